@@ -1,0 +1,21 @@
+# quelmor_add_test_suite(<name> LIBS <libs...> [GUI] [SOURCES <extra sources...>])
+# Builds one GoogleTest executable from every *_test.cpp in the calling
+# folder and registers each test case with CTest.
+function(quelmor_add_test_suite name)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  add_executable(${name} ${test_sources} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT ARG_GUI)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE QUELMOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                             QUELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(env "")
+  if(ARG_GUI)
+    # Qt and fontconfig keep caches alive until exit; those are not our leaks.
+    set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,45 @@
+#include "forms/Application.h"
+
+#include <QMessageBox>
+#include <cstdlib>
+
+#include "forms/QtAnsi.h"
+#include "platform/Exceptions.h"
+
+TessquillApplication::TessquillApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setStyle("Fusion");
+  setApplicationName(Title());
+}
+
+QString TessquillApplication::Title() { return QStringLiteral("Q.U.E.L.M.O.R. - Gamedata editor"); }
+
+bool TessquillApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(std::runtime_error("Unknown exception"));
+  }
+  return false;
+}
+
+void TessquillApplication::ShowException(const std::exception& e) {
+  // Our own exceptions carry code-page text; anything else comes from the
+  // standard library and is plain ASCII in practice.
+  const QString text = dynamic_cast<const Exception*>(&e) ? ToQ(e.what()) : QString::fromLocal8Bit(e.what());
+  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok);
+  box.setObjectName("ExceptionBox");
+  box.exec();
+}
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+void ChooseOffscreenWithoutDisplay() {
+  if (std::getenv("QT_QPA_PLATFORM")) return;
+  if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}

@@ -1,0 +1,77 @@
+#include "ModalHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <memory>
+
+QWidget* CurrentModal() {
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  return QApplication::activeWindow();
+}
+
+void WhenModalOpens(std::function<void(QWidget*)> action, int timeoutMs) {
+  QWidget* before = QApplication::activeModalWidget();
+  auto timer = new QTimer();
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, before, action, timeoutMs]() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != before && modal->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      action(modal);
+      return;
+    }
+    if (clock->elapsed() > timeoutMs) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal window opened within " << timeoutMs << " ms";
+    }
+  });
+  timer->start();
+}
+
+void ClickWhenModal(const QString& buttonObjectName, int timeoutMs) {
+  WhenModalOpens(
+      [buttonObjectName](QWidget* modal) {
+        auto* button = modal->findChild<QAbstractButton*>(buttonObjectName);
+        if (!button) {
+          ADD_FAILURE() << "no button " << buttonObjectName.toStdString() << " in "
+                        << modal->objectName().toStdString();
+          modal->close();
+          return;
+        }
+        button->click();
+      },
+      timeoutMs);
+}
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
+}
+
+void PressKeyWhenModal(int key, Qt::KeyboardModifiers modifiers, int timeoutMs) {
+  WhenModalOpens(
+      [key, modifiers](QWidget* modal) {
+        QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+        SendKey(target, key, modifiers);
+      },
+      timeoutMs);
+}
+
+void PumpEvents(int ms) {
+  QElapsedTimer t;
+  t.start();
+  do {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  } while (t.elapsed() < ms);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// Drives modal windows from a test. Each call arranges for an action to run
+// on the next modal window that opens, then returns; the test then opens the
+// window (exec() blocks until the action has closed it).
+
+// The modal window shown now, or the active window where nothing is modal.
+QWidget* CurrentModal();
+
+// Runs `action` on the modal window once one other than `notThis` is open
+// (polled from the event loop); fails the test if none opens within
+// `timeoutMs`.
+void WhenModalOpens(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+
+// Clicks the button with this objectName in the next modal window.
+void ClickWhenModal(const QString& buttonObjectName, int timeoutMs = 5000);
+
+// Presses a key in the next modal window (sent to its focus widget).
+void PressKeyWhenModal(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int timeoutMs = 5000);
+
+// Sends a key press and release to a widget.
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+
+// Lets pending events run for about `ms` milliseconds.
+void PumpEvents(int ms = 0);

@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "UnpackerMain.h"
+
+int main(int argc, char** argv) { return UnpackerMain(argc, argv); }
