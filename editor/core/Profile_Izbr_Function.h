@@ -1,0 +1,7 @@
+#pragma once
+
+// The store of favourites and profiles and the game-file access around it.
+// One header for callers; the unit is split by subject.
+#include "core/Profile_Izbr_Function_GameFile.h"
+#include "core/Profile_Izbr_Function_Store.h"
+#include "core/Profile_Izbr_Function_Apply.h"
