@@ -1,5 +1,8 @@
 #include "forms/MainForm.h"
 
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "forms/Application.h"
@@ -36,4 +39,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   TabSheet6 = AddSheet(PageControl1, "TabSheet6", "Backup");
   TabSheet5 = AddSheet(PageControl1, "TabSheet5", "Настройка");
   TabSheet3 = AddSheet(PageControl1, "TabSheet3", "О программе");
+
+  ComboBox2 = new QComboBox(TabSheet1);
+  ComboBox2->setObjectName("ComboBox2");
+  ComboBox2->setGeometry(8, 8, 200, 21);
+  ListBox5 = new QListWidget(TabSheet1);
+  ListBox5->setObjectName("ListBox5");
+  ListBox5->setGeometry(8, 32, 200, 300);
+  Memo1 = new QPlainTextEdit(TabSheet1);
+  Memo1->setObjectName("Memo1");
+  Memo1->setGeometry(216, 120, 400, 200);
+  ComboBox1 = new QComboBox(TabSheet4);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setGeometry(8, 8, 200, 21);
+  listParamProf = new QListWidget(TabSheet4);
+  listParamProf->setObjectName("listParamProf");
+  listParamProf->setGeometry(8, 32, 600, 300);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -16,6 +19,12 @@ class TForm1 : public QWidget {
   QWidget* TabSheet6 = nullptr;  // backup
   QWidget* TabSheet5 = nullptr;  // settings
   QWidget* TabSheet3 = nullptr;  // about
+
+  QComboBox* ComboBox2 = nullptr;        // favourites groups
+  QListWidget* ListBox5 = nullptr;       // favourites
+  QPlainTextEdit* Memo1 = nullptr;       // favourite's help
+  QComboBox* ComboBox1 = nullptr;        // profiles
+  QListWidget* listParamProf = nullptr;  // profile entries
 };
 
 extern TForm1* Form1;
