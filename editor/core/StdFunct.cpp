@@ -1,0 +1,115 @@
+#include "core/StdFunct.h"
+
+#include "platform/CaseRules.h"
+#include "platform/Paths.h"
+#include "platform/StrUtils.h"
+
+AnsiString GamePath;
+AnsiString IzbrPath;
+AnsiString ProfPath;
+bool ContinueWork = false;
+bool FillingPanel = false;
+
+void ClearQuelmorParam(TQuelmorParam& Param) {
+  Param.FullPath.clear();
+  Param.FileName.clear();
+  Param.Section.clear();
+  Param.Param.clear();
+  Param.Value.clear();
+}
+
+bool GameFileNameIsSafe(std::string_view FileName) {
+  if (FileName.empty()) return false;
+  if (FileName.size() >= 2 && FileName[1] == ':') return false;
+  if (FileName[0] == '\\' || FileName[0] == '/') return false;
+  std::size_t start = 0;
+  while (start <= FileName.size()) {
+    std::size_t end = FileName.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = FileName.size();
+    if (FileName.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ParamIsComplete(const TQuelmorParam& Param) {
+  return !Param.FullPath.empty() && GameFileNameIsSafe(Param.FileName) && !Param.Section.empty() &&
+         !Param.Param.empty();
+}
+
+bool IzbrIsComplete(const TIzbr& Izbr) {
+  return !Izbr.Group.empty() && !Izbr.Name.empty() && GameFileNameIsSafe(Izbr.QuelmorParam.FileName) &&
+         !Izbr.QuelmorParam.Section.empty() && !Izbr.QuelmorParam.Param.empty();
+}
+
+AnsiString ReplaceNoCase(const AnsiString& Text, const AnsiString& NewText, const AnsiString& Pattern) {
+  if (Text.empty() || Pattern.empty()) return Text;
+  auto matchesAt = [&](std::size_t pos) {
+    for (std::size_t k = 0; k < Pattern.size(); ++k) {
+      if (AsciiLowerChar(static_cast<unsigned char>(Text[pos + k])) !=
+          AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
+        return false;
+    }
+    return true;
+  };
+  AnsiString result;
+  result.reserve(Text.size());
+  std::size_t i = 0;
+  while (i + Pattern.size() <= Text.size()) {
+    if (matchesAt(i)) {
+      result += NewText;
+      i += Pattern.size();
+    } else {
+      result += Text[i];
+      ++i;
+    }
+  }
+  result.append(Text, i, AnsiString::npos);
+  return result;
+}
+
+AnsiString ApplyParamTemplate(const AnsiString& Text, const TQuelmorParam& Param) {
+  if (Text.find('%') == AnsiString::npos) return Text;
+  AnsiString result = ReplaceNoCase(Text, ExtractFileName(Param.FullPath), "%F%");
+  result = ReplaceNoCase(result, Param.Section, "%S%");
+  result = ReplaceNoCase(result, Param.Param, "%P%");
+  return ReplaceNoCase(result, Param.Value, "%V%");
+}
+
+void ApplyParamTemplateToLines(TStringList& Lines, const TQuelmorParam& Param) {
+  const int count = Lines.Count();
+  for (int i = 0; i < count; ++i) Lines[i] = ApplyParamTemplate(Lines[i], Param);
+}
+
+namespace {
+bool IsDriveForm(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+}  // namespace
+
+AnsiString ExpandAppPath(const AnsiString& Path) {
+  if (IsDriveForm(Path)) return Path;
+  return ProgramFolder() + Path;
+}
+
+AnsiString ShrinkAppPath(const AnsiString& Path) {
+  const AnsiString folder = ProgramFolder();
+  if (Path.compare(0, folder.size(), folder) != 0) return Path;
+  AnsiString rest = Path.substr(folder.size());
+  // A remainder that itself looks like a drive path would not expand back.
+  if (IsDriveForm(rest)) return Path;
+  return rest;
+}
+
+std::int32_t MaxOf(std::int32_t A, std::int32_t B) { return A > B ? A : B; }
+
+bool DirAccessible(const AnsiString& Dir) {
+  if (Trim(Dir).empty()) return false;
+  const AnsiString previous = GetCurrentDir();
+  bool changed = false;
+  try {
+    changed = SetCurrentDir(Dir);
+  } catch (...) {
+    changed = false;
+  }
+  SetCurrentDir(previous);
+  return changed;
+}
