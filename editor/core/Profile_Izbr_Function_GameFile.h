@@ -1,1 +1,27 @@
 #pragma once
+
+// Reading, writing and deleting single values of game files. Every access
+// goes through the platform's private-profile file, one key at a time.
+
+#include "core/StdFunct.h"
+
+// What DeleteFromGameFile removes; any other code deletes nothing.
+enum TDeleteKind : int {
+  dkSection = 1,  // the section with all its keys
+  dkParam = 2,    // the key
+  dkValue = 3,    // the key stays with an empty value
+};
+
+// Value becomes the game file's value (empty when the file, section or key is
+// missing); an incomplete record is left as it was.
+void ReadParamFromGameFile(TQuelmorParam& Param);
+
+// Writes Value. A missing file, section or key is skipped (SkipMissing),
+// created without a question (!AskMissing) or put to the user; the answers
+// for all change the two flags for the rest of the caller's batch. True when
+// the value was written. Throws EIniFileException when the write fails.
+bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing);
+
+// Asks before deleting unless Answer already holds an answer for all (9, 10);
+// Answer keeps the last answer for the caller's batch, which starts with 7.
+void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer);
