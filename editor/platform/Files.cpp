@@ -1,0 +1,321 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/CaseRules.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::function<bool(std::size_t)>& WriteFailureHook() {
+  static std::function<bool(std::size_t)> hook;
+  return hook;
+}
+
+bool StatNative(const std::string& native, struct stat& st) { return stat(native.c_str(), &st) == 0; }
+
+std::string NativeDirName(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return native.substr(0, slash);
+}
+
+std::string NativeBaseName(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+// The file a write must replace: the end of a chain of symbolic links, so that
+// the link itself stays a link.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return path;
+    target.resize(static_cast<size_t>(n));
+    if (target.empty()) return path;
+    path = target[0] == '/' ? target : NativeDirName(path) + "/" + target;
+  }
+  return path;
+}
+
+// The native path of a Windows path whose last component is taken as spelt
+// (its folder still looked up without regard to case): the name something
+// is to get.
+std::string NativeTargetName(std::string_view winPath) {
+  size_t cut = winPath.find_last_of("\\/");
+  std::string_view name = winPath;
+  std::string folder;
+  if (cut != std::string_view::npos) {
+    name = winPath.substr(cut + 1);
+    folder = ToNativePath(winPath.substr(0, cut + 1));
+  } else if (winPath.size() >= 2 && winPath[1] == ':') {
+    name = winPath.substr(2);
+    folder = ToNativePath(winPath.substr(0, 2));
+  }
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + AnsiToUtf8(name);
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  constexpr size_t kChunk = 64 * 1024;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t n = std::min(kChunk, bytes.size() - done);
+    const ssize_t w = write(fd, bytes.data() + done, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(w);
+    if (WriteFailureHook() && WriteFailureHook()(done)) return EIO;
+  }
+  if (bytes.empty() && WriteFailureHook() && WriteFailureHook()(0)) return EIO;
+  return 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t m = umask(0);
+  umask(m);
+  return m;
+}
+
+}  // namespace
+
+bool FileExists(std::string_view winPath) {
+  struct stat st;
+  return StatNative(ToNativePath(winPath), st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view winPath) {
+  struct stat st;
+  return StatNative(ToNativePath(winPath), st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(std::string_view winPath) { return mkdir(NativeTargetName(winPath).c_str(), 0777) == 0; }
+
+bool DeleteFile(std::string_view winPath) {
+  const std::string native = ToNativePath(winPath);
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(native.c_str()) == 0;
+}
+
+bool RemoveDir(std::string_view winPath) { return rmdir(ToNativePath(winPath).c_str()) == 0; }
+
+bool RenameFile(std::string_view oldWin, std::string_view newWin) {
+  const std::string from = ToNativePath(oldWin);
+  struct stat src;
+  if (lstat(from.c_str(), &src) != 0) return false;
+  const std::string to = NativeTargetName(newWin);
+  // Any name equal to the new one without regard to case counts as an
+  // existing target, unless it is the source itself (a case-only rename).
+  const std::string existing = ToNativePath(newWin);
+  struct stat dst;
+  if (lstat(existing.c_str(), &dst) == 0 && !(dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+    errno = EEXIST;
+    return false;
+  }
+  if (lstat(to.c_str(), &dst) == 0 && !(dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+    errno = EEXIST;
+    return false;
+  }
+  if (from == to) return true;
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+AnsiString SysErrorMessage(int err) {
+  char buf[256];
+  const char* text = strerror_r(err, buf, sizeof buf);
+  return Utf8ToAnsi(text);
+}
+
+bool ReadFileBytes(std::string_view winPath, std::string& out, int* err) {
+  out.clear();
+  const int fd = open(ToNativePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  auto fail = [&](int e) {
+    if (err != nullptr) *err = e;
+    out.clear();
+    return false;
+  };
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    close(fd);
+    return fail(e);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return fail(EISDIR);
+  }
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      close(fd);
+      return fail(e);
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (err != nullptr) *err = 0;
+  return true;
+}
+
+int TryWriteFileAtomic(std::string_view winPath, std::string_view bytes) {
+  const std::string target = FollowLinks(ToNativePath(winPath));
+  const std::string dir = NativeDirName(target);
+  struct stat old;
+  const bool hadOld = stat(target.c_str(), &old) == 0;
+  if (hadOld && S_ISDIR(old.st_mode)) return EISDIR;
+
+  std::string tmp = dir + "/." + NativeBaseName(target) + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return errno;
+  auto abandon = [&](int e) {
+    close(fd);
+    unlink(tmp.c_str());
+    return e;
+  };
+  if (hadOld) {
+    if (fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only the owner's own group or root may keep another owner; that the
+      // new file is ours instead is no reason to refuse the write.
+    }
+  } else if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+    return abandon(errno);
+  }
+  if (const int e = WriteAll(fd, bytes); e != 0) return abandon(e);
+  if (fsync(fd) != 0) return abandon(errno);
+  if (close(fd) != 0) {
+    const int e = errno;
+    unlink(tmp.c_str());
+    return e;
+  }
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    unlink(tmp.c_str());
+    return e;
+  }
+  // The new name lasts only once its folder is on disk too.
+  if (const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return 0;
+}
+
+void WriteFileAtomic(std::string_view winPath, std::string_view bytes) {
+  if (const int e = TryWriteFileAtomic(winPath, bytes); e != 0) throw EInOutError(SysErrorMessage(e));
+}
+
+void SetWriteFailureForTests(std::function<bool(std::size_t)> fail) { WriteFailureHook() = std::move(fail); }
+
+void CopyFileBytes(std::string_view srcWin, std::string_view dstWin) {
+  std::string bytes;
+  int err = 0;
+  if (!ReadFileBytes(srcWin, bytes, &err)) throw EFOpenError(CannotOpenFileText(srcWin, err));
+  if (const int e = TryWriteFileAtomic(dstWin, bytes); e != 0) throw EFCreateError(CannotCreateFileText(dstWin, e));
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  // Iterative wildcard match with one backtrack point.
+  size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starM = m++;
+      starN = n;
+    } else if (m < mask.size() && (mask[m] == '?' || CpUpperChar(static_cast<unsigned char>(mask[m])) ==
+                                                         CpUpperChar(static_cast<unsigned char>(name[n])))) {
+      ++m;
+      ++n;
+    } else if (starM != std::string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask) {
+  std::vector<TSearchRec> out;
+  std::string dir = ToNativePath(winFolder);
+  if (dir.empty()) dir = ".";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return out;
+  if (dir.back() != '/') dir += '/';
+  while (const dirent* e = readdir(d)) {
+    TSearchRec rec;
+    rec.Name = Utf8ToAnsi(e->d_name);
+    if (!MatchesMask(rec.Name, mask)) continue;
+    struct stat st;
+    if (stat((dir + e->d_name).c_str(), &st) == 0) {
+      rec.Directory = S_ISDIR(st.st_mode);
+      rec.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    } else {
+      rec.Directory = e->d_type == DT_DIR;  // a dangling link lists as what it is
+    }
+    rec.Hidden = !rec.Name.empty() && rec.Name[0] == '.' && rec.Name != "." && rec.Name != "..";
+    out.push_back(std::move(rec));
+  }
+  closedir(d);
+  return out;
+}
+
+namespace {
+
+// Starts argv without waiting: the middle process exits at once and the
+// program is adopted by init, so no zombie is left behind.
+void SpawnDetached(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return;
+  if (child == 0) {
+    if (fork() == 0) {
+      setsid();
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    _exit(0);
+  }
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath) {
+  if (program.empty()) return;
+  std::string exe = ToNativePath(program);
+  // A bare name ("gedit") is looked up on the search path as a shell would.
+  if (exe.find('/') == std::string::npos && program.find_first_of("\\:") != std::string::npos) exe = "./" + exe;
+  SpawnDetached({exe, ToNativePath(fileWinPath)});
+}
+
+void ShellOpenUrl(const AnsiString& url) { SpawnDetached({"xdg-open", AnsiToUtf8(url)}); }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AnsiString.h"
+
+// File and folder operations on Windows-form paths.
+
+bool FileExists(std::string_view winPath);  // a folder does not count
+bool DirectoryExists(std::string_view winPath);
+bool CreateDir(std::string_view winPath);
+bool DeleteFile(std::string_view winPath);
+bool RemoveDir(std::string_view winPath);
+// Never replaces an existing target; a rename changing only letter case works.
+bool RenameFile(std::string_view oldWin, std::string_view newWin);
+
+AnsiString SysErrorMessage(int err);  // the system's reason text
+
+// Reads a whole file; false with an errno code in *err when it cannot be opened or read.
+bool ReadFileBytes(std::string_view winPath, std::string& out, int* err = nullptr);
+
+// The one whole-file write: a temporary file in the same folder, flushed, then
+// renamed over the old one, keeping the old file's permissions and writing
+// through a symbolic link to its target. On failure the old file is untouched
+// and EInOutError(reason) is thrown.
+void WriteFileAtomic(std::string_view winPath, std::string_view bytes);
+// The same write, reporting the errno-style reason instead (0 on success).
+int TryWriteFileAtomic(std::string_view winPath, std::string_view bytes);
+// Tests: the hook is asked after each chunk written; true makes the write fail there.
+void SetWriteFailureForTests(std::function<bool(std::size_t bytesWritten)> fail);
+
+// Byte-for-byte copy through WriteFileAtomic; throws EFOpenError / EFCreateError.
+void CopyFileBytes(std::string_view srcWin, std::string_view dstWin);
+
+struct TSearchRec {
+  AnsiString Name;
+  bool Directory = false;
+  bool Hidden = false;  // name starts with '.'
+  std::int64_t Size = 0;
+};
+// Entries matching mask, in the file system's order, "." and ".." included.
+std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask);
+// '*' and '?' matched case-insensitively; "*.*" matches every name.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// Starts program with the file's full path as its one argument; no wait, no report.
+void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath);
+// Opens a link ("mailto:...") with the desktop's handler.
+void ShellOpenUrl(const AnsiString& url);

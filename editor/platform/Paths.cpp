@@ -1,0 +1,172 @@
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/CaseRules.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool Exists(const std::string& native) {
+  struct stat st;
+  return lstat(native.c_str(), &st) == 0;
+}
+
+// A drive that no prefix maps lies below a plain file, so nothing (not even
+// a folder creation by root) can make it exist.
+constexpr const char* kUnmappedRoot = "/dev/null/unmapped-drive-";
+
+std::string DriveRoot(char letter) {
+  const char lower = static_cast<char>(AsciiLowerChar(static_cast<unsigned char>(letter)));
+  if (lower == 'z') return "/";
+  std::string prefix;
+  if (const char* wp = std::getenv("WINEPREFIX"); wp != nullptr && *wp != '\0') {
+    prefix = wp;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    prefix = std::string(home) + "/.wine";
+  }
+  if (!prefix.empty()) {
+    std::string link = prefix + "/dosdevices/" + lower + ":";
+    struct stat st;
+    if (stat(link.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return link + "/";
+  }
+  return std::string(kUnmappedRoot) + lower + "/";
+}
+
+// The name in folder `dir` (native, ending in '/') that equals `wanted` without
+// regard to case; empty when there is none. Of several, the smallest by byte
+// order, so that the choice does not depend on the listing order.
+std::string FindCaseVariant(const std::string& dir, const AnsiString& wanted) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!SameText(Utf8ToAnsi(name), wanted)) continue;
+    if (best.empty() || name < best) best = name;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string ToNativePath(std::string_view winPath) {
+  std::string result;
+  std::string_view rest = winPath;
+  if (rest.size() >= 2 && rest[1] == ':' && AsciiUpperChar(static_cast<unsigned char>(rest[0])) >= 'A' &&
+      AsciiUpperChar(static_cast<unsigned char>(rest[0])) <= 'Z') {
+    result = DriveRoot(rest[0]);
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && IsSeparator(rest[0])) {
+    result = "/";
+  }
+  const bool trailing = !rest.empty() && IsSeparator(rest.back());
+
+  bool lookup = true;  // once a component is missing, those below it cannot exist either
+  size_t i = 0;
+  bool first = true;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    size_t j = i;
+    while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+    if (j == i) break;
+    const AnsiString component(rest.substr(i, j - i));
+    i = j;
+    if (!first && !result.empty() && result.back() != '/') result += '/';
+    first = false;
+    const std::string exact = AnsiToUtf8(component);
+    if (!lookup || component == "." || component == ".." || Exists(result + exact)) {
+      result += exact;
+      continue;
+    }
+    const std::string variant = FindCaseVariant(result, component);
+    if (variant.empty()) {
+      lookup = false;
+      result += exact;
+    } else {
+      result += variant;
+    }
+  }
+  if (trailing && !result.empty() && result.back() != '/') result += '/';
+  return result;
+}
+
+AnsiString FromNativePath(std::string_view native) {
+  AnsiString result;
+  std::string_view rest = native;
+  if (!rest.empty() && rest[0] == '/') result = "Z:\\";
+  const bool trailing = !rest.empty() && rest.back() == '/';
+  bool first = true;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && rest[i] == '/') ++i;
+    size_t j = i;
+    while (j < rest.size() && rest[j] != '/') ++j;
+    if (j == i) break;
+    if (!first) result += '\\';
+    first = false;
+    result += Utf8ToAnsi(rest.substr(i, j - i));
+    i = j;
+  }
+  if (trailing && !result.empty() && result.back() != '\\') result += '\\';
+  return result;
+}
+
+namespace {
+std::optional<AnsiString>& ProgramFolderOverride() {
+  static std::optional<AnsiString> folder;
+  return folder;
+}
+}  // namespace
+
+AnsiString ProgramFolder() {
+  if (ProgramFolderOverride()) {
+    AnsiString f = *ProgramFolderOverride();
+    if (f.empty() || f.back() != '\\') f += '\\';
+    return f;
+  }
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return "Z:\\";
+    if (static_cast<size_t>(n) < buf.size()) {
+      std::string exe(buf.data(), static_cast<size_t>(n));
+      exe.erase(exe.rfind('/') + 1);
+      return FromNativePath(exe);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+void SetProgramFolderForTests(std::optional<AnsiString> winFolder) { ProgramFolderOverride() = std::move(winFolder); }
+
+AnsiString GetCurrentDir() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    buf.resize(buf.size() * 2);
+  }
+  return FromNativePath(buf.data());
+}
+
+bool SetCurrentDir(std::string_view winPath) { return chdir(ToNativePath(winPath).c_str()) == 0; }
+
+AnsiString ExpandFileName(std::string_view winPath) {
+  AnsiString p(winPath);
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  if (p.size() >= 2 && p[1] == ':') return p;
+  AnsiString cur = GetCurrentDir();
+  if (!p.empty() && p[0] == '\\') return cur.substr(0, 2) + p;  // rooted on the current drive
+  if (cur.empty() || cur.back() != '\\') cur += '\\';
+  return cur + p;
+}

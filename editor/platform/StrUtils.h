@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "platform/AnsiString.h"
+
+// Trimming drops characters of code 32 and below.
+AnsiString Trim(std::string_view s);
+AnsiString TrimLeft(std::string_view s);
+AnsiString TrimRight(std::string_view s);
+
+AnsiString IntToStr(long long value);
+// Signed decimal, or hexadecimal after "$" or "0x"/"0X"; anything else gives def.
+int StrToIntDef(std::string_view s, int def);
+bool TryStrToInt(std::string_view s, int& out);
+
+AnsiString BoolToStr01(bool value);               // "1" / "0"
+bool StrToBoolDef(std::string_view s, bool def);  // integer forms, non-zero is true
+
+// Parts of a Windows-form path; the name starts after the last '\' or ':'.
+AnsiString ExtractFileName(std::string_view path);
+AnsiString ExtractFilePath(std::string_view path);  // up to and including the last '\' or ':'
+AnsiString ExtractFileExt(std::string_view path);   // from the name's last '.', "" if none
+AnsiString IncludeTrailingBackslash(std::string_view path);
+
+// Local time as "yyyy-mm-dd_[hh-nn]".
+AnsiString FormatBackupTime();
+// Fixes the clock for tests; std::nullopt returns to the real clock.
+void SetClockForTests(std::optional<std::time_t> t);
