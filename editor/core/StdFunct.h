@@ -74,3 +74,6 @@ std::int32_t MaxOf(std::int32_t A, std::int32_t B);
 
 // The folder exists and can be made current; the current folder is left as it was.
 bool DirAccessible(const AnsiString& Dir);
+
+#include "core/StdFunct_Backup.h"
+#include "core/StdFunct_Search.h"

@@ -260,6 +260,14 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
+bool GetFileIdentity(std::string_view winPath, TFileIdentity& id) {
+  struct stat st;
+  if (!StatNative(ToNativePath(winPath), st)) return false;
+  id.Device = static_cast<std::uint64_t>(st.st_dev);
+  id.Inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask) {
   std::vector<TSearchRec> out;
   std::string dir = ToNativePath(winFolder);

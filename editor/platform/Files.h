@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,13 @@ struct TSearchRec {
 std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask);
 // '*' and '?' matched case-insensitively; "*.*" matches every name.
 bool MatchesMask(std::string_view name, std::string_view mask);
+
+// What a path leads to (links followed), equal for two names of one file or folder.
+struct TFileIdentity {
+  std::uint64_t Device = 0, Inode = 0;
+  auto operator<=>(const TFileIdentity&) const = default;
+};
+bool GetFileIdentity(std::string_view winPath, TFileIdentity& id);  // false when it cannot be found
 
 // Starts program with the file's full path as its one argument; no wait, no report.
 void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/ListViews.h"
+#include "platform/AnsiString.h"
+#include "platform/StringList.h"
+
+// Backup sets: folders below the program folder's "Backup\", one per set,
+// holding copies of game files (set folder + "\" + FileName + ".bak") in the
+// folders of their game files. A copy is never replaced inside its set.
+
+// Copies GamePath + FileName into the set SetName (blank: the dated set of
+// this minute). A missing game file creates nothing. Raises the stream errors
+// when the game file cannot be read or the copy cannot be written; a copy that
+// failed is never left in the set.
+void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName);
+
+// Copies the backup copy CopyName (set + "\" + FileName + ".bak", relative to
+// the backup folder) back over its game file, creating its folders. The old
+// game file is replaced only once the whole copy stands beside it. False when
+// the copy does not exist (or would restore outside the gamedata folder);
+// raises the stream errors when the copy cannot be read or the game file not written.
+bool RestoreBackupFile(const AnsiString& CopyName);
+
+// Creates the missing folders of a drive path ("X:\..."); silent, stops at the
+// first folder it cannot create.
+void ForceDirs(const AnsiString& Path);
+
+// Clears List and fills it with the backup copy names (node + "\" + child)
+// selected in Tree: every child of a selected node, and every selected child.
+void CollectSelectedTreePaths(const TTreeView& Tree, TStringList& List);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/AnsiString.h"
+#include "platform/StringList.h"
+
+// Listing files by name masks in a folder and every folder below it. Paths are
+// Windows form; folders end in "\".
+
+// Appends to Found the paths, relative to BaseDir, of every entry below BaseDir
+// (itself included) that matches a line of Masks. An empty BaseDir does nothing.
+void FindFilesRecursive(const AnsiString& BaseDir, const TStringList& Masks, TStringList& Found);
+
+// Appends BaseDir and every folder below it, breadth first; hidden folders and
+// what lies below them are left out, and a folder reached again through a link
+// is not listed twice.
+void ListSubDirs(const AnsiString& BaseDir, TStringList& Dirs);
+
+// For each mask (outer) and each folder of Dirs (inner), appends the matching
+// entries, files and folders alike, made relative to BaseDir.
+void FindFilesInDirs(const TStringList& Dirs, const TStringList& Masks, TStringList& Found, const AnsiString& BaseDir);

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScriptedUi.h"
+#include "TempFolder.h"
+#include "core/StdFunct.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TStringList Lines(std::initializer_list<const char*> lines) {
+  TStringList list;
+  for (const char* l : lines) list.Add(l);
+  return list;
+}
+
+std::size_t IndexOf(const std::vector<AnsiString>& v, const AnsiString& s) {
+  return static_cast<std::size_t>(std::find(v.begin(), v.end(), s) - v.begin());
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  // Two branches two levels deep, so breadth first differs from depth first
+  // whichever branch the file system lists first.
+  void SetUp() override {
+    for (const char* f : {"top.ltx", "top.txt", "p/p.ltx", "p/p2/pp.ltx", "p/p2/pp.txt", "r/r.ltx", "r/r2/rr.ltx",
+                          "r/.hidden.ltx", ".secret/s.ltx", "r/folder.ltx/inside.txt"})
+      tmp.Write(std::string("base/") + f, "x");
+    base = tmp.Win() + "base\\";
+  }
+
+  TStringList Find(std::initializer_list<const char*> masks) {
+    TStringList found;
+    FindFilesRecursive(base, Lines(masks), found);
+    return found;
+  }
+
+  TempFolder tmp;
+  AnsiString base;
+  ScopedScriptedUi ui;
+};
+
+}  // namespace
+
+TEST_F(SearchTest, FoldersAreCollectedBreadthFirstWithoutHiddenOnes) {
+  TStringList dirs;
+  dirs.Add("earlier");
+  ListSubDirs(base, dirs);
+  const auto& d = dirs.Strings();
+  ASSERT_EQ(d.size(), 7u);
+  EXPECT_EQ(d[0], "earlier");
+  EXPECT_EQ(d[1], base);
+  // Level one in listing order, then level two in the same order.
+  const bool pFirst = d[2] == base + "p\\";
+  EXPECT_EQ(d[2], base + (pFirst ? "p\\" : "r\\"));
+  EXPECT_EQ(d[3], base + (pFirst ? "r\\" : "p\\"));
+  const std::vector<AnsiString> deeper = {base + "p\\p2\\", base + "r\\r2\\", base + "r\\folder.ltx\\"};
+  for (std::size_t i = 4; i < 7; ++i) EXPECT_NE(IndexOf(deeper, d[i]), deeper.size()) << d[i];
+  EXPECT_LT(IndexOf(d, base + (pFirst ? "p\\p2\\" : "r\\r2\\")), IndexOf(d, base + (pFirst ? "r\\r2\\" : "p\\p2\\")));
+}
+
+TEST_F(SearchTest, MatchesComeMaskByMaskAndFolderByFolder) {
+  TStringList found = Find({"*.ltx", "*.TXT"});
+  const auto& f = found.Strings();
+  const std::vector<AnsiString> ltx = {"top.ltx",       "p\\p.ltx",      "r\\r.ltx",     "r\\.hidden.ltx",
+                                       "r\\folder.ltx", "p\\p2\\pp.ltx", "r\\r2\\rr.ltx"};
+  const std::vector<AnsiString> txt = {"top.txt", "p\\p2\\pp.txt", "r\\folder.ltx\\inside.txt"};
+  ASSERT_EQ(f.size(), ltx.size() + txt.size());
+  // All of the first mask, in folder order, before any of the second.
+  std::vector<AnsiString> first(f.begin(), f.begin() + ltx.size());
+  std::vector<AnsiString> second(f.begin() + ltx.size(), f.end());
+  EXPECT_EQ(first[0], "top.ltx");
+  EXPECT_LT(IndexOf(first, "p\\p.ltx"), IndexOf(first, "p\\p2\\pp.ltx"));
+  EXPECT_LT(IndexOf(first, "r\\r.ltx"), IndexOf(first, "p\\p2\\pp.ltx"));
+  EXPECT_LT(IndexOf(first, "p\\p.ltx"), IndexOf(first, "r\\r2\\rr.ltx"));
+  std::sort(first.begin(), first.end());
+  auto sortedLtx = ltx;
+  std::sort(sortedLtx.begin(), sortedLtx.end());
+  EXPECT_EQ(first, sortedLtx);
+  EXPECT_EQ(second[0], "top.txt");
+  std::sort(second.begin(), second.end());
+  auto sortedTxt = txt;
+  std::sort(sortedTxt.begin(), sortedTxt.end());
+  EXPECT_EQ(second, sortedTxt);
+  EXPECT_EQ(ui.ui.pumps, static_cast<int>(f.size()));  // one pump per match
+}
+
+TEST_F(SearchTest, AFileMatchingTwoMasksIsListedTwiceAndEveryNameMaskListsDotEntries) {
+  TStringList found = Find({"top.*", "*.ltx"});
+  EXPECT_EQ(std::count(found.Strings().begin(), found.Strings().end(), "top.ltx"), 2);
+
+  TStringList all = Find({"*"});
+  for (const char* entry : {".", "..", "top.ltx", "p", "p\\.", "p\\p2\\..", "r\\folder.ltx"})
+    EXPECT_NE(IndexOf(all.Strings(), entry), all.Strings().size()) << entry;
+  EXPECT_EQ(IndexOf(all.Strings(), ".secret\\s.ltx"), all.Strings().size());
+}
+
+TEST_F(SearchTest, NothingToSearchAddsNothingAndEarlierResultsStay) {
+  struct Case {
+    const char* what;
+    AnsiString baseDir;
+    TStringList masks;
+  };
+  const Case cases[] = {
+      {"empty base", "", Lines({"*.*"})},
+      {"no masks", base, Lines({})},
+      {"empty mask line", base, Lines({""})},
+      {"missing base", tmp.Win() + "nowhere\\", Lines({"*.*"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStringList found = Lines({"kept"});
+    FindFilesRecursive(c.baseDir, c.masks, found);
+    EXPECT_EQ(found.Strings(), std::vector<AnsiString>{"kept"});
+  }
+  TStringList found = Lines({"kept"});
+  FindFilesRecursive(base, Lines({"", "top.ltx"}), found);
+  EXPECT_EQ(found.Strings(), (std::vector<AnsiString>{"kept", "top.ltx"}));
+}
+
+TEST_F(SearchTest, FolderLinksAreFollowedButLoopsEnd) {
+  tmp.Write("elsewhere/ext.ltx", "x");
+  fs::create_directory_symlink("..", tmp.Native() / "base/p/up");         // back to the base folder
+  fs::create_directory_symlink("../r", tmp.Native() / "base/p/p2/to_r");  // into another branch
+  fs::create_directory_symlink(tmp.Native() / "elsewhere", tmp.Native() / "base/ext");
+
+  TStringList found = Find({"*.ltx"});
+  const auto& f = found.Strings();
+  for (const char* name : {"top.ltx", "p\\p.ltx", "r\\r.ltx", "r\\r2\\rr.ltx", "ext\\ext.ltx"})
+    EXPECT_EQ(std::count(f.begin(), f.end(), name), 1) << name;
+  EXPECT_EQ(f.size(), 8u);
+}
