@@ -22,7 +22,8 @@ class TStringList;
 // name "]" and text after the "]" is not part of the name.
 //
 // Writing raises EIniFileException("Unable to write to " + FileName()) when
-// the file cannot be written; the file is then exactly as before.
+// the file cannot be written, or when a name or value holds a line break
+// (which would add lines of its own); the file is then exactly as before.
 class TIniFile {
  public:
   explicit TIniFile(AnsiString fileName);  // Windows-form path
@@ -43,7 +44,8 @@ class TIniFile {
   // list is not cleared first.
   void ReadSections(TStringList& strings) const;
   void ReadSection(const AnsiString& section, TStringList& strings) const;  // key names
-  bool SectionExists(const AnsiString& section) const;                      // the section has a key
+  bool SectionExists(const AnsiString& section) const;  // the section has a key; a bare header does not count
+  // Every key of the section counts, also one behind the list buffer's cut.
   bool ValueExists(const AnsiString& section, const AnsiString& key) const;
 
   // Every section of that name goes with all its lines; a failure raises.
@@ -63,6 +65,7 @@ class TIniFile {
 // the first "=" removed), changed in memory, written whole by UpdateFile.
 // Names are matched without regard to case (code-page folding); values are
 // kept at any length and without quote stripping.
+// A name or value with a line break is refused with EIniFileException.
 // Loading an existing file that cannot be read raises EFOpenError
 // "Cannot open file "%s". %s"; UpdateFile raises EFCreateError
 // "Cannot create file "%s". %s" and leaves the old file as it was.

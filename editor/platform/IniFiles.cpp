@@ -1,0 +1,571 @@
+#include "platform/IniFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/CaseRules.h"
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/StrUtils.h"
+#include "platform/StringList.h"
+
+namespace {
+
+constexpr size_t kValueBuffer = 2048;  // a value comes back as at most 2,047 characters
+constexpr size_t kListBuffer = 16384;  // section and key name lists
+constexpr size_t npos = std::string::npos;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Trim without a copy: the parser runs over every line of large files.
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// ---------------------------------------------------------------------------
+// The file as lines: byte offsets only, so that a write can splice the one
+// line it changes into the untouched rest.
+
+struct IniKey {
+  size_t lineBegin;   // first byte of the line
+  size_t eq;          // the line's first '=', or npos
+  size_t textEnd;     // end of the line's trimmed text
+  size_t contentEnd;  // end of the line before its break
+  size_t next;        // first byte of the following line
+  size_t nameBegin, nameLen;
+};
+
+struct IniSection {
+  size_t nameBegin, nameLen;
+  size_t headerBegin, headerContentEnd, headerNext;
+  size_t end;  // first byte of the next header line, or the end of the file
+  size_t firstKey, keyCount;
+  bool reachable;  // the first section of its name; later ones are never found
+};
+
+class ParsedIni {
+ public:
+  explicit ParsedIni(std::string bytes);
+
+  const std::string& Bytes() const { return bytes_; }
+  const std::string& LineBreak() const { return eol_; }
+  size_t ContentStart() const { return contentStart_; }
+  const std::vector<IniSection>& Sections() const { return sections_; }
+
+  std::string_view Name(const IniSection& s) const { return {bytes_.data() + s.nameBegin, s.nameLen}; }
+  std::string_view Name(const IniKey& k) const { return {bytes_.data() + k.nameBegin, k.nameLen}; }
+  std::string_view Value(const IniKey& k) const {
+    if (k.eq == npos) return {};
+    return TrimView(std::string_view(bytes_).substr(k.eq + 1, k.contentEnd - k.eq - 1));
+  }
+  const IniKey& Key(const IniSection& s, size_t i) const { return keys_[s.firstKey + i]; }
+
+  // Names already trimmed by the caller.
+  const IniSection* FindSection(std::string_view name) const;
+  const IniKey* FindKey(const IniSection& s, std::string_view name) const;
+
+ private:
+  static std::string KeyMapKey(size_t section, std::string_view name);
+
+  std::string bytes_;
+  std::string eol_;
+  size_t contentStart_ = 0;
+  std::vector<IniSection> sections_;
+  std::vector<IniKey> keys_;
+  std::unordered_map<std::string, size_t> firstSection_;  // folded name -> section
+  std::unordered_map<std::string, size_t> firstKey_;      // section + folded name -> key
+};
+
+std::string ParsedIni::KeyMapKey(size_t section, std::string_view name) {
+  std::string k(sizeof(uint32_t), '\0');
+  const auto idx = static_cast<uint32_t>(section);
+  std::memcpy(k.data(), &idx, sizeof idx);
+  k += CpUpperCase(name);
+  return k;
+}
+
+ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
+  const char* p = bytes_.data();
+  const size_t n = bytes_.size();
+  size_t pos = 0;
+  // A UTF-8 mark before the first header is no part of it (the bytes stay).
+  if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) pos = 3;
+  contentStart_ = pos;
+  std::optional<size_t> current;
+  while (pos < n) {
+    size_t e = pos;
+    while (e < n && p[e] != '\r' && p[e] != '\n') ++e;
+    size_t next = e;
+    if (e < n) {
+      next = (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') ? e + 2 : e + 1;
+      if (eol_.empty()) eol_.assign(p + e, next - e);
+    }
+    const std::string_view text = TrimView(std::string_view(p + pos, e - pos));
+    if (!text.empty()) {
+      const size_t close = text[0] == '[' ? text.find(']') : npos;
+      if (close != npos) {
+        if (current) sections_[*current].end = pos;
+        const std::string_view name = TrimView(text.substr(1, close - 1));
+        const size_t index = sections_.size();
+        const bool first = firstSection_.try_emplace(CpUpperCase(name), index).second;
+        sections_.push_back(
+            {static_cast<size_t>(name.data() - p), name.size(), pos, e, next, n, keys_.size(), 0, first});
+        current = index;
+      } else if (text[0] != ';' && current) {
+        const size_t eq = text.find('=');
+        const std::string_view name = eq == npos ? text : TrimView(text.substr(0, eq));
+        const size_t textBegin = static_cast<size_t>(text.data() - p);
+        IniSection& s = sections_[*current];
+        if (s.reachable) firstKey_.try_emplace(KeyMapKey(*current, name), keys_.size());
+        keys_.push_back({pos, eq == npos ? npos : textBegin + eq, textBegin + text.size(), e, next,
+                         static_cast<size_t>(name.data() - p), name.size()});
+        ++s.keyCount;
+      }
+    }
+    pos = next;
+  }
+  if (eol_.empty()) eol_ = "\r\n";
+}
+
+const IniSection* ParsedIni::FindSection(std::string_view name) const {
+  const auto it = firstSection_.find(CpUpperCase(name));
+  return it == firstSection_.end() ? nullptr : &sections_[it->second];
+}
+
+const IniKey* ParsedIni::FindKey(const IniSection& s, std::string_view name) const {
+  const auto it = firstKey_.find(KeyMapKey(static_cast<size_t>(&s - sections_.data()), name));
+  return it == firstKey_.end() ? nullptr : &keys_[it->second];
+}
+
+// Names as a list buffer of the given size hands them over: each name with
+// its terminator, the list closed by one more; the name that does not fit is
+// cut and ends the list. An empty name would end the list early, so it is
+// passed over instead of hiding the names after it.
+class ListBuffer {
+ public:
+  explicit ListBuffer(TStringList& out) : out_(out) {}
+  bool Add(std::string_view name) {
+    if (full_) return false;
+    if (name.empty()) return true;
+    if (name.size() + 1 <= room_) {
+      out_.Add(AnsiString(name));
+      room_ -= name.size() + 1;
+      return true;
+    }
+    if (room_ > 1) out_.Add(AnsiString(name.substr(0, room_ - 1)));
+    full_ = true;
+    return false;
+  }
+
+ private:
+  TStringList& out_;
+  size_t room_ = kListBuffer - 1;
+  bool full_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Reading the file, and the cache of parses.
+//
+// A parse is reused only while the file's identity, size, modification and
+// change times are as they were. Those times have a coarse grain, so an entry
+// is trusted on them alone only once it was read (or checked against the
+// disk) well after the file's last change; until then every use compares
+// the file's bytes with the cached ones, which costs a read but no parse.
+
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime = st.st_mtim;
+  s.ctime = st.st_ctim;
+  return s;
+}
+
+// Longer than the time grain of any file system the editor may meet.
+constexpr time_t kSettleSeconds = 3;
+
+timespec Now() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Settled: the last change lies so far before `checkedAt` that no later change
+// can carry the same times.
+bool Settled(const FileStamp& s, const timespec& checkedAt) {
+  timespec limit = checkedAt;
+  limit.tv_sec -= kSettleSeconds;
+  return Before(s.mtime, limit) && Before(s.ctime, limit);
+}
+
+enum class ReadResult { ok, missing, failed };
+
+struct FileBytes {
+  ReadResult result = ReadResult::missing;
+  std::string bytes;
+  FileStamp stamp;
+  bool steady = false;  // unchanged while it was read
+  timespec startedAt{};
+};
+
+// Reads the file through one descriptor and stamps it from that descriptor,
+// so the bytes and the stamp belong to the same file.
+FileBytes ReadNative(const std::string& native) {
+  FileBytes r;
+  r.startedAt = Now();
+  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    r.result = (errno == ENOENT || errno == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
+    return r;
+  }
+  struct stat before, after;
+  r.result = ReadResult::failed;
+  if (fstat(fd, &before) == 0 && !S_ISDIR(before.st_mode)) {
+    if (before.st_size > 0) r.bytes.reserve(static_cast<size_t>(before.st_size));
+    char buf[64 * 1024];
+    ssize_t got;
+    while ((got = read(fd, buf, sizeof buf)) != 0) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      r.bytes.append(buf, static_cast<size_t>(got));
+    }
+    if (got == 0 && fstat(fd, &after) == 0) {
+      r.result = ReadResult::ok;
+      r.stamp = StampOf(before);
+      r.steady = r.stamp == StampOf(after) && r.bytes.size() == static_cast<size_t>(before.st_size);
+    }
+  }
+  close(fd);
+  if (r.result != ReadResult::ok) r.bytes.clear();
+  return r;
+}
+
+struct CacheEntry {
+  std::string native;
+  FileStamp stamp;
+  std::optional<timespec> checkedAt;  // none: never compared with the disk
+  std::shared_ptr<const ParsedIni> ini;
+};
+
+class ParseCache {
+ public:
+  std::optional<CacheEntry> Find(const std::string& native) {
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->native != native) continue;
+      entries_.splice(entries_.begin(), entries_, it);
+      return entries_.front();
+    }
+    return std::nullopt;
+  }
+
+  void Put(CacheEntry entry) {
+    std::lock_guard lock(mutex_);
+    DropLocked(entry.native);
+    bytes_ += entry.ini->Bytes().size();
+    entries_.push_front(std::move(entry));
+    while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes_ > kMaxBytes)) {
+      bytes_ -= entries_.back().ini->Bytes().size();
+      entries_.pop_back();
+    }
+  }
+
+  void Drop(const std::string& native) {
+    std::lock_guard lock(mutex_);
+    DropLocked(native);
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 16;
+  static constexpr size_t kMaxBytes = 48u << 20;
+
+  void DropLocked(const std::string& native) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->native != native) continue;
+      bytes_ -= it->ini->Bytes().size();
+      entries_.erase(it);
+      return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::list<CacheEntry> entries_;
+  size_t bytes_ = 0;
+};
+
+ParseCache& Cache() {
+  static ParseCache cache;
+  return cache;
+}
+
+const std::shared_ptr<const ParsedIni>& EmptyIni() {
+  static const auto empty = std::make_shared<const ParsedIni>(std::string());
+  return empty;
+}
+
+struct CurrentFile {
+  ReadResult result = ReadResult::missing;
+  std::shared_ptr<const ParsedIni> ini;  // never null
+};
+
+// The file as it is on disk now, parsed.
+CurrentFile LoadCurrent(const std::string& native) {
+  CurrentFile cur;
+  cur.ini = EmptyIni();
+  std::optional<CacheEntry> hit = Cache().Find(native);
+  if (hit) {
+    struct stat st;
+    if (stat(native.c_str(), &st) == 0 && StampOf(st) == hit->stamp && hit->checkedAt &&
+        Settled(hit->stamp, *hit->checkedAt)) {
+      cur.result = ReadResult::ok;
+      cur.ini = hit->ini;
+      return cur;
+    }
+  }
+  FileBytes r = ReadNative(native);
+  cur.result = r.result;
+  if (r.result != ReadResult::ok) {
+    if (hit) Cache().Drop(native);
+    return cur;
+  }
+  if (hit && hit->ini->Bytes() == r.bytes) {
+    cur.ini = hit->ini;
+  } else {
+    cur.ini = std::make_shared<const ParsedIni>(std::move(r.bytes));
+  }
+  if (r.steady) {
+    Cache().Put({native, r.stamp, r.startedAt, cur.ini});
+  } else if (hit) {
+    Cache().Drop(native);
+  }
+  return cur;
+}
+
+CurrentFile LoadCurrentByName(const AnsiString& winPath) { return LoadCurrent(ToNativePath(winPath)); }
+
+// ---------------------------------------------------------------------------
+// Writes: the new bytes are the old ones with one range replaced.
+
+std::string Splice(const std::string& bytes, size_t from, size_t to, std::string_view insert) {
+  std::string out;
+  out.reserve(bytes.size() - (to - from) + insert.size());
+  out.append(bytes, 0, from);
+  out.append(insert);
+  out.append(bytes, to, npos);
+  return out;
+}
+
+bool EndsWithBreak(const std::string& bytes) {
+  return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+}
+
+// The text of `lines` (each without a break) inserted after the line that
+// ends at `contentEnd` and whose successor starts at `next`.
+std::string InsertAfterLine(const ParsedIni& ini, size_t contentEnd, size_t next, const std::string& lines) {
+  const std::string& eol = ini.LineBreak();
+  if (next > contentEnd) return Splice(ini.Bytes(), next, next, lines + eol);
+  return Splice(ini.Bytes(), contentEnd, contentEnd, eol + lines);  // the last line, without a break
+}
+
+std::string AppendLines(const ParsedIni& ini, const std::string& lines) {
+  const std::string& bytes = ini.Bytes();
+  const std::string& eol = ini.LineBreak();
+  if (bytes.size() == ini.ContentStart()) return bytes + lines + eol;
+  if (EndsWithBreak(bytes)) return bytes + lines + eol;
+  return bytes + eol + lines;  // the file had no final break, and still has none
+}
+
+std::string WithValue(const ParsedIni& ini, std::string_view section, std::string_view key, const AnsiString& value) {
+  const IniSection* s = ini.FindSection(section);
+  const std::string line = AnsiString(key) + "=" + value;
+  if (s == nullptr) return AppendLines(ini, "[" + AnsiString(section) + "]" + ini.LineBreak() + line);
+  if (const IniKey* k = ini.FindKey(*s, key)) {
+    if (k->eq != npos) return Splice(ini.Bytes(), k->eq + 1, k->contentEnd, value);
+    return Splice(ini.Bytes(), k->textEnd, k->contentEnd, "=" + value);
+  }
+  if (s->keyCount == 0) return InsertAfterLine(ini, s->headerContentEnd, s->headerNext, line);
+  const IniKey& last = ini.Key(*s, s->keyCount - 1);
+  return InsertAfterLine(ini, last.contentEnd, last.next, line);
+}
+
+void Store(const std::string& native, const AnsiString& winPath, const std::string& bytes) {
+  Cache().Drop(native);
+  WriteFileAtomic(winPath, bytes);
+  // What was just written goes into the cache unchecked: its first use
+  // compares it with the disk, so another writer in between is noticed.
+  struct stat st;
+  if (stat(native.c_str(), &st) == 0)
+    Cache().Put({native, StampOf(st), std::nullopt, std::make_shared<const ParsedIni>(bytes)});
+}
+
+AnsiString UnableToWrite(const AnsiString& fileName) { return "Unable to write to " + fileName; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TIniFile::TIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {}
+
+void TIniFile::ClearCache() { Cache().Clear(); }
+
+AnsiString TIniFile::ReadStringWhole(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const ParsedIni& ini = *cur.ini;
+  const IniSection* s = ini.FindSection(TrimView(section));
+  const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
+  if (k == nullptr) return def;
+  std::string_view v = ini.Value(*k);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  return AnsiString(v);
+}
+
+AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
+  AnsiString v = ReadStringWhole(section, key, def);
+  if (v.size() > kValueBuffer - 1) v.resize(kValueBuffer - 1);
+  return v;
+}
+
+int TIniFile::ReadInteger(const AnsiString& section, const AnsiString& key, int def) const {
+  return StrToIntDef(ReadString(section, key, ""), def);
+}
+
+bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& key, bool def) const {
+  return StrToBoolDef(ReadString(section, key, ""), def);
+}
+
+void TIniFile::WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
+  // A line break would add lines of its own to the file and change what its
+  // other lines mean.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    throw EIniFileException(UnableToWrite(fileName_));
+  const std::string native = ToNativePath(fileName_);
+  const CurrentFile cur = LoadCurrent(native);
+  if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
+  const std::string bytes = WithValue(*cur.ini, TrimView(section), TrimView(key), value);
+  if (cur.result == ReadResult::ok && bytes == cur.ini->Bytes()) return;
+  try {
+    Store(native, fileName_, bytes);
+  } catch (const Exception&) {
+    throw EIniFileException(UnableToWrite(fileName_));
+  }
+}
+
+void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& key, int value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bool value) {
+  WriteString(section, key, BoolToStr01(value));
+}
+
+void TIniFile::ReadSections(TStringList& strings) const {
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  ListBuffer buffer(strings);
+  for (const IniSection& s : cur.ini->Sections())
+    if (!buffer.Add(cur.ini->Name(s))) break;
+}
+
+void TIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const IniSection* s = cur.ini->FindSection(TrimView(section));
+  if (s == nullptr) return;
+  ListBuffer buffer(strings);
+  for (size_t i = 0; i < s->keyCount; ++i)
+    if (!buffer.Add(cur.ini->Name(cur.ini->Key(*s, i)))) break;
+}
+
+bool TIniFile::SectionExists(const AnsiString& section) const {
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const IniSection* s = cur.ini->FindSection(TrimView(section));
+  if (s == nullptr) return false;
+  for (size_t i = 0; i < s->keyCount; ++i)
+    if (!cur.ini->Name(cur.ini->Key(*s, i)).empty()) return true;
+  return false;
+}
+
+// Looks at every key, not only those a key list would hold: in a section
+// with a long list of names a key behind the list's cut still exists, and
+// a safe profile must not pass it over.
+bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& key) const {
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const IniSection* s = cur.ini->FindSection(TrimView(section));
+  return s != nullptr && cur.ini->FindKey(*s, TrimView(key)) != nullptr;
+}
+
+void TIniFile::EraseSection(const AnsiString& section) {
+  const std::string native = ToNativePath(fileName_);
+  const CurrentFile cur = LoadCurrent(native);
+  if (cur.result == ReadResult::missing) return;
+  if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
+  const ParsedIni& ini = *cur.ini;
+  const std::string_view name = TrimView(section);
+  std::string bytes = ini.Bytes();
+  bool changed = false;
+  // Every section of the name goes, so that none of them turns up in its place.
+  const auto& sections = ini.Sections();
+  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+    if (!SameText(ini.Name(*it), name)) continue;
+    bytes.erase(it->headerBegin, it->end - it->headerBegin);
+    changed = true;
+  }
+  if (!changed) return;
+  try {
+    Store(native, fileName_, bytes);
+  } catch (const Exception&) {
+    throw EIniFileException(UnableToWrite(fileName_));
+  }
+}
+
+void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
+  const std::string native = ToNativePath(fileName_);
+  const CurrentFile cur = LoadCurrent(native);
+  if (cur.result != ReadResult::ok) return;
+  const ParsedIni& ini = *cur.ini;
+  const IniSection* s = ini.FindSection(TrimView(section));
+  const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
+  if (k == nullptr) return;
+  try {
+    Store(native, fileName_, Splice(ini.Bytes(), k->lineBegin, k->next, {}));
+  } catch (const Exception&) {
+    // A key that cannot be deleted is not reported.
+  }
+}

@@ -1,0 +1,189 @@
+#include <cerrno>
+
+#include "platform/CaseRules.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+#include "platform/StrUtils.h"
+#include "platform/StringList.h"
+
+// Each section keeps its lines as loaded or written, "key=value" or a line
+// without "=" that stands as it was.
+struct TMemIniFile::Section {
+  AnsiString name;
+  std::vector<AnsiString> lines;
+};
+
+namespace {
+
+std::string_view LineName(std::string_view line) {
+  const size_t eq = line.find('=');
+  return eq == std::string_view::npos ? line : line.substr(0, eq);
+}
+
+std::string_view LineValue(std::string_view line) {
+  const size_t eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+}
+
+template <typename Lines>
+auto FindLine(Lines& lines, std::string_view key) {
+  for (auto it = lines.begin(); it != lines.end(); ++it)
+    if (SameText(LineName(*it), key)) return it;
+  return lines.end();
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
+  std::string bytes;
+  int err = 0;
+  if (!ReadFileBytes(fileName_, bytes, &err)) {
+    // No file (or a folder of that name) is an empty one; a file that is
+    // there but cannot be read is an error.
+    if (err == ENOENT || err == ENOTDIR || err == EISDIR) return;
+    throw EFOpenError(CannotOpenFileText(fileName_, err));
+  }
+  TStringList list;
+  list.SetText(bytes);
+  Section* current = nullptr;
+  for (const AnsiString& raw : list.Strings()) {
+    const AnsiString s = Trim(raw);
+    if (s.empty() || s[0] == ';') continue;
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
+      sections_.push_back(std::make_unique<Section>());
+      current = sections_.back().get();
+      current->name = Trim(std::string_view(s).substr(1, s.size() - 2));
+    } else if (current != nullptr) {
+      const size_t eq = s.find('=');
+      if (eq == AnsiString::npos)
+        current->lines.push_back(s);
+      else
+        current->lines.push_back(TrimRight(std::string_view(s).substr(0, eq)) + "=" +
+                                 TrimLeft(std::string_view(s).substr(eq + 1)));
+    }
+  }
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
+  for (auto& s : sections_)
+    if (SameText(s->name, name)) return s.get();
+  return nullptr;
+}
+
+const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
+  return const_cast<TMemIniFile*>(this)->Find(name);
+}
+
+TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
+  if (Section* s = Find(name)) return *s;
+  sections_.push_back(std::make_unique<Section>());
+  sections_.back()->name = name;
+  return *sections_.back();
+}
+
+AnsiString TMemIniFile::ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
+  const Section* s = Find(section);
+  if (s == nullptr) return def;
+  const auto it = FindLine(s->lines, key);
+  return it == s->lines.end() ? def : AnsiString(LineValue(*it));
+}
+
+int TMemIniFile::ReadInteger(const AnsiString& section, const AnsiString& key, int def) const {
+  return StrToIntDef(ReadString(section, key, ""), def);
+}
+
+bool TMemIniFile::ReadBool(const AnsiString& section, const AnsiString& key, bool def) const {
+  return StrToBoolDef(ReadString(section, key, ""), def);
+}
+
+void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
+  // Written out, a line break would split the entry into lines of their own.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    throw EIniFileException("Unable to write to " + fileName_);
+  Section& s = FindOrAdd(section);
+  AnsiString line = key + "=" + value;
+  const auto it = FindLine(s.lines, key);
+  if (it == s.lines.end())
+    s.lines.push_back(std::move(line));
+  else
+    *it = std::move(line);
+}
+
+void TMemIniFile::WriteInteger(const AnsiString& section, const AnsiString& key, int value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TMemIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bool value) {
+  WriteString(section, key, BoolToStr01(value));
+}
+
+void TMemIniFile::ReadSections(TStringList& strings) const {
+  for (const auto& s : sections_) strings.Add(s->name);
+}
+
+void TMemIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
+  if (const Section* s = Find(section))
+    for (const AnsiString& line : s->lines) strings.Add(AnsiString(LineName(line)));
+}
+
+void TMemIniFile::ReadSectionValues(const AnsiString& section, TStringList& strings) const {
+  if (const Section* s = Find(section))
+    for (const AnsiString& line : s->lines) strings.Add(line);
+}
+
+bool TMemIniFile::SectionExists(const AnsiString& section) const {
+  const Section* s = Find(section);
+  return s != nullptr && !s->lines.empty();
+}
+
+bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) const {
+  const Section* s = Find(section);
+  return s != nullptr && FindLine(s->lines, key) != s->lines.end();
+}
+
+void TMemIniFile::EraseSection(const AnsiString& section) {
+  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+    if (!SameText((*it)->name, section)) continue;
+    sections_.erase(it);
+    return;
+  }
+}
+
+void TMemIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
+  Section* s = Find(section);
+  if (s == nullptr) return;
+  if (const auto it = FindLine(s->lines, key); it != s->lines.end()) s->lines.erase(it);
+}
+
+bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& newName) {
+  if (newName.empty() || oldName == newName) return false;
+  Section* old = Find(oldName);
+  if (old == nullptr || old->lines.empty()) return false;
+  std::vector<AnsiString> moved = std::move(old->lines);
+  EraseSection(oldName);
+  Section& target = FindOrAdd(newName);
+  for (AnsiString& line : moved) {
+    const auto it = FindLine(target.lines, LineName(line));
+    if (it == target.lines.end())
+      target.lines.push_back(std::move(line));
+    else
+      *it = std::move(line);
+  }
+  return true;
+}
+
+void TMemIniFile::UpdateFile() {
+  TStringList list;
+  for (const auto& s : sections_) {
+    list.Add("[" + s->name + "]");
+    for (const AnsiString& line : s->lines) list.Add(line);
+    list.Add("");
+  }
+  list.SaveToFile(fileName_);
+}
