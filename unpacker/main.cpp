@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "UnpackerMain.h"
 
 int main(int argc, char** argv) { return UnpackerMain(argc, argv); }

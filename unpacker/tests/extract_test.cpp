@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+#include <lzo/lzo1x.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "Extract.h"
+#include "Packer.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+using namespace packer;
+
+namespace {
+
+// Stands in for the progress dialog: records what the walk asks of it.
+class RecordingUi : public IExtractionUi {
+ public:
+  bool dialogOpens = true;
+  int started = 0;
+  int failures = 0;
+  std::vector<int> percents;
+  std::function<void()> onProgress;
+
+  void StartProgressDialog() override {
+    ++started;
+    if (dialogOpens) ProgressDlgHandle = this;
+  }
+  void SetProgressPos(int percent) override {
+    percents.push_back(percent);
+    if (onProgress) onProgress();
+  }
+  void ShowUnsupportedFile() override { ++failures; }
+};
+
+// A data chunk at offset 0 (its bytes start at offset 8), then the table.
+std::string WithTable(const std::string& data, const std::string& table) { return Chunk(2, data) + Chunk(1, table); }
+
+Entry Stored(const std::string& name, std::uint32_t size, std::uint32_t offset) {
+  return Entry{name, size, size, offset};
+}
+
+using Files = std::map<std::string, std::string>;
+
+class Extraction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgressDlgHandle = nullptr;
+    CancelFlag = 0;
+    SetExtractionUi(&ui);
+  }
+  void TearDown() override {
+    SetExtractionUi(nullptr);
+    ProgressDlgHandle = nullptr;
+    CancelFlag = 0;
+  }
+
+  std::string ArchivePath() const { return (dir.Path() / "game.db0").string(); }
+  fs::path Out() const { return dir.Path() / "out"; }
+
+  void Extract(const std::string& archive, const std::string& outputFolder) {
+    WriteFile(ArchivePath(), archive);
+    ExtractArchive(ArchivePath(), outputFolder);
+  }
+  void Extract(const std::string& archive) { Extract(archive, Out().string()); }
+
+  TempDir dir;
+  RecordingUi ui;
+};
+
+}  // namespace
+
+class ExtractionOfBothTableKinds : public Extraction, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExtractionOfBothTableKinds, WritesStoredAndPackedFilesSkippingOtherChunks) {
+  ArchiveSpec spec;
+  spec.Flagged = GetParam();
+  spec.Files = {
+      {"readme.txt", "plain text", Kind::Stored},
+      {"config\\weapons\\w_pistol.ltx", Compressible(20000, 1), Kind::Lzo},
+      {"textures/ui/icons.dds", Noise(5000, 2), Kind::Stored},
+      {"config\\weapons\\w_ak.ltx", Compressible(3000, 3), Kind::Lzo},
+      // "Данные\ёлка.txt" in the game's code page.
+      {"\xC4\xE0\xED\xED\xFB\xE5\\\xB8\xEB\xEA\xE0.txt", "cyrillic", Kind::Stored},
+  };
+  spec.Before = Chunk(3, Noise(100, 4)) + Chunk(7 | kFlagged, "not a table") + Chunk(0, "");
+  // After the table: another table and a header cut short, neither read.
+  spec.After = Chunk(1, EncodeTable({Stored("never.txt", 1, 8)})) + "\x01\x00\x00";
+  Extract(BuildArchive(spec));
+
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(ui.started, 1);
+  const Files expected = {
+      {"config/", ""},
+      {"config/weapons/", ""},
+      {"config/weapons/w_ak.ltx", spec.Files[3].Data},
+      {"config/weapons/w_pistol.ltx", spec.Files[1].Data},
+      {"readme.txt", "plain text"},
+      {"textures/", ""},
+      {"textures/ui/", ""},
+      {"textures/ui/icons.dds", spec.Files[2].Data},
+      {"Данные/", ""},
+      {"Данные/ёлка.txt", "cyrillic"},
+  };
+  EXPECT_EQ(Tree(Out()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtractionOfBothTableKinds, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Flagged" : "Plain"; });
+
+struct ArchiveCase {
+  const char* name;
+  std::string bytes;
+};
+void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ArchiveWithoutTable : public Extraction, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(ArchiveWithoutTable, EndsSilentlyWithoutDialog) {
+  Extract(GetParam().bytes);
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(ui.started, 0);
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveWithoutTable,
+    ::testing::Values(ArchiveCase{"Empty", ""},
+                      ArchiveCase{"OnlyOtherChunks", Chunk(2, "abc") + Chunk(3 | kFlagged, "")},
+                      ArchiveCase{"EndsInsideAHeader", Chunk(2, "abc") + std::string("\x01\x00\x00\x00\x05", 5)},
+                      ArchiveCase{"OtherChunkRunsPastTheEnd", U32(2) + U32(1000) + "ab" + Chunk(1, "")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Damaged archives, each holding "good.txt" before the damage where the damage
+// lies in the table.
+const std::string kGood = "good";
+const Entry kGoodEntry = Stored("good.txt", 4, 8);
+std::string DamagedTable(const std::vector<Entry>& after, const std::string& rawTail = "",
+                         const std::string& moreData = "") {
+  std::vector<Entry> entries = {kGoodEntry};
+  entries.insert(entries.end(), after.begin(), after.end());
+  return WithTable(kGood + moreData, EncodeTable(entries) + rawTail);
+}
+
+std::vector<ArchiveCase> DamagedArchives() {
+  const std::uint32_t more = 8 + 4;  // offset of moreData
+  return {
+      {"ChunkSizeOf2To31", U32(2) + U32(0x80000000u) + Chunk(1, "")},
+      {"TablePastTheEnd", U32(1) + U32(100) + "short"},
+      {"FlaggedPayloadShorterThan4", Chunk(1 | kFlagged, "abc")},
+      {"LengthAboveTheLimit", Chunk(1 | kFlagged, FlaggedPayloadWithLength(4194305, LzhCompress("")))},
+      {"NegativeLength", Chunk(1 | kFlagged, FlaggedPayloadWithLength(-1, LzhCompress("")))},
+      {"OneByteLeftInTheTable", DamagedTable({}, "\x05")},
+      {"EntrySizeBelow16", DamagedTable({}, U16(15) + std::string(15, 'x'))},
+      {"EntryRunsPastTheTable", DamagedTable({}, U16(40) + std::string(30, 'x'))},
+      {"UnpackedSizeOf2To31", DamagedTable({Entry{"big", 0x80000000u, 4, 8}})},
+      {"PackedSizeOf2To31", DamagedTable({Entry{"big", 4, 0x80000000u, 8}})},
+      {"DataOffsetOf2To31", DamagedTable({Entry{"big", 4, 4, 0x80000000u}})},
+      {"DataPastTheEnd", DamagedTable({Stored("past", 100, 8)})},
+      {"LzoStreamThatDoesNotDecode", DamagedTable({Entry{"bad.lzo", 1000, 10, more}}, "", Noise(10, 9))},
+      {"EmptyNameWithData", DamagedTable({Stored("", 4, 8)})},
+      {"NameEndingInASeparator", DamagedTable({Stored("folder\\", 4, 8)})},
+  };
+}
+
+}  // namespace
+
+class DamagedArchive : public Extraction, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(DamagedArchive, ShowsUnsupportedFileOnceAndKeepsWhatWasWritten) {
+  Extract(GetParam().bytes);
+  EXPECT_EQ(ui.failures, 1);
+  const std::string name = GetParam().name;
+  const bool tableDamage = ui.started == 1 && name != "LengthAboveTheLimit";
+  if (tableDamage) {
+    EXPECT_EQ(ReadFile(Out() / "good.txt"), kGood);
+  }
+  EXPECT_FALSE(fs::exists(Out() / "big"));
+  EXPECT_FALSE(fs::exists(Out() / "bad.lzo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchive, ::testing::ValuesIn(DamagedArchives()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Extraction, TableOfTheLongestLengthIsDecoded) {
+  // 65,536 entries of 64 bytes: 4,194,304 in all; only the last has data.
+  const std::string padding(46, 'n');
+  std::vector<Entry> entries(65535, Entry{padding, 1, 1, 0});
+  entries.push_back(Stored(std::string(42, 'z') + ".txt", 4, 8));
+  const std::string table = EncodeTable(entries);
+  ASSERT_EQ(table.size(), 4194304u);
+  Extract(Chunk(2, kGood) + Chunk(1 | kFlagged, FlaggedPayload(table)));
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(ReadFile(Out() / (std::string(42, 'z') + ".txt")), kGood);
+  ASSERT_EQ(ui.percents.size(), 65536u);
+  EXPECT_EQ(ui.percents.back(), 100);
+}
+
+TEST_F(Extraction, EmptyTablesStartTheDialogAndSendNoProgress) {
+  for (const std::string& archive :
+       {Chunk(1, ""), Chunk(1 | kFlagged, FlaggedPayloadWithLength(0, "")), Chunk(1 | kFlagged, FlaggedPayload(""))}) {
+    RecordingUi fresh;
+    SetExtractionUi(&fresh);
+    Extract(archive);
+    EXPECT_EQ(fresh.started, 1);
+    EXPECT_TRUE(fresh.percents.empty());
+    EXPECT_EQ(fresh.failures, 0);
+    EXPECT_FALSE(fs::exists(Out()));
+  }
+}
+
+TEST_F(Extraction, EightEqualEntriesSendRoundedPercentagesAlsoPastSkippedOnes) {
+  // Equal name lengths; the third has no data and the fifth an unsafe name.
+  std::string data = "12345678";
+  std::vector<Entry> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back(Stored("f" + std::to_string(i) + ".txt", 1, 8 + i));
+  entries[2].DataOffset = 0;
+  entries[4].Name = "..\\x.t";
+  Extract(WithTable(data, EncodeTable(entries)));
+  EXPECT_EQ(ui.percents, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+  const Files expected = {{"f0.txt", "1"}, {"f1.txt", "2"}, {"f3.txt", "4"},
+                          {"f5.txt", "6"}, {"f6.txt", "7"}, {"f7.txt", "8"}};
+  EXPECT_EQ(Tree(Out()), expected);
+  EXPECT_EQ(Tree(dir.Path()).size(), expected.size() + 2);  // + out/ and the archive
+}
+
+TEST_F(Extraction, NoProgressIsSentWhileTheDialogIsNotOpen) {
+  ui.dialogOpens = false;
+  Extract(WithTable("ab", EncodeTable({Stored("a", 1, 8), Stored("b", 1, 9)})));
+  EXPECT_EQ(ui.started, 1);
+  EXPECT_TRUE(ui.percents.empty());
+  EXPECT_EQ(Tree(Out()), (Files{{"a", "a"}, {"b", "b"}}));
+}
+
+TEST_F(Extraction, CancelStopsAfterTheCurrentEntryWithoutMessage) {
+  ui.onProgress = [this] {
+    if (ui.percents.size() == 2) CancelFlag = 1;
+  };
+  Extract(
+      WithTable("abcd", EncodeTable({Stored("a", 1, 8), Stored("b", 1, 9), Stored("c", 1, 10), Stored("d", 1, 11)})));
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(Tree(Out()), (Files{{"a", "a"}, {"b", "b"}}));
+}
+
+TEST_F(Extraction, SizesDecideBetweenStoredEmptyAndShortPackedFiles) {
+  const std::string text = Compressible(1000, 8);
+  const std::string lzo = LzoCompress(text);
+  const auto lzoSize = static_cast<std::uint32_t>(lzo.size());
+  Extract(WithTable(lzo, EncodeTable({
+                             Entry{"empty", 0, 0, 8},
+                             Entry{"empty-at-end", 0, 0, 8 + lzoSize},
+                             Entry{"exact", 1000, lzoSize, 8},
+                             // Decodes fine to fewer bytes than it claims.
+                             Entry{"claims-more", 5000, lzoSize, 8},
+                             Entry{"claims-most", 0x7FFFFFFFu, lzoSize, 8},
+                         })));
+  EXPECT_EQ(ui.failures, 0);
+  const Files expected = {
+      {"empty", ""}, {"empty-at-end", ""}, {"exact", text}, {"claims-more", text}, {"claims-most", text}};
+  EXPECT_EQ(Tree(Out()), expected);
+}
+
+TEST_F(Extraction, BothSeparatorsGiveOneTreeAndLaterEntriesReplaceEarlierFiles) {
+  fs::create_directories(Out());
+  WriteFile(Out() / "old.txt", "a longer previous content");
+  Extract(WithTable("onetwonew", EncodeTable({Stored("a\\b\\c.txt", 3, 8), Stored("a/b/c.txt", 3, 11),
+                                              Stored("a\\b/old.txt", 3, 14), Stored("old.txt", 3, 14)})));
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(Tree(Out()),
+            (Files{{"a/", ""}, {"a/b/", ""}, {"a/b/c.txt", "two"}, {"a/b/old.txt", "new"}, {"old.txt", "new"}}));
+}
+
+TEST_F(Extraction, FileWhereAFolderMustGoAndTheReverseFail) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<Entry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"existing file as folder", [](const fs::path& o) { WriteFile(o / "a", "file"); }, {Stored("a\\b.txt", 1, 8)}},
+      {"existing folder as file", [](const fs::path& o) { fs::create_directories(o / "a"); }, {Stored("a", 1, 8)}},
+      {"earlier entry as folder", [](const fs::path&) {}, {Stored("a", 1, 8), Stored("a\\b", 1, 8)}},
+      {"earlier folder as file", [](const fs::path&) {}, {Stored("a\\b", 1, 8), Stored("a", 1, 8)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir sandbox;
+    const fs::path out = sandbox.Path() / "out";
+    fs::create_directories(out);
+    c.prepare(out);
+    RecordingUi fresh;
+    SetExtractionUi(&fresh);
+    WriteFile(sandbox.Path() / "a.db0", WithTable("x", EncodeTable(c.entries)));
+    ExtractArchive((sandbox.Path() / "a.db0").string(), out.string());
+    EXPECT_EQ(fresh.failures, 1);
+  }
+}
+
+TEST_F(Extraction, MissingOutputFolderIsMadeOnlyWhenAFileIsWritten) {
+  const fs::path deep = dir.Path() / "x" / "y" / "z";
+  Extract(WithTable("a", EncodeTable({Entry{"none", 1, 1, 0}, Stored("..\\a", 1, 8)})), deep.string());
+  EXPECT_FALSE(fs::exists(dir.Path() / "x"));
+  Extract(WithTable("a", EncodeTable({Stored("a", 1, 8)})), deep.string());
+  EXPECT_EQ(ReadFile(deep / "a"), "a");
+}
+
+class UnsafeNames : public Extraction, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnsafeNames, AreNotWrittenWhileDotPartsAre) {
+  const bool withFolder = GetParam();
+  // The walk runs two levels below the sandbox, so a name that escaped would
+  // land in it where the test sees it.
+  const fs::path work = dir.Path() / "work" / "inner";
+  fs::create_directories(work);
+  const std::vector<std::string> unsafe = {"..\\evil1",          "../evil2", "..",        "a\\..\\..\\evil3",
+                                           "a/../../../evil4",   "a\\..",    "\\evil5",   "/evil6",
+                                           dir.Str() + "/evil7", "C:evil8",  "C:\\evil9", std::string("ev\0il10", 7),
+                                           "b\\..\\evil11"};
+  const std::vector<std::string> safe = {".x", "a\\.\\b.txt", "..x\\y", "x..", ".\\z.txt"};
+  std::vector<Entry> entries;
+  for (const std::string& name : unsafe) entries.push_back(Stored(name, 1, 8));
+  for (const std::string& name : safe) entries.push_back(Stored(name, 1, 8));
+  WriteFile(dir.Path() / "game.db0", WithTable("s", EncodeTable(entries)));
+  {
+    CurrentDirGuard cd(work);
+    ExtractArchive((dir.Path() / "game.db0").string(), withFolder ? (work / "out").string() : "");
+  }
+  EXPECT_EQ(ui.failures, 0);
+  const std::string base = withFolder ? "work/inner/out/" : "work/inner/";
+  Files expected = {{"game.db0", ReadFile(dir.Path() / "game.db0")},
+                    {"work/", ""},
+                    {"work/inner/", ""},
+                    {base + ".x", "s"},
+                    {base + "a/", ""},
+                    {base + "a/b.txt", "s"},
+                    {base + "..x/", ""},
+                    {base + "..x/y", "s"},
+                    {base + "x..", "s"},
+                    {base + "z.txt", "s"}};
+  if (withFolder) expected["work/inner/out/"] = "";
+  EXPECT_EQ(Tree(dir.Path()), expected);
+  EXPECT_FALSE(fs::exists("/evil6"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folder, UnsafeNames, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithOutputFolder" : "InCurrentFolder"; });
+
+TEST(OutputPaths, AddTrailingBackslashAppendsTheSeparatorOnlyWhereMissing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"out", "out/"}, {"out/", "out/"}, {"/", "/"}, {"a\\", "a\\/"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(AddTrailingBackslash(in), out) << in;
+}
+
+TEST(OutputPaths, ArchiveThatCannotBeOpenedRaisesItsKind) {
+  TempDir dir;
+  struct Case {
+    std::string path;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{(dir.Path() / "missing.db0").string(), "File not found"}, Case{dir.Str(), "File access denied"}}) {
+    try {
+      ExtractArchive(c.path, (dir.Path() / "out").string());
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), c.text);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+}
+
+TEST(LzoBound, TheMostCompressibleDataStaysWithin255BytesPerPackedByte) {
+  // The output block of a packed entry rests on this bound.
+  static_cast<void>(lzo_init());
+  const std::string zeros(8 << 20, '\0');
+  std::vector<unsigned char> work(LZO1X_999_MEM_COMPRESS);
+  std::string out(zeros.size(), '\0');
+  lzo_uint outLen = out.size();
+  ASSERT_EQ(lzo1x_999_compress(reinterpret_cast<const unsigned char*>(zeros.data()), zeros.size(),
+                               reinterpret_cast<unsigned char*>(out.data()), &outLen, work.data()),
+            LZO_E_OK);
+  EXPECT_GE(outLen * 255, zeros.size());
+  EXPECT_GE(LzoCompress(zeros).size() * 255, zeros.size());
+}
