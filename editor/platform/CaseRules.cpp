@@ -38,10 +38,12 @@ FoldTables BuildTables() {
     t.upper[c] = up;
     t.lower[up] = static_cast<unsigned char>(c);
   }
-  // Sort weights of folded bytes: code order, except Ё right after Е. The
-  // Russian capitals А..Я already stand in alphabetical order in the code page.
+  // Sort weights of small-folded bytes: code order, except ё right after е.
+  // The Russian small letters а..я already stand in alphabetical order in the
+  // code page; folding to small letters keeps "_" and its neighbours before
+  // every letter.
   for (int c = 0; c < 256; ++c) t.weight[c] = c * 2;
-  t.weight[0xA8] = 0xC5 * 2 + 1;
+  t.weight[0xB8] = 0xE5 * 2 + 1;
   return t;
 }
 
@@ -86,8 +88,8 @@ int LocaleCompareText(std::string_view a, std::string_view b) {
   const auto& t = Tables();
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    const int x = t.weight[t.upper[static_cast<unsigned char>(a[i])]];
-    const int y = t.weight[t.upper[static_cast<unsigned char>(b[i])]];
+    const int x = t.weight[t.lower[static_cast<unsigned char>(a[i])]];
+    const int y = t.weight[t.lower[static_cast<unsigned char>(b[i])]];
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

@@ -34,6 +34,18 @@ class EIniFileException : public Exception {
   using Exception::Exception;
 };
 
+// "Stream read error": fewer bytes than asked for.
+class EReadError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// "Stream write error": not all bytes could be written.
+class EWriteError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // Any other failure of a file or folder operation.
 class EInOutError : public Exception {
  public:

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
+#include <vector>
 
+#include "platform/AtomicWriter.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -18,27 +21,45 @@ AnsiString CannotCreateFileText(std::string_view winPath, int err) {
   return "Cannot create file \"" + ExpandFileName(winPath) + "\". " + SysErrorMessage(err);
 }
 
-TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode) : fileName_(winPath) {
-  if (mode == fmOpenRead) {
-    fd_ = open(ToNativePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
-    struct stat st;
-    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      close(fd_);
-      fd_ = -1;
-      throw EFOpenError(CannotOpenFileText(winPath, EISDIR));
-    }
-  } else {
-    fd_ = open(ToNativePath(winPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(CannotCreateFileText(winPath, errno));
+TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode)
+    : fileName_(winPath), uncaught_(std::uncaught_exceptions()) {
+  if ((mode & fmCreate) == fmCreate) {
+    writer_ = std::make_unique<AtomicWriter>();
+    if (const int e = writer_->Open(winPath); e != 0) throw EFCreateError(CannotCreateFileText(winPath, e));
+    fd_ = writer_->Descriptor();
+    return;
+  }
+  fd_ = open(ToNativePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    throw EFOpenError(CannotOpenFileText(winPath, EISDIR));
   }
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) close(fd_);
+TFileStream::~TFileStream() noexcept(false) {
+  if (!writer_) {
+    if (fd_ >= 0) close(fd_);
+    return;
+  }
+  // Left by an exception, or after a failed write: the old file stays.
+  if (failed_ || std::uncaught_exceptions() > uncaught_ || !writer_->IsOpen()) {
+    writer_->Discard();
+    return;
+  }
+  Commit();
+}
+
+void TFileStream::Commit() {
+  if (!writer_ || !writer_->IsOpen()) return;
+  fd_ = -1;
+  if (const int e = writer_->Commit(); e != 0) throw EFCreateError(CannotCreateFileText(fileName_, e));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  if (fd_ < 0) return 0;
   auto* p = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -51,30 +72,46 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 }
 
 void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count) throw EInOutError("Stream read error");
+  if (Read(buffer, count) != count) throw EReadError("Stream read error");
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-  const auto* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(fd_, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (!writer_ || !writer_->IsOpen() || failed_) return 0;
+  if (writer_->Write(buffer, count) != 0) {
+    failed_ = true;
+    fd_ = -1;
+    return 0;
   }
-  return done;
+  return count;
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (Write(buffer, count) != count) throw EInOutError("Stream write error");
+  if (Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+std::int64_t TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
+  if (count == 0) {
+    source.Seek(0);
+    count = source.Size();
+  }
+  std::vector<char> buf(64 * 1024);
+  std::int64_t left = count;
+  while (left > 0) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
+    source.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    left -= static_cast<std::int64_t>(n);
+  }
+  return count;
 }
 
 std::int64_t TFileStream::Size() const {
   struct stat st;
-  return fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  return fd_ >= 0 && fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
-std::int64_t TFileStream::Position() const { return lseek(fd_, 0, SEEK_CUR); }
+std::int64_t TFileStream::Position() const { return fd_ >= 0 ? lseek(fd_, 0, SEEK_CUR) : 0; }
 
-void TFileStream::Seek(std::int64_t position) { lseek(fd_, position, SEEK_SET); }
+void TFileStream::Seek(std::int64_t position) {
+  if (fd_ >= 0) lseek(fd_, position, SEEK_SET);
+}

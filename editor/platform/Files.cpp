@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/AtomicWriter.h"
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
@@ -17,40 +18,7 @@
 
 namespace {
 
-std::function<bool(std::size_t)>& WriteFailureHook() {
-  static std::function<bool(std::size_t)> hook;
-  return hook;
-}
-
 bool StatNative(const std::string& native, struct stat& st) { return stat(native.c_str(), &st) == 0; }
-
-std::string NativeDirName(const std::string& native) {
-  const size_t slash = native.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return native.substr(0, slash);
-}
-
-std::string NativeBaseName(const std::string& native) {
-  const size_t slash = native.rfind('/');
-  return slash == std::string::npos ? native : native.substr(slash + 1);
-}
-
-// The file a write must replace: the end of a chain of symbolic links, so that
-// the link itself stays a link.
-std::string FollowLinks(std::string path) {
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return path;
-    target.resize(static_cast<size_t>(n));
-    if (target.empty()) return path;
-    path = target[0] == '/' ? target : NativeDirName(path) + "/" + target;
-  }
-  return path;
-}
 
 // The native path of a Windows path whose last component is taken as spelt
 // (its folder still looked up without regard to case): the name something
@@ -70,29 +38,6 @@ std::string NativeTargetName(std::string_view winPath) {
   return folder + AnsiToUtf8(name);
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-  constexpr size_t kChunk = 64 * 1024;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t n = std::min(kChunk, bytes.size() - done);
-    const ssize_t w = write(fd, bytes.data() + done, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(w);
-    if (WriteFailureHook() && WriteFailureHook()(done)) return EIO;
-  }
-  if (bytes.empty() && WriteFailureHook() && WriteFailureHook()(0)) return EIO;
-  return 0;
-}
-
-mode_t CurrentUmask() {
-  const mode_t m = umask(0);
-  umask(m);
-  return m;
-}
-
 }  // namespace
 
 bool FileExists(std::string_view winPath) {
@@ -105,7 +50,12 @@ bool DirectoryExists(std::string_view winPath) {
   return StatNative(ToNativePath(winPath), st) && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(std::string_view winPath) { return mkdir(NativeTargetName(winPath).c_str(), 0777) == 0; }
+bool CreateDir(std::string_view winPath) {
+  // A folder whose name differs only in case already exists, as it would on Windows.
+  std::string native = ToNativePath(winPath);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return mkdir(native.c_str(), 0777) == 0;
+}
 
 bool DeleteFile(std::string_view winPath) {
   const std::string native = ToNativePath(winPath);
@@ -181,54 +131,19 @@ bool ReadFileBytes(std::string_view winPath, std::string& out, int* err) {
 }
 
 int TryWriteFileAtomic(std::string_view winPath, std::string_view bytes) {
-  const std::string target = FollowLinks(ToNativePath(winPath));
-  const std::string dir = NativeDirName(target);
-  struct stat old;
-  const bool hadOld = stat(target.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) return EISDIR;
-
-  std::string tmp = dir + "/." + NativeBaseName(target) + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return errno;
-  auto abandon = [&](int e) {
-    close(fd);
-    unlink(tmp.c_str());
-    return e;
-  };
-  if (hadOld) {
-    if (fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Only the owner's own group or root may keep another owner; that the
-      // new file is ours instead is no reason to refuse the write.
-    }
-  } else if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
-    return abandon(errno);
-  }
-  if (const int e = WriteAll(fd, bytes); e != 0) return abandon(e);
-  if (fsync(fd) != 0) return abandon(errno);
-  if (close(fd) != 0) {
-    const int e = errno;
-    unlink(tmp.c_str());
-    return e;
-  }
-  if (rename(tmp.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    unlink(tmp.c_str());
-    return e;
-  }
-  // The new name lasts only once its folder is on disk too.
-  if (const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return 0;
+  AtomicWriter writer;
+  if (const int e = writer.Open(winPath); e != 0) return e;
+  if (const int e = writer.Write(bytes.data(), bytes.size()); e != 0) return e;
+  return writer.Commit();
 }
 
 void WriteFileAtomic(std::string_view winPath, std::string_view bytes) {
   if (const int e = TryWriteFileAtomic(winPath, bytes); e != 0) throw EInOutError(SysErrorMessage(e));
 }
 
-void SetWriteFailureForTests(std::function<bool(std::size_t)> fail) { WriteFailureHook() = std::move(fail); }
+void SetWriteFailureForTests(std::function<bool(std::size_t)> fail) {
+  platform_detail::WriteFailureHook() = std::move(fail);
+}
 
 void CopyFileBytes(std::string_view srcWin, std::string_view dstWin) {
   std::string bytes;
@@ -286,7 +201,7 @@ std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view 
     } else {
       rec.Directory = e->d_type == DT_DIR;  // a dangling link lists as what it is
     }
-    rec.Hidden = !rec.Name.empty() && rec.Name[0] == '.' && rec.Name != "." && rec.Name != "..";
+    rec.Hidden = !rec.Name.empty() && rec.Name[0] == '.';
     out.push_back(std::move(rec));
   }
   closedir(d);
@@ -320,10 +235,9 @@ void SpawnDetached(const std::vector<std::string>& args) {
 
 void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath) {
   if (program.empty()) return;
-  std::string exe = ToNativePath(program);
-  // A bare name ("gedit") is looked up on the search path as a shell would.
-  if (exe.find('/') == std::string::npos && program.find_first_of("\\:") != std::string::npos) exe = "./" + exe;
-  SpawnDetached({exe, ToNativePath(fileWinPath)});
+  // A bare name ("gedit") is looked up on the search path; a path is converted.
+  const bool bare = program.find_first_of("\\/:") == AnsiString::npos;
+  SpawnDetached({bare ? AnsiToUtf8(program) : ToNativePath(program), ToNativePath(ExpandFileName(fileWinPath))});
 }
 
 void ShellOpenUrl(const AnsiString& url) { SpawnDetached({"xdg-open", AnsiToUtf8(url)}); }

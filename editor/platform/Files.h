@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/AnsiString.h"
+#include "platform/Exceptions.h"
 
 // File and folder operations on Windows-form paths.
 

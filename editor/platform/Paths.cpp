@@ -62,29 +62,43 @@ std::string FindCaseVariant(const std::string& dir, const AnsiString& wanted) {
 std::string ToNativePath(std::string_view winPath) {
   std::string result;
   std::string_view rest = winPath;
+  bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':' && AsciiUpperChar(static_cast<unsigned char>(rest[0])) >= 'A' &&
       AsciiUpperChar(static_cast<unsigned char>(rest[0])) <= 'Z') {
     result = DriveRoot(rest[0]);
     rest.remove_prefix(2);
+    absolute = true;
   } else if (!rest.empty() && IsSeparator(rest[0])) {
     result = "/";
+    absolute = true;
   }
   const bool trailing = !rest.empty() && IsSeparator(rest.back());
 
-  bool lookup = true;  // once a component is missing, those below it cannot exist either
-  size_t i = 0;
-  bool first = true;
-  while (i < rest.size()) {
+  // "." and ".." are resolved by name, as Windows does, not through links.
+  std::vector<std::string_view> parts;
+  for (size_t i = 0; i < rest.size();) {
     while (i < rest.size() && IsSeparator(rest[i])) ++i;
     size_t j = i;
     while (j < rest.size() && !IsSeparator(rest[j])) ++j;
-    if (j == i) break;
-    const AnsiString component(rest.substr(i, j - i));
+    const std::string_view part = rest.substr(i, j - i);
     i = j;
-    if (!first && !result.empty() && result.back() != '/') result += '/';
-    first = false;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+        continue;
+      }
+      if (absolute) continue;  // nothing lies above a root
+    }
+    parts.push_back(part);
+  }
+
+  bool lookup = true;  // below a missing component nothing can be found either
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) result += '/';
+    const AnsiString component(parts[k]);
     const std::string exact = AnsiToUtf8(component);
-    if (!lookup || component == "." || component == ".." || Exists(result + exact)) {
+    if (!lookup || component == ".." || Exists(result + exact)) {
       result += exact;
       continue;
     }
@@ -96,7 +110,8 @@ std::string ToNativePath(std::string_view winPath) {
       result += variant;
     }
   }
-  if (trailing && !result.empty() && result.back() != '/') result += '/';
+  if (trailing && !parts.empty()) result += '/';
+  if (result.empty() && !winPath.empty()) result = ".";
   return result;
 }
 

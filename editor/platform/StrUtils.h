@@ -25,6 +25,13 @@ AnsiString ExtractFilePath(std::string_view path);  // up to and including the l
 AnsiString ExtractFileExt(std::string_view path);   // from the name's last '.', "" if none
 AnsiString IncludeTrailingBackslash(std::string_view path);
 
+// Bytes as two upper-case hexadecimal digits each, nothing between them.
+AnsiString BytesToHex(std::string_view bytes);
+// The reverse, pair by pair from the start (either letter case): an odd last
+// digit is ignored, and the conversion stops at the first pair that is not
+// hexadecimal.
+std::string HexToBytes(std::string_view hex);
+
 // Local time as "yyyy-mm-dd_[hh-nn]".
 AnsiString FormatBackupTime();
 // Fixes the clock for tests; std::nullopt returns to the real clock.
