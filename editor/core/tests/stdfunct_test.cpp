@@ -143,21 +143,27 @@ class AppPath : public ::testing::Test {
   void TearDown() override { SetProgramFolderForTests(std::nullopt); }
 };
 
-TEST_F(AppPath, ExpandTreatsOnlyTheDriveFormAsAbsolute) {
-  EXPECT_EQ(ExpandAppPath("C:\\Games\\Pages\\"), "C:\\Games\\Pages\\");
-  EXPECT_EQ(ExpandAppPath("c:"), "c:");
-  EXPECT_EQ(ExpandAppPath("Pages\\"), "Z:\\opt\\Tessquill\\Pages\\");
-  EXPECT_EQ(ExpandAppPath(""), "Z:\\opt\\Tessquill\\");
-  EXPECT_EQ(ExpandAppPath("a"), "Z:\\opt\\Tessquill\\a");
-  EXPECT_EQ(ExpandAppPath("\\root\\x"), "Z:\\opt\\Tessquill\\\\root\\x");
-}
-
-TEST_F(AppPath, ShrinkRemovesTheProgramFolderWithExactCaseAndExpandsBack) {
-  EXPECT_EQ(ShrinkAppPath("Z:\\opt\\Tessquill\\Pages\\"), "Pages\\");
-  EXPECT_EQ(ShrinkAppPath("z:\\OPT\\tessquill\\Pages\\"), "z:\\OPT\\tessquill\\Pages\\");
-  EXPECT_EQ(ShrinkAppPath("Z:\\opt\\Other\\"), "Z:\\opt\\Other\\");
-  EXPECT_EQ(ShrinkAppPath("Z:\\opt\\Tessquill"), "Z:\\opt\\Tessquill");
-  EXPECT_EQ(ShrinkAppPath("Pages\\"), "Pages\\");
+TEST_F(AppPath, ExpandTreatsOnlyTheDriveFormAsAbsoluteAndShrinkNeedsTheExactFolder) {
+  struct Case {
+    AnsiString path, result;
+  };
+  const Case expand[] = {
+      {"C:\\Games\\Pages\\", "C:\\Games\\Pages\\"},
+      {"c:", "c:"},
+      {"Pages\\", "Z:\\opt\\Tessquill\\Pages\\"},
+      {"", "Z:\\opt\\Tessquill\\"},
+      {"a", "Z:\\opt\\Tessquill\\a"},
+      {"\\root\\x", "Z:\\opt\\Tessquill\\\\root\\x"},
+  };
+  for (const auto& c : expand) EXPECT_EQ(ExpandAppPath(c.path), c.result) << c.path;
+  const Case shrink[] = {
+      {"Z:\\opt\\Tessquill\\Pages\\", "Pages\\"},
+      {"z:\\OPT\\tessquill\\Pages\\", "z:\\OPT\\tessquill\\Pages\\"},
+      {"Z:\\opt\\Other\\", "Z:\\opt\\Other\\"},
+      {"Z:\\opt\\Tessquill", "Z:\\opt\\Tessquill"},
+      {"Pages\\", "Pages\\"},
+  };
+  for (const auto& c : shrink) EXPECT_EQ(ShrinkAppPath(c.path), c.result) << c.path;
   for (AnsiString path : {"Z:\\opt\\Tessquill\\Pages\\", "Z:\\opt\\Tessquill\\", "C:\\x\\", "Z:\\opt\\Tessquill\\a:b",
                           "Z:\\opt\\Tessquill\\Profiles\\my.prof"})
     EXPECT_EQ(ExpandAppPath(ShrinkAppPath(path)), path) << path;

@@ -1,0 +1,132 @@
+#include "core/Profile_Izbr_Function_GameFile.h"
+
+#include "core/All_Dlg.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+
+namespace {
+
+// The break inside the editor's two-line messages.
+const AnsiString kBreak = "\n\r";
+
+enum class TMissing { Nothing, File, Section, Key };
+
+// The first missing item only: a file or section to be created makes the
+// tests below it pointless.
+TMissing FindMissing(const TQuelmorParam& Param) {
+  if (!FileExists(Param.FullPath)) return TMissing::File;
+  TIniFile ini(Param.FullPath);
+  TStringList keys;
+  ini.ReadSection(Param.Section, keys);
+  // A header without keys counts as a missing section.
+  if (keys.Count() == 0) return TMissing::Section;
+  if (keys.IndexOf(Param.Param) < 0) return TMissing::Key;
+  return TMissing::Nothing;
+}
+
+int AskAboutMissing(const TQuelmorParam& Param, TMissing missing) {
+  AnsiString caption, text;
+  switch (missing) {
+    case TMissing::File:
+      caption = Ansi("Файл не существует...");
+      text = Ansi("Файл: \"") + Param.FileName + Ansi("\" не найден!") + kBreak +
+             Ansi("Создать его и записать выбранный параметр?");
+      break;
+    case TMissing::Section:
+      caption = Ansi("Секция не существует...");
+      text = Ansi("Секция: \"") + Param.Section + Ansi("\" не существует!") + kBreak +
+             Ansi("Создать ее и записать выбранный параметр?");
+      break;
+    case TMissing::Key:
+    case TMissing::Nothing:
+      caption = Ansi("Параметр не существует...");
+      text = Ansi("Параметр: \"") + Param.Param + Ansi("\" не существует!") + kBreak + Ansi("Создать его?");
+      break;
+  }
+  return AskDlg(caption, text, abYesNoAll);
+}
+
+}  // namespace
+
+void ReadParamFromGameFile(TQuelmorParam& Param) {
+  if (!ParamIsComplete(Param)) return;
+  TIniFile ini(Param.FullPath);
+  Param.Value = ini.ReadString(Param.Section, Param.Param, "");
+}
+
+bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing) {
+  if (!ParamIsComplete(Param)) return false;
+  const TMissing missing = FindMissing(Param);
+  if (missing != TMissing::Nothing) {
+    if (SkipMissing) return false;
+    if (AskMissing) {
+      switch (AskAboutMissing(Param, missing)) {
+        case 6:
+          break;
+        case 10:
+          SkipMissing = false;
+          AskMissing = false;
+          break;
+        case 9:
+          SkipMissing = true;
+          AskMissing = false;
+          return false;
+        default:
+          return false;
+      }
+    }
+  }
+  TIniFile ini(Param.FullPath);
+  ini.WriteString(Param.Section, Param.Param, Param.Value);
+  return true;
+}
+
+void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer) {
+  // A record that is incomplete or names a file outside the gamedata folder
+  // is passed over like a missing file.
+  if (!ParamIsComplete(Param)) return;
+  if (!FileExists(Param.FullPath)) return;
+
+  // Only an answer for all spares the question; whatever else the caller
+  // hands in asks, as the batch's starting 7 does.
+  if (Answer != 9 && Answer != 10) {
+    AnsiString caption, text;
+    switch (Kind) {
+      case dkSection:
+        caption = Ansi("Удаление секции...");
+        text = Ansi("Вы действительно хотите удалить секцию: \"") + Param.Section + "\"?";
+        break;
+      case dkParam:
+        caption = Ansi("Удаление параметра...");
+        text = Ansi("Вы действительно хотите удалить параметр: \"") + Param.Param + "\"?";
+        break;
+      case dkValue:
+        caption = Ansi("Удаление значения");
+        text = Ansi("Вы действительно хотите удалить значение: \"") + Param.Param + "\"?";
+        break;
+      default:
+        return;
+    }
+    Answer = AskDlg(caption, text, abYesNoAll);
+    // Any answer but yes or an answer for all counts as "no" and asks again next time.
+    if (Answer != 6 && Answer != 9 && Answer != 10) Answer = 7;
+  }
+  if (Answer == 7 || Answer == 9) return;
+
+  TIniFile ini(Param.FullPath);
+  TStringList keys;
+  ini.ReadSection(Param.Section, keys);
+  switch (Kind) {
+    case dkSection:
+      if (keys.Count() > 0) ini.EraseSection(Param.Section);
+      break;
+    case dkParam:
+      if (keys.IndexOf(Param.Param) >= 0) ini.DeleteKey(Param.Section, Param.Param);
+      break;
+    case dkValue:
+      if (keys.IndexOf(Param.Param) >= 0) ini.WriteString(Param.Section, Param.Param, "");
+      break;
+    default:
+      break;
+  }
+}
