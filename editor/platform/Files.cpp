@@ -84,7 +84,9 @@ bool RenameFile(std::string_view oldWin, std::string_view newWin) {
     return false;
   }
   if (from == to) return true;
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // File systems without the no-replace flag: the target was found free above.
+  return errno == EINVAL && rename(from.c_str(), to.c_str()) == 0;
 }
 
 AnsiString SysErrorMessage(int err) {

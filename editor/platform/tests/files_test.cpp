@@ -292,17 +292,35 @@ TEST(Files, CreatedStreamReplacesTheFileOnlyWhenFinished) {
   EXPECT_EQ(in.Size(), 12);
 }
 
+namespace {
+// Waits for a file that a started program writes.
+std::string WaitForOutput(const TempDir& dir, std::string_view rel) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!dir.Exists(rel) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return dir.Read(rel);
+}
+}  // namespace
+
+TEST(Files, MailLinkGoesToTheDesktopHandler) {
+  TempDir dir;
+  dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/../url.out\"\n");
+  chmod(dir.N("bin/xdg-open").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.N("bin") + ":" + oldPath).c_str(), 1);
+  ShellOpenUrl("mailto:someone@example.org?subject=Tessquill; rm -rf x");
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(WaitForOutput(dir, "url.out"), "1|mailto:someone@example.org?subject=Tessquill; rm -rf x|");
+}
+
 TEST(Files, ExternalProgramGetsThePathAsOneArgument) {
   TempDir dir;
   dir.Write("editor.sh", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.out\"\n");
   chmod(dir.N("editor.sh").c_str(), 0755);
   dir.Write("Игра с пробелом/w \"q\".ltx", "");
   ShellOpenWithProgram(dir.Win() + "EDITOR.sh", dir.Win() + Ansi("игра с пробелом\\W \"Q\".LTX"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!dir.Exists("editor.sh.out") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(dir.Read("editor.sh.out"), "1|" + dir.N("Игра с пробелом/w \"q\".ltx") + "|");
+  EXPECT_EQ(WaitForOutput(dir, "editor.sh.out"), "1|" + dir.N("Игра с пробелом/w \"q\".ltx") + "|");
   // a program that cannot be started is not reported
   ShellOpenWithProgram(dir.Win() + "no-such-editor", dir.Win() + "x");
   ShellOpenWithProgram("", dir.Win() + "x");
