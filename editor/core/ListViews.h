@@ -7,6 +7,26 @@
 // Views of the main window's lists and trees for the commands that work on
 // their selection; core sees these instead of widgets.
 
+// An entry list (a list box in which several rows can be selected).
+// ControlName says which list it is ("ListBox5": favourites of the chosen
+// group, "listParamProf": entries of the chosen profile); row r shows entry r+1.
+struct TListView {
+  AnsiString ControlName;
+  int Count = 0;
+  std::vector<bool> Selected;  // one flag per row; a missing flag counts as not selected
+  int ItemIndex = -1;          // the focused row, -1 when there is none
+  std::vector<AnsiString> Items;
+  int SelCount() const {
+    int n = 0;
+    for (int r = 0; r < Count && r < static_cast<int>(Selected.size()); ++r)
+      if (Selected[r]) ++n;
+    return n;
+  }
+  bool IsSelected(int row) const {
+    return row >= 0 && row < Count && row < static_cast<int>(Selected.size()) && Selected[row];
+  }
+};
+
 // One node of a tree view and the nodes below it, in tree order.
 struct TTreeNode {
   AnsiString Text;

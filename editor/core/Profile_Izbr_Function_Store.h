@@ -1,1 +1,71 @@
 #pragma once
+
+// Favourites group files ("<IzbrPath><group>.izbr") and profile files
+// ("<ProfPath><profile>.prof"): INI text, one section "Param_" n per entry,
+// numbered 1 to N from the top; a profile file also holds "General".
+// Whole-file writers load the file, change it in memory and write it anew
+// once at the end, so a failed write leaves the old file as it was.
+
+#include <string_view>
+
+#include "core/ListViews.h"
+#include "core/StdFunct.h"
+#include "platform/StringList.h"
+
+class TMemIniFile;
+
+// The hex stream of a list of lines: every byte of the lines, each line
+// followed by CR LF, as two upper-case hex digits; no lines give "".
+AnsiString LinesToHexStream(const TStringList& Lines);
+// Lines is cleared and filled from a hex stream. Pairs are decoded from the
+// start; an odd last digit is ignored, and decoding stops at the first pair
+// that is not two hex digits: the bytes from there on are dropped.
+void HexStreamToLines(std::string_view Hex, TStringList& Lines);
+
+// "Param_" n.
+AnsiString EntrySectionName(int Index);
+
+// The files of a group and of a profile, names taken as they are.
+AnsiString IzbrFileName(const AnsiString& Group);
+AnsiString ProfFileName(const AnsiString& Profile);
+
+// Writes the favourite as section "Param_" Index of its group file (the
+// group name with the template applied); Index 0 appends and receives the
+// number used. An incomplete favourite writes nothing.
+void WriteIzbr(TIzbr& Izbr);
+// Reads entry Izbr.Index of group Izbr.Group into the record (Value left as
+// it was). False, the record unchanged, when the entry has no key or the
+// file is missing.
+bool ReadIzbr(TIzbr& Izbr);
+
+// Writes the entry as section "Param_" Index of its profile file; a file
+// without sections first gets "General" with "Safe" = 1 and the entry is 1.
+// Index 0 appends. The number used is written back.
+void WriteProfPar(TProfPar& ProfPar);
+// Reads entry ProfPar.Index of ProfPar.Profile; a missing file or entry
+// reads as defaults. False only when neither a name nor a number is given.
+bool ReadProfPar(TProfPar& ProfPar);
+
+// List is cleared and filled with the group names (Favourites) or profile
+// names found in their folder, in the folder's order.
+void ListIzbrOrProfNames(TStringList& List, bool Favourites);
+// Entries of a group or profile; 0 for an empty name or a missing file, -1
+// for an existing profile file without any section.
+int CountEntries(const AnsiString& Name, bool Favourites);
+// "Safe" of the profile; a missing name, file or key is safe.
+bool ProfileIsSafe(const AnsiString& Profile);
+
+// Deletes the entries shown in the selected rows of the list ("ListBox5":
+// favourites group Name, "listParamProf": profile Name; any other list:
+// nothing) and renumbers the rest 1 to N.
+void DeleteSelectedEntries(const TListView& ListBox, const AnsiString& Name);
+// Moves the keys of section OldName, in order, into section NewName (added
+// at the end of the file when missing). Nothing for an empty new name, equal
+// names or an old section without keys.
+void RenameIniSection(TMemIniFile& File, const AnsiString& OldName, const AnsiString& NewName);
+
+// Set "Enabled" or "Remove" of an existing entry and write the entry back
+// whole. Nothing for a blank profile name, a number below 1 or an entry that
+// is not in the file.
+void SetProfParEnabled(const AnsiString& Profile, int Index, bool Value);
+void SetProfParRemove(const AnsiString& Profile, int Index, bool Value);

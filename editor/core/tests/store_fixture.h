@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TempFolder.h"
+#include "core/StdFunct.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+
+// A program folder of its own for each test: favourites in "Pages\",
+// profiles in "Profiles\", game files in "gamedata\".
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedIzbr_ = IzbrPath;
+    savedProf_ = ProfPath;
+    savedGame_ = GamePath;
+    std::filesystem::create_directories(root.Native() / "Pages");
+    std::filesystem::create_directories(root.Native() / "Profiles");
+    std::filesystem::create_directories(root.Native() / "gamedata");
+    IzbrPath = root.Win() + "Pages\\";
+    ProfPath = root.Win() + "Profiles\\";
+    GamePath = root.Win() + "gamedata\\";
+    TIniFile::ClearCache();
+  }
+  void TearDown() override {
+    SetWriteFailureForTests(nullptr);
+    IzbrPath = savedIzbr_;
+    ProfPath = savedProf_;
+    GamePath = savedGame_;
+  }
+
+  static std::string Group(const std::string& name) { return "Pages/" + name + ".izbr"; }
+  static std::string Prof(const std::string& name) { return "Profiles/" + name + ".prof"; }
+
+  // The parameter every written record here points at.
+  TQuelmorParam PistolAmmo() const {
+    TQuelmorParam param;
+    param.FileName = "config\\weapons\\w_pistol.ltx";
+    param.FullPath = GamePath + param.FileName;
+    param.Section = "wpn_pistol";
+    param.Param = "ammo";
+    param.Value = " 30";
+    return param;
+  }
+
+  // A favourite complete enough to be written.
+  TIzbr MakeIzbr(const AnsiString& group, const AnsiString& name, TStringList* help) const {
+    TIzbr izbr = IzbrToRead(group, 0, help);
+    izbr.Name = name;
+    izbr.Icon = "pic.bmp";
+    izbr.QuelmorParam = PistolAmmo();
+    return izbr;
+  }
+
+  TProfPar MakeProfPar(const AnsiString& profile, const AnsiString& name, int index) const {
+    TProfPar p = ProfToRead(profile, index);
+    p.ProfName = name;
+    p.Enabled = true;
+    p.Icon = "i.bmp";
+    p.QuelmorParam = PistolAmmo();
+    return p;
+  }
+
+  // Records as a reader is handed them.
+  static TIzbr IzbrToRead(const AnsiString& group, int index, TStringList* help) {
+    TIzbr izbr;
+    izbr.Group = group;
+    izbr.Index = index;
+    izbr.Help = help;
+    return izbr;
+  }
+  static TProfPar ProfToRead(const AnsiString& profile, int index) {
+    TProfPar p;
+    p.Profile = profile;
+    p.Index = index;
+    return p;
+  }
+
+  TempFolder root;
+
+ private:
+  AnsiString savedIzbr_, savedProf_, savedGame_;
+};
