@@ -79,11 +79,14 @@ bool RenameFile(std::string_view oldWin, std::string_view newWin) {
     errno = EEXIST;
     return false;
   }
-  if (lstat(to.c_str(), &dst) == 0 && !(dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+  const bool toExists = lstat(to.c_str(), &dst) == 0;
+  if (toExists && !(dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
     errno = EEXIST;
     return false;
   }
   if (from == to) return true;
+  // The new name leads to the source itself on a file system that ignores case.
+  if (toExists) return rename(from.c_str(), to.c_str()) == 0;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   // File systems without the no-replace flag: the target was found free above.
   return errno == EINVAL && rename(from.c_str(), to.c_str()) == 0;
