@@ -53,6 +53,7 @@ void DescrambleTable(std::uint8_t* Buffer, std::int32_t Count) {
 
 void ReadFromMemory(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done) {
   Done = static_cast<std::uint16_t>(std::min<std::int32_t>(Count, ReadRemaining));
+  if (Done == 0) return;  // the stream may be empty and its address null
   std::memcpy(Buffer, ReadPtr, Done);
   ReadPtr += Done;
   ReadRemaining -= Done;

@@ -190,13 +190,15 @@ std::string LzhEncode(const std::vector<LzhToken>& tokens, LzhStats* stats) {
 std::string LzhCompress(std::string_view data, LzhStats* stats) {
   const std::string s = std::string(kPrefill, ' ') + std::string(data);
   std::vector<LzhToken> tokens;
-  constexpr int kHashSize = 1 << 16;
-  std::vector<int> head(kHashSize, -1);
+  // A table about the input's size keeps small inputs cheap.
+  unsigned hashSize = 1 << 12;
+  while (hashSize < s.size() && hashSize < (1u << 16)) hashSize <<= 1;
+  std::vector<int> head(hashSize, -1);
   std::vector<int> prev(s.size(), -1);
   auto hash = [&](std::size_t p) {
     return (static_cast<unsigned char>(s[p]) * 131 * 131 + static_cast<unsigned char>(s[p + 1]) * 131 +
             static_cast<unsigned char>(s[p + 2])) %
-           kHashSize;
+           hashSize;
   };
   auto insert = [&](std::size_t p) {
     if (p + 3 > s.size()) return;
