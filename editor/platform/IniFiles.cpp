@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <list>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
@@ -49,6 +49,7 @@ struct IniKey {
   size_t contentEnd;  // end of the line before its break
   size_t next;        // first byte of the following line
   size_t nameBegin, nameLen;
+  size_t section;
 };
 
 struct IniSection {
@@ -56,7 +57,52 @@ struct IniSection {
   size_t headerBegin, headerContentEnd, headerNext;
   size_t end;  // first byte of the next header line, or the end of the file
   size_t firstKey, keyCount;
-  bool reachable;  // the first section of its name; later ones are never found
+};
+
+// Hash of a name folded by the code-page rule, so that names equal without
+// regard to case meet in one bucket.
+uint64_t FoldedHash(uint64_t seed, std::string_view name) {
+  static const auto fold = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = CpUpperChar(static_cast<unsigned char>(c));
+    return t;
+  }();
+  uint64_t h = 1469598103934665603ull ^ (seed * 0x9E3779B97F4A7C15ull);
+  for (const char c : name) {
+    h ^= fold[static_cast<unsigned char>(c)];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// An open-addressing index of the first entry of each name; `same(i)` tells
+// whether entry i is the one looked for.
+class FirstIndex {
+ public:
+  void Reserve(size_t count) {
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    slots_.assign(size, 0);
+  }
+  template <typename Same>
+  std::optional<size_t> Find(uint64_t hash, Same same) const {
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == 0) return std::nullopt;
+      if (same(slots_[i] - 1)) return slots_[i] - 1;
+    }
+  }
+  // False when an entry of the name is there already.
+  template <typename Same>
+  bool Insert(uint64_t hash, size_t entry, Same same) {
+    size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (same(slots_[i] - 1)) return false;
+    slots_[i] = entry + 1;
+    return true;
+  }
+
+ private:
+  std::vector<size_t> slots_;  // entry + 1; 0 is free
 };
 
 class ParsedIni {
@@ -76,29 +122,21 @@ class ParsedIni {
   }
   const IniKey& Key(const IniSection& s, size_t i) const { return keys_[s.firstKey + i]; }
 
+  // The first section of the name, and the first key of the name in it.
   // Names already trimmed by the caller.
   const IniSection* FindSection(std::string_view name) const;
   const IniKey* FindKey(const IniSection& s, std::string_view name) const;
 
  private:
-  static std::string KeyMapKey(size_t section, std::string_view name);
+  static constexpr uint64_t kSectionSeed = ~0ull;
 
   std::string bytes_;
   std::string eol_;
   size_t contentStart_ = 0;
   std::vector<IniSection> sections_;
   std::vector<IniKey> keys_;
-  std::unordered_map<std::string, size_t> firstSection_;  // folded name -> section
-  std::unordered_map<std::string, size_t> firstKey_;      // section + folded name -> key
+  FirstIndex sectionIndex_, keyIndex_;
 };
-
-std::string ParsedIni::KeyMapKey(size_t section, std::string_view name) {
-  std::string k(sizeof(uint32_t), '\0');
-  const auto idx = static_cast<uint32_t>(section);
-  std::memcpy(k.data(), &idx, sizeof idx);
-  k += CpUpperCase(name);
-  return k;
-}
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   const char* p = bytes_.data();
@@ -107,7 +145,7 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   // A UTF-8 mark before the first header is no part of it (the bytes stay).
   if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) pos = 3;
   contentStart_ = pos;
-  std::optional<size_t> current;
+  keys_.reserve(n / 32);
   while (pos < n) {
     size_t e = pos;
     while (e < n && p[e] != '\r' && p[e] != '\n') ++e;
@@ -120,37 +158,51 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
     if (!text.empty()) {
       const size_t close = text[0] == '[' ? text.find(']') : npos;
       if (close != npos) {
-        if (current) sections_[*current].end = pos;
+        if (!sections_.empty()) sections_.back().end = pos;
         const std::string_view name = TrimView(text.substr(1, close - 1));
-        const size_t index = sections_.size();
-        const bool first = firstSection_.try_emplace(CpUpperCase(name), index).second;
-        sections_.push_back(
-            {static_cast<size_t>(name.data() - p), name.size(), pos, e, next, n, keys_.size(), 0, first});
-        current = index;
-      } else if (text[0] != ';' && current) {
+        sections_.push_back({static_cast<size_t>(name.data() - p), name.size(), pos, e, next, n, keys_.size(), 0});
+      } else if (text[0] != ';' && !sections_.empty()) {
         const size_t eq = text.find('=');
         const std::string_view name = eq == npos ? text : TrimView(text.substr(0, eq));
         const size_t textBegin = static_cast<size_t>(text.data() - p);
-        IniSection& s = sections_[*current];
-        if (s.reachable) firstKey_.try_emplace(KeyMapKey(*current, name), keys_.size());
         keys_.push_back({pos, eq == npos ? npos : textBegin + eq, textBegin + text.size(), e, next,
-                         static_cast<size_t>(name.data() - p), name.size()});
-        ++s.keyCount;
+                         static_cast<size_t>(name.data() - p), name.size(), sections_.size() - 1});
+        ++sections_.back().keyCount;
       }
     }
     pos = next;
   }
   if (eol_.empty()) eol_ = "\r\n";
+
+  sectionIndex_.Reserve(sections_.size());
+  keyIndex_.Reserve(keys_.size());
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const std::string_view name = Name(sections_[i]);
+    // Keys of a later section of the same name are never found.
+    if (!sectionIndex_.Insert(FoldedHash(kSectionSeed, name), i,
+                              [&](size_t j) { return SameText(Name(sections_[j]), name); }))
+      continue;
+    const IniSection& s = sections_[i];
+    for (size_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
+      const std::string_view key = Name(keys_[k]);
+      keyIndex_.Insert(FoldedHash(i, key), k,
+                       [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); });
+    }
+  }
 }
 
 const IniSection* ParsedIni::FindSection(std::string_view name) const {
-  const auto it = firstSection_.find(CpUpperCase(name));
-  return it == firstSection_.end() ? nullptr : &sections_[it->second];
+  const auto i =
+      sectionIndex_.Find(FoldedHash(kSectionSeed, name), [&](size_t j) { return SameText(Name(sections_[j]), name); });
+  return i ? &sections_[*i] : nullptr;
 }
 
 const IniKey* ParsedIni::FindKey(const IniSection& s, std::string_view name) const {
-  const auto it = firstKey_.find(KeyMapKey(static_cast<size_t>(&s - sections_.data()), name));
-  return it == firstKey_.end() ? nullptr : &keys_[it->second];
+  const size_t section = static_cast<size_t>(&s - sections_.data());
+  const auto i = keyIndex_.Find(FoldedHash(section, name), [&](size_t j) {
+    return keys_[j].section == section && SameText(Name(keys_[j]), name);
+  });
+  return i ? &keys_[*i] : nullptr;
 }
 
 // Names as a list buffer of the given size hands them over: each name with
@@ -224,11 +276,12 @@ bool Before(const timespec& a, const timespec& b) {
 }
 
 // Settled: the last change lies so far before `checkedAt` that no later change
-// can carry the same times.
+// can carry the same times. The change time is the one to judge by: any write,
+// and any setting of the modification time, moves it to the present.
 bool Settled(const FileStamp& s, const timespec& checkedAt) {
   timespec limit = checkedAt;
   limit.tv_sec -= kSettleSeconds;
-  return Before(s.mtime, limit) && Before(s.ctime, limit);
+  return Before(s.ctime, limit);
 }
 
 enum class ReadResult { ok, missing, failed };
@@ -316,7 +369,7 @@ class ParseCache {
 
  private:
   static constexpr size_t kMaxEntries = 16;
-  static constexpr size_t kMaxBytes = 48u << 20;
+  static constexpr size_t kMaxBytes = 32u << 20;  // file bytes; a parse takes about three times more
 
   void DropLocked(const std::string& native) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+#include "platform/StringList.h"
+#include "support/TempDir.h"
+
+using platform_test::TempDir;
+
+namespace {
+
+class MemIniFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetWriteFailureForTests(nullptr); }
+  AnsiString Path() const { return dir.Win() + "p.prof"; }
+  std::string Bytes() const { return dir.Read("p.prof"); }
+  TempDir dir;
+};
+
+std::vector<AnsiString> Lines(const TStringList& l) { return l.Strings(); }
+
+TEST_F(MemIniFileTest, LoadingDropsCommentsBlanksAndStrayLinesAndWriteBackIsWhole) {
+  dir.Write("p.prof",
+            "lost=before any header\r\n"
+            "  [ General ]  \r\n"
+            "  Safe  =  1  \r\n"
+            "; a comment\r\n"
+            "\r\n"
+            "  no equals sign here  \n"
+            "Name = \"quoted\" = still\r"
+            "[Param_1]:base\r\n"  // no header: the line does not end in "]"
+            "[Param_1]\r\n"
+            "Value=\r\n");
+  TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("general", "SAFE", ""), "1");
+  EXPECT_EQ(ini.ReadString("General", "name", ""), "\"quoted\" = still") << "no quote stripping";
+  EXPECT_EQ(ini.ReadString("General", "lost", "d"), "d");
+  EXPECT_EQ(ini.ReadString("param_1", "value", "d"), "");
+  TStringList l;
+  ini.ReadSectionValues("General", l);
+  EXPECT_EQ(Lines(l),
+            (std::vector<AnsiString>{"Safe=1", "no equals sign here", "Name=\"quoted\" = still", "[Param_1]:base"}));
+  ini.UpdateFile();
+  EXPECT_EQ(Bytes(),
+            "[General]\r\nSafe=1\r\nno equals sign here\r\nName=\"quoted\" = still\r\n[Param_1]:base\r\n\r\n"
+            "[Param_1]\r\nValue=\r\n\r\n");
+}
+
+TEST_F(MemIniFileTest, NamesWithoutRegardToCaseAndValuesOfAnyLength) {
+  const AnsiString help(10000, 'F');
+  dir.Write("p.prof", Ansi("[Раздел]\r\nКлюч=да\r\nHelp=") + help + "\r\n");
+  TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString(Ansi("рАЗДЕЛ"), Ansi("КЛЮЧ"), ""), Ansi("да"));
+  EXPECT_EQ(ini.ReadString(Ansi("раздел"), "help", ""), help);
+  EXPECT_TRUE(ini.ValueExists(Ansi("РАЗДЕЛ"), Ansi("ключ")));
+  EXPECT_FALSE(ini.ValueExists(Ansi("РАЗДЕЛ"), "other"));
+}
+
+TEST_F(MemIniFileTest, WritesReplaceInPlaceAppendAndAddSectionsAtTheEnd) {
+  dir.Write("p.prof", "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=a\r\nIcon=x\r\n");
+  TMemIniFile ini(Path());
+  ini.WriteString("param_1", "profname", " b");
+  ini.WriteString("Param_1", "Enabled", "1");
+  ini.WriteInteger("Param_2", "Count", -5);
+  ini.WriteBool("Param_2", "Remove", false);
+  EXPECT_EQ(ini.ReadString("Param_1", "ProfName", ""), " b");
+  EXPECT_EQ(ini.ReadInteger("Param_2", "Count", 0), -5);
+  EXPECT_TRUE(ini.ReadBool("General", "Safe", false));
+  EXPECT_EQ(Bytes(), "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=a\r\nIcon=x\r\n") << "nothing before UpdateFile";
+  ini.UpdateFile();
+  EXPECT_EQ(Bytes(),
+            "[General]\r\nSafe=1\r\n\r\n[Param_1]\r\nprofname= b\r\nIcon=x\r\nEnabled=1\r\n\r\n"
+            "[Param_2]\r\nCount=-5\r\nRemove=0\r\n\r\n");
+  // The next load drops the leading blank of the value.
+  EXPECT_EQ(TMemIniFile(Path()).ReadString("Param_1", "ProfName", ""), "b");
+}
+
+TEST_F(MemIniFileTest, ListsEraseAndDelete) {
+  dir.Write("p.prof", "[General]\r\n[Param_1]\r\nA=1\r\nB=2\r\n[Param_2]\r\nC=3\r\n[param_1]\r\nD=4\r\n");
+  TMemIniFile ini(Path());
+  TStringList l;
+  ini.ReadSections(l);
+  EXPECT_EQ(Lines(l), (std::vector<AnsiString>{"General", "Param_1", "Param_2", "param_1"}));
+  l.Clear();
+  ini.ReadSection("PARAM_1", l);
+  EXPECT_EQ(Lines(l), (std::vector<AnsiString>{"A", "B"}));
+  EXPECT_FALSE(ini.SectionExists("General")) << "a header without lines counts as missing";
+  EXPECT_TRUE(ini.SectionExists("param_2"));
+  ini.DeleteKey("Param_1", "a");
+  ini.EraseSection("param_2");
+  ini.UpdateFile();
+  EXPECT_EQ(Bytes(), "[General]\r\n\r\n[Param_1]\r\nB=2\r\n\r\n[param_1]\r\nD=4\r\n\r\n");
+}
+
+TEST_F(MemIniFileTest, RenameSectionMovesTheLinesInOrder) {
+  const std::string file =
+      "[General]\r\nSafe=1\r\n[Param_1]\r\nA=1\r\n[Param_3]\r\nX=1\r\nbare\r\nY=2\r\n[Param_2]\r\nY=old\r\nZ=9\r\n";
+  {
+    dir.Write("p.prof", file);
+    TMemIniFile ini(Path());
+    EXPECT_TRUE(ini.RenameSection("Param_3", "Param_4"));
+    ini.UpdateFile();
+    EXPECT_EQ(Bytes(),
+              "[General]\r\nSafe=1\r\n\r\n[Param_1]\r\nA=1\r\n\r\n[Param_2]\r\nY=old\r\nZ=9\r\n\r\n"
+              "[Param_4]\r\nX=1\r\nbare\r\nY=2\r\n\r\n");
+  }
+  {
+    dir.Write("p.prof", file);
+    TMemIniFile ini(Path());
+    EXPECT_TRUE(ini.RenameSection("param_3", "Param_2")) << "into an existing section";
+    ini.UpdateFile();
+    EXPECT_EQ(Bytes(),
+              "[General]\r\nSafe=1\r\n\r\n[Param_1]\r\nA=1\r\n\r\n[Param_2]\r\nY=2\r\nZ=9\r\nX=1\r\nbare\r\n\r\n");
+  }
+  {
+    dir.Write("p.prof", file + "[Empty]\r\n");
+    TMemIniFile ini(Path());
+    EXPECT_FALSE(ini.RenameSection("Param_1", ""));
+    EXPECT_FALSE(ini.RenameSection("Param_1", "Param_1"));
+    EXPECT_FALSE(ini.RenameSection("Empty", "Param_9"));
+    EXPECT_FALSE(ini.RenameSection("Missing", "Param_9"));
+    EXPECT_TRUE(ini.RenameSection("Param_1", "PARAM_1")) << "letter case alone is a new name";
+    TStringList l;
+    ini.ReadSections(l);
+    EXPECT_EQ(Lines(l), (std::vector<AnsiString>{"General", "Param_3", "Param_2", "Empty", "PARAM_1"}));
+  }
+}
+
+TEST_F(MemIniFileTest, MissingFileIsEmptyAndUpdateCreatesIt) {
+  TMemIniFile ini(Path());
+  TStringList l;
+  ini.ReadSections(l);
+  EXPECT_EQ(l.Count(), 0);
+  EXPECT_EQ(ini.ReadString("a", "b", "def"), "def");
+  ini.UpdateFile();
+  EXPECT_TRUE(dir.Exists("p.prof"));
+  EXPECT_EQ(Bytes(), "");
+}
+
+TEST_F(MemIniFileTest, FailuresKeepTheOldFile) {
+  const std::string before = "[General]\r\nSafe=1\r\n; comment\r\n";
+  dir.Write("p.prof", before);
+  TMemIniFile ini(Path());
+  ini.WriteString("General", "Safe", "0");
+
+  SetWriteFailureForTests([](std::size_t) { return true; });
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + Path() + "\". " + SysErrorMessage(EIO));
+  }
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(Bytes(), before);
+
+  TMemIniFile lost(dir.Win() + "nofolder\\p.prof");
+  lost.WriteString("a", "b", "c");
+  try {
+    lost.UpdateFile();
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + dir.Win() + "nofolder\\p.prof\". " + SysErrorMessage(ENOENT));
+  }
+
+  EXPECT_THROW(ini.WriteString("General", "Safe", "0\r\n[Param_1]"), EIniFileException);
+  EXPECT_EQ(ini.ReadString("General", "Safe", ""), "0");
+}
+
+TEST_F(MemIniFileTest, AnExistingFileThatCannotBeReadRaises) {
+  // Reading this file fails after it opened.
+  try {
+    TMemIniFile ini("Z:\\proc\\self\\mem");
+    ADD_FAILURE() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"Z:\\proc\\self\\mem\". " + SysErrorMessage(EIO));
+  }
+}
+
+}  // namespace
