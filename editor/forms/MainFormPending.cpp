@@ -1,0 +1,14 @@
+// Operations of the main window that start-up and closing call and whose
+// own units are still to come. Each one moves out of here into the unit of
+// its tab when that is written.
+
+#include "forms/MainForm.h"
+
+void CreateSelFonts() {}
+
+void TForm1::LoadSettings() {}
+void TForm1::SaveSettings() {}
+void TForm1::ReloadFileCombo(const AnsiString&, QComboBox*) {}
+void TForm1::FitLampHeights(bool) {}
+void TForm1::ResetLamps(bool) {}
+void TForm1::ApplyCommandLineProfile(const AnsiString&, bool) {}

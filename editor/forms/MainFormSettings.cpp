@@ -1,0 +1,214 @@
+// The settings tab: folders, the colour and font panel, the list styles and
+// the backup options.
+
+#include <QGridLayout>
+
+#include "forms/MainForm.h"
+#include "forms/MainFormBuild.h"
+#include "forms/QtAnsi.h"
+#include "forms/VclLook.h"
+
+using namespace mainform;
+
+namespace {
+
+QCheckBox* CheckBox(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
+  auto* box = new QCheckBox(Q(caption), parent);
+  box->setObjectName(name);
+  layout->addWidget(box);
+  return box;
+}
+
+QPushButton* StyleButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
+  auto* button = Button(parent, name, caption);
+  button->setFixedHeight(25);
+  layout->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+void TForm1::BuildSettingsTab() {
+  auto* page = VBox(TabSheet5, 4, 4);
+
+  // Folders and the external editor.
+  GroupBox8 = GroupBox(TabSheet5, "GroupBox8", "Пути:");
+  auto* paths = new QGridLayout(GroupBox8);
+  paths->setContentsMargins(6, 2, 6, 4);
+  paths->setHorizontalSpacing(6);
+  paths->setVerticalSpacing(3);
+  auto row = [&](int r, const char* labelName, const char* caption, QLineEdit*& edit, const char* editName,
+                 bool editable, QToolButton*& button, const char* buttonName, const char* hint) {
+    auto* label = new QLabel(Q(caption), GroupBox8);
+    label->setObjectName(labelName);
+    edit = new QLineEdit(GroupBox8);
+    edit->setObjectName(editName);
+    edit->setReadOnly(!editable);
+    label->setBuddy(edit);
+    button = SpeedButton(GroupBox8, buttonName, QSize(23, 22), {}, "...");
+    if (hint) button->setToolTip(Q(hint));
+    paths->addWidget(label, r, 0);
+    paths->addWidget(edit, r, 1);
+    paths->addWidget(button, r, 2);
+  };
+  row(0, "Label4", "Папка gamedata:", Edit3, "Edit3", false, SpeedButton3, "SpeedButton3", "Выбрать папку");
+  row(1, "Label5", "Редактор:", Edit1, "Edit1", true, SpeedButton1, "SpeedButton1", nullptr);
+  row(2, "Label6", "Папка Избранного:", Edit4, "Edit4", false, SpeedButton9, "SpeedButton9", "Выбрать папку");
+  row(3, "Label7", "Папка Профилей:", Edit5, "Edit5", false, SpeedButton8, "SpeedButton8", nullptr);
+  paths->setColumnStretch(1, 1);
+  page->addWidget(GroupBox8);
+
+  auto* columns = new QHBoxLayout;
+  columns->setSpacing(4);
+  page->addLayout(columns);
+
+  // The colour and font panel.
+  GroupBox15 = GroupBox(TabSheet5, "GroupBox15", "Настройка цвета и шрифта:");
+  auto* look = BoxLayout(GroupBox15);
+  auto* groups = new QHBoxLayout;
+  look->addLayout(groups);
+  auto checkButtons = [](QGroupBox* box, QBoxLayout* layout, QToolButton*& on, const char* onName, QToolButton*& off,
+                         const char* offName) {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    on = SpeedButton(box, onName, QSize(23, 22), Glyph("CheckAll.png"));
+    off = SpeedButton(box, offName, QSize(23, 22), Glyph("UncheckAll.png"));
+    buttons->addWidget(on);
+    buttons->addWidget(off);
+    buttons->addStretch(1);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+  };
+  GroupBox16 = GroupBox(GroupBox15, "GroupBox16", "Избранное");
+  auto* fav = BoxLayout(GroupBox16, 1);
+  CheckBox3 = CheckBox(GroupBox16, fav, "CheckBox3", "Помощь");
+  CheckBox4 = CheckBox(GroupBox16, fav, "CheckBox4", "Файл");
+  CheckBox5 = CheckBox(GroupBox16, fav, "CheckBox5", "Секция");
+  CheckBox6 = CheckBox(GroupBox16, fav, "CheckBox6", "Параметр");
+  CheckBox2 = CheckBox(GroupBox16, fav, "CheckBox2", "Знчение");
+  checkButtons(GroupBox16, fav, SpeedButton6, "SpeedButton6", SpeedButton7, "SpeedButton7");
+  groups->addWidget(GroupBox16);
+  // The middle column keeps the buttons that act on all three groups below
+  // the short "Поиск" group.
+  auto* middle = new QVBoxLayout;
+  middle->setSpacing(4);
+  groups->addLayout(middle);
+  GroupBox18 = GroupBox(GroupBox15, "GroupBox18", "Поиск");
+  auto* find = BoxLayout(GroupBox18, 1);
+  CheckBox9 = CheckBox(GroupBox18, find, "CheckBox9", "Значение");
+  CheckBox7 = CheckBox(GroupBox18, find, "CheckBox7", "Маска");
+  find->addStretch(1);
+  middle->addWidget(GroupBox18, 1);
+  auto* all = new QHBoxLayout;
+  all->setSpacing(2);
+  SpeedButton12 = SpeedButton(GroupBox15, "SpeedButton12", QSize(23, 22), Glyph("CheckAll.png"));
+  SpeedButton13 = SpeedButton(GroupBox15, "SpeedButton13", QSize(23, 22), Glyph("UncheckAll.png"));
+  SpeedButton14 = SpeedButton(GroupBox15, "SpeedButton14", QSize(23, 22), Glyph("InvertAll.png"));
+  all->addWidget(SpeedButton12);
+  all->addWidget(SpeedButton13);
+  all->addWidget(SpeedButton14);
+  all->addStretch(1);
+  middle->addLayout(all);
+  GroupBox19 = GroupBox(GroupBox15, "GroupBox19", "Профили");
+  auto* prof = BoxLayout(GroupBox19, 1);
+  CheckBox11 = CheckBox(GroupBox19, prof, "CheckBox11", "Описание");
+  CheckBox13 = CheckBox(GroupBox19, prof, "CheckBox13", "Файл");
+  CheckBox14 = CheckBox(GroupBox19, prof, "CheckBox14", "Сенкция");
+  CheckBox15 = CheckBox(GroupBox19, prof, "CheckBox15", "Параметр");
+  CheckBox16 = CheckBox(GroupBox19, prof, "CheckBox16", "Значение");
+  checkButtons(GroupBox19, prof, SpeedButton10, "SpeedButton10", SpeedButton11, "SpeedButton11");
+  groups->addWidget(GroupBox19);
+
+  auto* sample = new QHBoxLayout;
+  sample->setSpacing(4);
+  look->addLayout(sample);
+
+  GroupBox20 = new QGroupBox(GroupBox15);
+  GroupBox20->setObjectName("GroupBox20");
+  auto* sampleBox = HBox(GroupBox20, 5, 4);
+  Edit2 = new QLineEdit(Q("Аб Ab"), GroupBox20);
+  Edit2->setObjectName("Edit2");
+  Edit2->setReadOnly(true);
+  Edit2->setFrame(false);
+  Edit2->setFixedWidth(70);
+  sampleBox->addWidget(Edit2, 1);
+  Button7 = Button(GroupBox20, "Button7", "Шрифт", QSize(65, 25));
+  Button7->setFont(VclFont(QStringLiteral("Times New Roman"), 8, vfsBold | vfsItalic));
+  sampleBox->addWidget(Button7);
+  Button6 = Button(GroupBox20, "Button6", "Цвет", QSize(65, 25));
+  QPalette hot = Button6->palette();
+  hot.setColor(QPalette::ButtonText, VclColor(clHotLight));
+  Button6->setPalette(hot);
+  sampleBox->addWidget(Button6);
+  sample->addWidget(GroupBox20, 1);
+  GroupBox32 = GroupBox(GroupBox15, "GroupBox32", "Цвет маски иконок");
+  auto* mask = HBox(GroupBox32, 4, 4);
+  mask->setContentsMargins(6, 2, 6, 4);
+  Shape1 = new TShape(GroupBox32, "Shape1");
+  Shape1->setFixedSize(25, 25);
+  mask->addWidget(Shape1);
+  SpeedButton5 = SpeedButton(GroupBox32, "SpeedButton5", QSize(37, 25), {}, "Выб.");
+  mask->addWidget(SpeedButton5);
+  sample->addWidget(GroupBox32);
+  GroupBox15->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  columns->addWidget(GroupBox15);
+
+  // The list styles and the backup options.
+  auto* right = new QVBoxLayout;
+  right->setSpacing(4);
+  columns->addLayout(right, 1);
+  GroupBox23 = GroupBox(TabSheet5, "GroupBox23", "Настройка списков:");
+  auto* lists = new QGridLayout(GroupBox23);
+  lists->setContentsMargins(4, 2, 4, 4);
+  lists->setSpacing(4);
+  auto styleGroup = [&](QGroupBox*& box, const char* name, const char* caption, int r, int c) {
+    box = GroupBox(GroupBox23, name, caption);
+    lists->addWidget(box, r, c);
+    return BoxLayout(box, 3);
+  };
+  auto* favStyles = styleGroup(GroupBox24, "GroupBox24", "Избранное", 0, 0);
+  BitBtn1 = StyleButton(GroupBox24, favStyles, "BitBtn1", "Раздел");
+  BitBtn5 = StyleButton(GroupBox24, favStyles, "BitBtn5", "Параметр");
+  favStyles->addStretch(1);
+  auto* profStyles = styleGroup(GroupBox25, "GroupBox25", "Профили", 0, 1);
+  BitBtn6 = StyleButton(GroupBox25, profStyles, "BitBtn6", "Профиль");
+  BitBtn7 = StyleButton(GroupBox25, profStyles, "BitBtn7", "Параметр");
+  profStyles->addStretch(1);
+  auto* findStyles = styleGroup(GroupBox29, "GroupBox29", "Поиск", 1, 0);
+  BitBtn10 = StyleButton(GroupBox29, findStyles, "BitBtn10", "Файл");
+  BitBtn8 = StyleButton(GroupBox29, findStyles, "BitBtn8", "Секция");
+  BitBtn9 = StyleButton(GroupBox29, findStyles, "BitBtn9", "Параметр");
+  findStyles->addStretch(1);
+  auto* backupStyles = styleGroup(GroupBox30, "GroupBox30", "Backup", 1, 1);
+  Button4 = StyleButton(GroupBox30, backupStyles, "Button4", "Список файлов");
+  backupStyles->addStretch(1);
+  right->addWidget(GroupBox23);
+
+  right->addStretch(1);
+
+  GroupBox21 = GroupBox(TabSheet5, "GroupBox21", "Настройка Backup");
+  auto* backup = new QGridLayout(GroupBox21);
+  backup->setContentsMargins(6, 2, 6, 4);
+  backup->setVerticalSpacing(1);
+  auto option = [&](const char* name, const char* caption, int r, int col) {
+    auto* box = new QCheckBox(Q(caption), GroupBox21);
+    box->setObjectName(name);
+    backup->addWidget(box, r, col);
+    return box;
+  };
+  cbBackSearch = option("cbBackSearch", "Автоматически при добавлении из поиска", 0, 0);
+  cbBackSearch->setChecked(true);
+  cbBackupPI = option("cbBackupPI", "Автоматически при изменениях из Избранного или Профиля", 1, 0);
+  cbBackupPI->setChecked(true);
+  cbShowTree = option("cbShowTree", "Дерево", 0, 1);
+  backup->setColumnStretch(1, 1);
+  page->addWidget(GroupBox21);
+  page->addStretch(1);
+
+  // The placeholder picture of entries without one; never shown.
+  Image3 = new QLabel(TabSheet5);
+  Image3->setObjectName("Image3");
+  Image3->setGeometry(0, 0, 33, 33);
+  Image3->setPixmap(QPixmap(QStringLiteral(":/forms/images/Placeholder.png")));
+  Image3->hide();
+}
