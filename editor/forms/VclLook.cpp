@@ -246,7 +246,7 @@ bool RequiredTextsGiven(std::initializer_list<TRequiredText> texts) {
 void CopyColourAndFont(const QWidget* src, QWidget* dst) {
   QPalette palette = dst->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text})
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Text})
       palette.setColor(group, role, src->palette().color(group, role));
   }
   dst->setPalette(palette);

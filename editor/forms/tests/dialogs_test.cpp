@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <memory>
 
@@ -105,6 +106,19 @@ TEST_F(Dialogs, LaidOutAsDesigned) {
   EXPECT_TRUE(Form3->BitBtn1->isDefault());
   EXPECT_FALSE(Form10->BitBtn1->isDefault());
   EXPECT_FALSE(Form10->BitBtn2->isDefault());
+}
+
+// The layouts were drawn for "MS Sans Serif" 8 pt at 96 pixels per inch; the
+// font keeps its name and is drawn with its metric twin.
+TEST_F(Dialogs, UseTheWindowFontDrawnWithItsMetricTwin) {
+  for (QWidget* form : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form6),
+                        static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form10)}) {
+    EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(form->font().pixelSize(), 11);
+  }
+  EXPECT_EQ(QFontInfo(Form2->Label1->font()).family(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(VclFont(QStringLiteral("MS Sans Serif"), 10).pixelSize(), 13);
+  EXPECT_EQ(QFontInfo(VclFont(QStringLiteral("Times New Roman"), 10)).family(), QStringLiteral("Liberation Serif"));
 }
 
 TEST_F(Dialogs, TabOrderIsAsDesigned) {

@@ -140,3 +140,22 @@ TEST(Gauge, ClampsPositionsAndRoundsThePercentageDown) {
   gauge.SetMaxValue(1000);  // a lower maximum takes the position with it
   EXPECT_EQ(gauge.Progress(), 1000);
 }
+
+// A question asked during an operation (a missing key while values are set)
+// must not open behind the stay-on-top progress window.
+TEST_F(ProgressWindow, AQuestionDuringAnOperationOpensAboveIt) {
+  auto askOnTop = [] {
+    bool onTop = false;
+    WhenModalOpens([&onTop](QWidget* modal) {
+      onTop = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      SendKey(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Ui().AskDlg(Ansi("Параметр не существует..."), Ansi("?"), abYesNoAll), 7);
+    return onTop;
+  };
+  Ui().ProgressShow();
+  EXPECT_TRUE(askOnTop());
+  EXPECT_TRUE(Ui().ProgressShowing());
+  Ui().ProgressClose();
+  EXPECT_FALSE(askOnTop());
+}
