@@ -1,62 +1,135 @@
 #include "UnpackerMain.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+#include <thread>
 
+#include "Dialogs.h"
 #include "Errors.h"
 #include "Extract.h"
+#include "ProgressDlg.h"
 
 namespace {
 
-// Offscreen and minimal platforms show nothing to a user: there is no display.
+bool HeadlessPlatform(std::string_view name) { return name.starts_with("offscreen") || name.starts_with("minimal"); }
+
+// The report of an error that nobody handled: its kind and its description.
+std::string UnhandledErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EInOutError& e) {
+    return std::string(EInOutError::Kind()) + ": " + e.Message();
+  } catch (const std::exception& e) {
+    return std::string("Exception: ") + e.what();
+  } catch (...) {
+    return "Exception: unknown error";
+  }
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+int RunWithoutDisplay(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fputs(
+        "unpacker: no display to choose an archive on; give it as the first argument:\n"
+        "  unpacker ARCHIVE [OUTPUT FOLDER]\n",
+        stderr);
+    return 2;
+  }
+  SetExtractionUi(nullptr);
+  try {
+    ExtractArchive(args[0], args.size() > 1 ? args[1] : std::string());
+  } catch (...) {
+    std::fprintf(stderr, "Application Error: %s\n", UnhandledErrorText(std::current_exception()).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool DisplayAvailable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform) {
-    return std::strncmp(platform, "offscreen", 9) != 0 && std::strncmp(platform, "minimal", 7) != 0;
-  }
+  if (platform && *platform) return !HeadlessPlatform(platform);
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
 
-class BoxUi final : public IExtractionUi {
- public:
-  void StartProgressDialog() override {}
-  void SetProgressPos(int) override {}
-  void ShowUnsupportedFile() override {
-    QMessageBox box(QMessageBox::Critical, "Error", "Unsupported file", QMessageBox::Ok);
-    box.exec();
-  }
-};
+int RunUnpacker(const std::vector<std::string>& Args, bool Display, GuiExtractionUi* Ui) {
+  if (!Display) return RunWithoutDisplay(Args);
 
-}  // namespace
-
-int UnpackerMain(int argc, char** argv) {
-  if (argc < 2) return 0;
-  const bool display = DisplayAvailable();
-  std::unique_ptr<QApplication> app;
-  BoxUi boxUi;
-  if (display) {
-    app = std::make_unique<QApplication>(argc, argv);
-    SetExtractionUi(&boxUi);
+  std::string archive;
+  std::string folder;
+  if (!Args.empty()) {
+    archive = Args[0];
+    if (Args.size() > 1) folder = Args[1];
+  } else {
+    ArchivePath = SelectArchiveFile(nullptr);
+    if (ArchivePath.empty()) return 0;
+    OutputFolder = SelectFolder(nullptr, "Select output directory", true, CurrentFolder());
+    archive = ArchivePath;
+    folder = OutputFolder;
   }
-  int code = 0;
-  try {
-    ExtractArchive(argv[1], argc > 2 ? argv[2] : "");
-  } catch (const Exception& e) {
-    const std::string text = std::string(EInOutError::Kind()) + ": " + e.Message();
-    if (display) {
-      QMessageBox box(QMessageBox::Critical, "Application Error", QString::fromStdString(text), QMessageBox::Ok);
-      box.exec();
-    } else {
-      std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+
+  // Windows belong to the GUI thread, so the walk runs on a worker while this
+  // thread runs the dialogs.
+  GuiExtractionUi ownUi;
+  SetExtractionUi(Ui ? Ui : &ownUi);
+  ProgressDlgHandle = nullptr;
+  CancelFlag = 0;
+  std::exception_ptr unhandled;
+  QEventLoop loop;
+  std::thread worker([&] {
+    try {
+      ExtractArchive(archive, folder);
+    } catch (...) {
+      unhandled = std::current_exception();
     }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  SetExtractionUi(nullptr);
+
+  int code = 0;
+  if (unhandled) {
+    QMessageBox box(QMessageBox::Critical, "Application Error", QString::fromStdString(UnhandledErrorText(unhandled)),
+                    QMessageBox::Ok);
+    box.setObjectName("ApplicationError");
+    box.exec();
     code = 1;
   }
-  SetExtractionUi(nullptr);
+  // The run is over; a progress dialog still showing goes with it.
+  DestroyProgressDialog();
   return code;
+}
+
+int UnpackerMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!DisplayAvailable()) return RunUnpacker(args, false);
+  // A display named in the environment may still be unreachable; Qt then
+  // falls back to offscreen instead of ending the program.
+  if (!std::getenv("QT_QPA_PLATFORM")) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM", wayland && *wayland ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
+  }
+  // Qt sees none of the arguments: they are paths, never options of its own.
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("unpacker"), nullptr};
+  QApplication app(qtArgc, qtArgv);
+  if (HeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunUnpacker(args, false);
+  QApplication::setWindowIcon(QIcon(":/icon102.xpm"));
+  return RunUnpacker(args, true);
 }

@@ -1,0 +1,153 @@
+#include "ProgressDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "Dialogs.h"
+
+namespace {
+
+std::unique_ptr<TProgressDlg> g_Dialog;
+
+// Rounds a * b / c to the nearest integer, as dialog-unit conversion does.
+int MulDiv(int a, int b, int c) { return (a * b + c / 2) / c; }
+
+QFont DialogFont() {
+  // "MS Shell Dlg" is no installed face here; Liberation Sans has its metrics.
+  QFont::insertSubstitution("MS Shell Dlg", "Liberation Sans");
+  QFont font("MS Shell Dlg");
+  font.setPointSize(8);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  return font;
+}
+
+QRect DialogRect(const QFont& font, int x, int y, int w, int h) {
+  const QSize pos = TProgressDlg::DialogUnitsToPixels(font, QSize(x, y));
+  const QSize size = TProgressDlg::DialogUnitsToPixels(font, QSize(w, h));
+  return QRect(QPoint(pos.width(), pos.height()), size);
+}
+
+bool OnGuiThread() { return QThread::currentThread() == qApp->thread(); }
+
+// Runs f on the GUI thread and waits for it.
+template <typename F>
+void OnGui(F f, Qt::ConnectionType type) {
+  if (OnGuiThread()) {
+    f();
+  } else {
+    QMetaObject::invokeMethod(qApp, f, type);
+  }
+}
+
+}  // namespace
+
+QSize TProgressDlg::DialogUnitsToPixels(const QFont& font, QSize units) {
+  // The base units of a dialog font: the average width of the Latin letters
+  // and the character height.
+  const QFontMetrics fm(font);
+  const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int baseX = (letters / 26 + 1) / 2;
+  const int baseY = fm.height();
+  return QSize(MulDiv(units.width(), baseX, 4), MulDiv(units.height(), baseY, 8));
+}
+
+TProgressDlg::TProgressDlg()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName("101");
+  setWindowTitle("Extracting Files...");
+  const QFont font = DialogFont();
+  setFont(font);
+  setFixedSize(DialogUnitsToPixels(font, QSize(186, 50)));
+
+  // Cancel first: it is also first in the tab order.
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("2");
+  cancel_->setGeometry(DialogRect(font, 68, 29, 50, 14));
+  connect(cancel_, &QPushButton::clicked, this, &TProgressDlg::reject);
+
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName("1000");
+  bar_->setGeometry(DialogRect(font, 7, 7, 172, 14));
+  bar_->setRange(0, 100);
+  bar_->setValue(0);
+  bar_->setTextVisible(false);
+  bar_->setFocusPolicy(Qt::NoFocus);
+
+  connect(this, &QDialog::finished, this, [] { ProgressDlgHandle = nullptr; });
+}
+
+void TProgressDlg::InitDialog() {
+  CenterOnDesktop(this);
+  raise();
+  setWindowIcon(QIcon(":/icon102.xpm"));
+  ProgressDlgHandle = this;
+}
+
+void TProgressDlg::SetPos(int Percent) { bar_->setValue(Percent); }
+
+void TProgressDlg::reject() { CancelFlag = 1; }
+
+void TProgressDlg::closeEvent(QCloseEvent* event) {
+  CancelFlag = 1;
+  event->accept();
+  done(0);
+}
+
+void ProgressThreadProc() {
+  if (!g_Dialog) g_Dialog = std::make_unique<TProgressDlg>();
+  TProgressDlg* dialog = g_Dialog.get();
+  dialog->setModal(true);
+  dialog->show();
+  dialog->InitDialog();
+  dialog->activateWindow();
+}
+
+TProgressDlg* ProgressDialog() { return g_Dialog.get(); }
+
+void DestroyProgressDialog() {
+  ProgressDlgHandle = nullptr;
+  g_Dialog.reset();
+}
+
+void GuiExtractionUi::StartProgressDialog() {
+  lastSent_ = -1;
+  OnGui([] { ProgressThreadProc(); }, Qt::QueuedConnection);
+  // So that the dialog is normally open before the first entry; the walk does
+  // not wait once it is.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (!ProgressDlgHandle.load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void GuiExtractionUi::SetProgressPos(int Percent) {
+  // Only changes are worth a trip to the GUI thread.
+  if (lastSent_.exchange(Percent) == Percent) return;
+  auto* dialog = static_cast<TProgressDlg*>(ProgressDlgHandle.load());
+  if (!dialog) return;
+  QMetaObject::invokeMethod(
+      dialog, [dialog, Percent] { dialog->SetPos(Percent); }, Qt::QueuedConnection);
+}
+
+void GuiExtractionUi::ShowUnsupportedFile() {
+  OnGui(
+      [] {
+        // Owned by the progress dialog while it is open.
+        auto* owner = static_cast<TProgressDlg*>(ProgressDlgHandle.load());
+        QMessageBox box(QMessageBox::Critical, "Error", "Unsupported file", QMessageBox::Ok, owner);
+        box.setObjectName("UnsupportedFile");
+        box.exec();
+      },
+      Qt::BlockingQueuedConnection);
+}
