@@ -87,10 +87,19 @@ TProgressDlg::TProgressDlg()
   connect(this, &QDialog::finished, this, [] { ProgressDlgHandle = nullptr; });
 }
 
+static void InitProgramResources() { Q_INIT_RESOURCE(unpacker); }
+
+QIcon ProgramIcon() {
+  // The resources live in a static library; nothing would pull them in.
+  static const bool once = (InitProgramResources(), true);
+  static_cast<void>(once);
+  return QIcon(":/icon102.xpm");
+}
+
 void TProgressDlg::InitDialog() {
   CenterOnDesktop(this);
   raise();
-  setWindowIcon(QIcon(":/icon102.xpm"));
+  setWindowIcon(ProgramIcon());
   ProgressDlgHandle = this;
 }
 

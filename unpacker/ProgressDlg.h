@@ -5,6 +5,7 @@
 
 #include "Extract.h"
 
+class QIcon;
 class QProgressBar;
 class QPushButton;
 
@@ -32,6 +33,9 @@ class TProgressDlg : public QDialog {
   QProgressBar* bar_;
   QPushButton* cancel_;
 };
+
+// Icon 102, the program's icon.
+QIcon ProgramIcon();
 
 // Runs the progress dialog on the GUI thread (the role of the dialog thread):
 // opens dialog 101; when it ends, ProgressDlgHandle goes back to null.

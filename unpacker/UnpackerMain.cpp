@@ -130,6 +130,6 @@ int UnpackerMain(int argc, char** argv) {
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("unpacker"), nullptr};
   QApplication app(qtArgc, qtArgv);
   if (HeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunUnpacker(args, false);
-  QApplication::setWindowIcon(QIcon(":/icon102.xpm"));
+  QApplication::setWindowIcon(ProgramIcon());
   return RunUnpacker(args, true);
 }

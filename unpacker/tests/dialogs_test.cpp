@@ -79,7 +79,8 @@ TEST_F(Dialogs, ProgressDialogLooksAsDialog101AndOpensCentredOnTop) {
   EXPECT_EQ(ProgressDlgHandle.load(), dlg);
   EXPECT_EQ(dlg->windowTitle(), "Extracting Files...");
   EXPECT_EQ(dlg->font().pointSize(), 8);
-  EXPECT_FALSE(dlg->windowIcon().isNull());
+  EXPECT_TRUE(dlg->windowIcon().availableSizes().contains(QSize(32, 32)));
+  EXPECT_FALSE(dlg->windowIcon().pixmap(32, 32).isNull());
   EXPECT_TRUE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMinMaxButtonsHint);
 
