@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "core/StdFunct.h"
-#include "core/UserInterface.h"
 #include "forms/Application.h"
 #include "forms/MainFormBuild.h"
 #include "forms/QtAnsi.h"
@@ -294,7 +293,9 @@ void TForm1::FormShow() {
 void TForm1::HandleCommandLine(const std::vector<AnsiString>& params) {
   const TCommandLine cmd = ParseCommandLine(params);
   if (cmd.ApplyProfile) ApplyCommandLineProfile(cmd.Profile, cmd.BackupFirst);
-  if (cmd.CloseAtOnce) close();
+  // The run ends as soon as the message loop gets control again; a message
+  // shown before that closes by itself.
+  if (cmd.CloseAtOnce && close()) QCoreApplication::exit(0);
 }
 
 TCommandLine ParseCommandLine(const std::vector<AnsiString>& params) {
@@ -325,7 +326,7 @@ void TForm1::TestGameFolder() {
   if (DirAccessible(FromQ(Edit3->text()))) return;
   SetActivePage(pgSettings);
   Edit3->setFocus();
-  Ui().ShowMessage(Ansi("Неверно указанна папка \"gamedata\"!"));
+  ShowPlainMessage(Q("Неверно указанна папка \"gamedata\"!"));
 }
 
 void TForm1::PageControl1Change() { TestGameFolder(); }
