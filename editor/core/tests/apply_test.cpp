@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScriptedUi.h"
+#include "core/Profile_Izbr_Function.h"
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+#include "platform/Paths.h"
+#include "platform/StrUtils.h"
+#include "store_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::time_t kMinute = 1709474700;  // some minute of March 2024
+
+// One entry of a profile file as the test writes it.
+struct Entry {
+  bool enabled;
+  std::string file, section, key, value;
+  bool remove = false;
+};
+
+// A program folder whose profiles, game files and backups lie below it.
+class ApplyTest : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    SetProgramFolderForTests(root.Win());
+    SetClockForTests(kMinute);
+  }
+  void TearDown() override {
+    SetClockForTests(std::nullopt);
+    SetProgramFolderForTests(std::nullopt);
+    StoreFixture::TearDown();
+  }
+
+  // The profile file's text, "General" first, entries numbered from 1.
+  static std::string ProfileText(bool safe, const std::vector<Entry>& entries) {
+    std::string text = std::string("[General]\r\nSafe=") + (safe ? "1" : "0") + "\r\n\r\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      text += "[Param_" + std::to_string(i + 1) + "]\r\nProfName=e" + std::to_string(i + 1) +
+              "\r\nIcon=\r\nEnabled=" + (e.enabled ? "1" : "0") + "\r\nRemove=" + (e.remove ? "1" : "0") +
+              "\r\nFileName=" + e.file + "\r\nSection=" + e.section + "\r\nParam=" + e.key + "\r\nValue=" + e.value +
+              "\r\n\r\n";
+    }
+    return text;
+  }
+  void WriteProfile(const std::string& name, bool safe, const std::vector<Entry>& entries) {
+    root.Write(Prof(name), ProfileText(safe, entries));
+  }
+
+  void WriteGame(const std::string& rel, const std::string& text) { root.Write("gamedata/" + rel, text); }
+  std::string ReadGame(const std::string& rel) { return root.Read("gamedata/" + rel); }
+  bool HasKey(const AnsiString& file, const AnsiString& section, const AnsiString& key) {
+    return TIniFile(GamePath + file).ValueExists(section, key);
+  }
+  AnsiString GameValue(const AnsiString& file, const AnsiString& section, const AnsiString& key) {
+    return TIniFile(GamePath + file).ReadString(section, key, "<none>");
+  }
+
+  // The backup copy of a game file in the set of the test's minute.
+  std::string DatedCopy(const std::string& rel) { return "Backup/" + FormatBackupTime() + "/" + rel + ".bak"; }
+
+  ScopedScriptedUi scoped;
+  ScriptedUi& ui = scoped.ui;
+};
+
+}  // namespace
+
+TEST_F(ApplyTest, ProfileWithoutEntriesDoesNothingAtAll) {
+  root.Write(Prof("general"), "[General]\r\nSafe=0\r\n");
+  root.Write(Prof("nosections"), "; only a comment\r\n");
+  for (const AnsiString name : {"general", "missing", "", "nosections"}) {
+    SCOPED_TRACE(name);
+    ContinueWork = false;
+    ApplyProfile(name, true, true);
+    EXPECT_EQ(ui.pumps, 0);
+    EXPECT_TRUE(ui.gaugePositions.empty());
+    EXPECT_FALSE(ui.ProgressShowing());
+    if (name != "nosections") {
+      EXPECT_EQ(ui.progressShows, 0) << "no window for a profile without entries";
+      EXPECT_FALSE(ContinueWork) << "the flag is not touched";
+    }
+  }
+  EXPECT_FALSE(root.Exists("Backup"));
+  EXPECT_EQ(ui.progressShows, ui.progressCloses);
+}
+
+TEST_F(ApplyTest, EnabledEntriesAreWrittenAndEveryEntryAdvancesTheGauge) {
+  WriteGame("a.ltx", "[s]\r\nk1=1\r\nk2=2\r\nk3=3\r\n");
+  WriteProfile(
+      "p", true,
+      {{true, "a.ltx", "s", "k1", "333"}, {false, "a.ltx", "s", "k2", "666"}, {true, "a.ltx", "s", "k3", "999"}});
+  ContinueWork = false;  // a stale Cancel of an earlier operation stops nothing
+  std::vector<bool> showingAtPump;
+  ui.onPump = [&](int) { showingAtPump.push_back(ui.ProgressShowing()); };
+
+  ApplyProfile("p", true, false);
+
+  EXPECT_EQ(GameValue("a.ltx", "s", "k1"), "333");
+  EXPECT_EQ(GameValue("a.ltx", "s", "k2"), "2");
+  EXPECT_EQ(GameValue("a.ltx", "s", "k3"), "999");
+  EXPECT_EQ(ui.gaugePositions, (std::vector<int>{333, 666, 999}));
+  EXPECT_EQ(showingAtPump, (std::vector<bool>{true, true, true})) << "one pump at the top of each entry";
+  EXPECT_EQ(ui.progressShows, 1);
+  EXPECT_EQ(ui.progressCloses, 1);
+  EXPECT_FALSE(ui.ProgressShowing());
+  EXPECT_EQ(ui.GaugePos(), 0);
+  EXPECT_TRUE(ContinueWork) << "a full run leaves the flag set";
+  EXPECT_TRUE(ui.asks.empty());
+  EXPECT_FALSE(root.Exists("Backup"));
+}
+
+TEST_F(ApplyTest, SafeProfileSkipsMissingItemsSilentlyOthersCreateThem) {
+  for (const bool safe : {true, false}) {
+    SCOPED_TRACE(safe ? "safe" : "not safe");
+    fs::remove_all(root.Native() / "gamedata");
+    WriteGame("a.ltx", "[s]\r\nk1=1\r\nk5=5\r\n");
+    WriteProfile("p", safe,
+                 {{true, "a.ltx", "s", "k1", "one"},
+                  {true, "a.ltx", "s", "newkey", "two"},
+                  {true, "a.ltx", "newsec", "k", "three"},
+                  {true, "new.ltx", "s", "k", "four"},
+                  {true, "a.ltx", "s", "k5", "five"}});
+
+    ApplyProfile("p", true, false);
+
+    EXPECT_EQ(GameValue("a.ltx", "s", "k1"), "one");
+    EXPECT_EQ(GameValue("a.ltx", "s", "k5"), "five") << "entries after a skipped one are written";
+    EXPECT_EQ(HasKey("a.ltx", "s", "newkey"), !safe);
+    EXPECT_EQ(HasKey("a.ltx", "newsec", "k"), !safe);
+    EXPECT_EQ(root.Exists("gamedata/new.ltx"), !safe);
+    if (!safe) {
+      EXPECT_EQ(GameValue("a.ltx", "s", "newkey"), "two");
+      EXPECT_EQ(GameValue("new.ltx", "s", "k"), "four");
+    }
+    EXPECT_TRUE(ui.asks.empty()) << "nothing is ever asked";
+  }
+}
+
+TEST_F(ApplyTest, EntryMarkedForRemovalIsWrittenNotDeleted) {
+  WriteGame("a.ltx", "[s]\r\nk=old\r\nother=1\r\n");
+  Entry remove{true, "a.ltx", "s", "k", "new"};
+  remove.remove = true;
+  WriteProfile("p", true, {remove});
+
+  ApplyProfile("p", false, false);
+
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk=new\r\nother=1\r\n");
+}
+
+TEST_F(ApplyTest, OddEntriesArePassedOverAndTheRestWritten) {
+  WriteGame("a.ltx", "[s]\r\nk1=1\r\nk3=3\r\n");
+  // An incomplete entry, and one whose game file lies outside the gamedata
+  // folder (a profile may come from someone else), write nothing.
+  WriteProfile("p", false,
+               {{true, "a.ltx", "s", "k1", "x"},
+                {true, "a.ltx", "s", "", "y"},
+                {true, "..\\outside.ltx", "s", "k", "z"},
+                {true, "a.ltx", "s", "k3", "w"}});
+
+  ApplyProfile("p", true, true);
+
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk1=x\r\nk3=w\r\n");
+  EXPECT_FALSE(root.Exists("outside.ltx"));
+  EXPECT_FALSE(root.Exists("Backup/" + FormatBackupTime() + "/outside.ltx.bak"));
+  EXPECT_EQ(ui.gaugePositions, (std::vector<int>{250, 500, 750, 1000}));
+}
+
+TEST_F(ApplyTest, FileMissingAnEntrysSectionCountsOnlyTheSectionsItHolds) {
+  WriteGame("a.ltx", "[s]\r\nk1=1\r\nk3=3\r\n");
+  std::string text = ProfileText(
+      false, {{true, "a.ltx", "s", "k1", "x"}, {true, "a.ltx", "s", "k2", "y"}, {true, "a.ltx", "s", "k3", "z"}});
+  text.erase(text.find("[Param_2]"), text.find("[Param_3]") - text.find("[Param_2]"));
+  root.Write(Prof("p"), text);
+
+  ApplyProfile("p", true, false);
+
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk1=x\r\nk3=3\r\n") << "entry 2 reads as not enabled, entry 3 is never reached";
+  EXPECT_EQ(ui.gaugePositions, (std::vector<int>{500, 1000}));
+}
+
+TEST_F(ApplyTest, BackupsCopyEachEnabledEntrysExistingGameFileBeforeItsWrite) {
+  const std::string original = "[s]\r\nk=old\r\n";
+  WriteGame("sub/a.ltx", original);
+  WriteGame("b.ltx", original);
+  WriteGame("c.ltx", original);
+  WriteProfile("p", true,
+               {{true, "sub\\a.ltx", "s", "k", "new"},
+                {true, "b.ltx", "nosection", "k", "skipped"},  // write skipped, copy still made
+                {false, "c.ltx", "s", "k", "disabled"},
+                {true, "missing.ltx", "s", "k", "skipped"}});
+
+  ApplyProfile("p", true, true);
+
+  EXPECT_EQ(ReadGame("sub/a.ltx"), "[s]\r\nk=new\r\n");
+  EXPECT_EQ(ReadGame("b.ltx"), original);
+  EXPECT_EQ(root.Read(DatedCopy("sub/a.ltx")), original) << "the copy holds the file as it was before the write";
+  EXPECT_EQ(root.Read(DatedCopy("b.ltx")), original);
+  EXPECT_FALSE(root.Exists(DatedCopy("c.ltx"))) << "an entry that is not enabled is not copied";
+  EXPECT_FALSE(root.Exists(DatedCopy("missing.ltx")));
+  EXPECT_FALSE(root.Exists("gamedata/missing.ltx"));
+}
+
+TEST_F(ApplyTest, CancelIsSeenAtTheNextPumpAndTheEntryAfterItIsStillWritten) {
+  // The pump at which the click is handled -> entries written.
+  struct Case {
+    bool backupFirst;
+    int cancelAtPump;
+    int written;
+    std::vector<int> gauge;
+  };
+  const Case cases[] = {
+      {false, 1, 1, {}},          // clicked at once: the first entry is still written
+      {false, 3, 3, {200, 400}},  // clicked while entry 2 is written: entry 3 follows, 4 and 5 not
+      {false, 5, 5, {200, 400, 600, 800}},
+      {true, 4, 2, {200}},  // handled in the backup copy of entry 2: that entry is finished
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "backup " << c.backupFirst << ", pump " << c.cancelAtPump);
+    WriteGame("a.ltx", "[s]\r\nk1=0\r\nk2=0\r\nk3=0\r\nk4=0\r\nk5=0\r\n");
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 5; ++i) entries.push_back({true, "a.ltx", "s", "k" + std::to_string(i), "9"});
+    WriteProfile("p", true, entries);
+    ScriptedUi fresh;
+    SetUi(&fresh);
+    fresh.onPump = [&](int pump) {
+      if (pump == c.cancelAtPump) ContinueWork = false;
+    };
+
+    ApplyProfile("p", true, c.backupFirst);
+
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(GameValue("a.ltx", "s", "k" + IntToStr(i)), i <= c.written ? "9" : "0") << "entry " << i;
+    EXPECT_EQ(fresh.gaugePositions, c.gauge);
+    EXPECT_EQ(fresh.progressCloses, 1);
+    EXPECT_FALSE(fresh.ProgressShowing());
+    EXPECT_FALSE(ContinueWork) << "a stopped run leaves the flag cleared";
+    SetUi(&ui);
+  }
+}
+
+TEST_F(ApplyTest, MoreThanAThousandEntriesLeaveTheGaugeAtZero) {
+  constexpr int kEntries = 1500;
+  // Every entry loads the whole profile file: most entries are bare sections
+  // (not enabled) to keep the file small; the first, a middle and the last are written.
+  std::string profile = "[General]\r\nSafe=1\r\n";
+  for (int i = 1; i <= kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    profile += "[Param_" + n + "]\r\n";
+    if (i == 1 || i == 750 || i == kEntries)
+      profile += "Enabled=1\r\nFileName=a.ltx\r\nSection=s\r\nParam=k" + n + "\r\nValue=" + n + "\r\n";
+  }
+  WriteGame("a.ltx", "[s]\r\nk1=0\r\nk750=0\r\nk1500=0\r\n");
+  root.Write(Prof("big"), profile);
+  ASSERT_EQ(CountEntries("big", false), kEntries);
+
+  ApplyProfile("big", true, false);
+
+  EXPECT_EQ(ui.pumps, kEntries);
+  EXPECT_EQ(ui.gaugePositions, std::vector<int>(kEntries, 0));
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk1=1\r\nk750=750\r\nk1500=1500\r\n");
+  EXPECT_EQ(ui.progressCloses, 1);
+  EXPECT_EQ(ui.GaugePos(), 0);
+}
+
+TEST_F(ApplyTest, ErrorEndsTheRunAtItsEntryClosesTheWindowAndReachesTheCaller) {
+  // Safe off: the file in a missing folder is to be created, and cannot be.
+  WriteProfile(
+      "p", false,
+      {{true, "a.ltx", "s", "k1", "1"}, {true, "nofolder\\x.ltx", "s", "k", "2"}, {true, "a.ltx", "s", "k3", "3"}});
+  for (const bool show : {true, false}) {
+    SCOPED_TRACE(show ? "window" : "no window");
+    WriteGame("a.ltx", "[s]\r\nk1=0\r\nk3=0\r\n");
+    ScriptedUi run;
+    SetUi(&run);
+    try {
+      ApplyProfile("p", show, false);
+      ADD_FAILURE() << "the write error was swallowed";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message(), "Unable to write to " + GamePath + "nofolder\\x.ltx");
+    }
+    EXPECT_EQ(GameValue("a.ltx", "s", "k1"), "1") << "entries before the error stay written";
+    EXPECT_EQ(GameValue("a.ltx", "s", "k3"), "0") << "entries after it are not reached";
+    EXPECT_FALSE(run.ProgressShowing());
+    EXPECT_EQ(run.progressShows, show ? 1 : 0);
+    EXPECT_EQ(run.progressCloses, run.progressShows);
+    SetUi(&ui);
+  }
+}
+
+TEST_F(ApplyTest, FailedBackupCopyEndsTheRunBeforeTheWrite) {
+  WriteGame("a.ltx", "[s]\r\nk=0\r\n");
+  WriteProfile("p", true, {{true, "a.ltx", "s", "k", "1"}});
+  SetWriteFailureForTests([](std::size_t) { return true; });
+
+  EXPECT_THROW(ApplyProfile("p", true, true), Exception);
+
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk=0\r\n");
+  EXPECT_FALSE(root.Exists(DatedCopy("a.ltx")));
+  EXPECT_EQ(ui.progressShows, 1);
+  EXPECT_EQ(ui.progressCloses, 1);
+  EXPECT_FALSE(ui.ProgressShowing());
+}
+
+TEST_F(ApplyTest, WithoutProgressNoWindowShowsAndEveryEntryIsWritten) {
+  WriteGame("a.ltx", "[s]\r\nk1=0\r\nk2=0\r\n");
+  WriteProfile("p", true, {{true, "a.ltx", "s", "k1", "1"}, {true, "a.ltx", "s", "k2", "2"}});
+  ContinueWork = false;
+
+  ApplyProfile("p", false, true);
+
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk1=1\r\nk2=2\r\n");
+  EXPECT_EQ(root.Read(DatedCopy("a.ltx")), "[s]\r\nk1=0\r\nk2=0\r\n");
+  EXPECT_EQ(ui.progressShows, 0);
+  EXPECT_EQ(ui.progressCloses, 0);
+  EXPECT_TRUE(ui.gaugePositions.empty());
+  EXPECT_TRUE(ContinueWork);
+}
