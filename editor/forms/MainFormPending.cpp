@@ -4,8 +4,6 @@
 
 #include "forms/MainForm.h"
 
-void CreateSelFonts() {}
-
 void TForm1::LoadSettings() {}
 void TForm1::SaveSettings() {}
 void TForm1::ReloadFileCombo(const AnsiString&, QComboBox*) {}
