@@ -37,7 +37,11 @@ targets=("$@")
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t"
-  "$out/fuzz_$t" "$out/corpus/$t" "$out/seeds/$t" -max_total_time="$seconds" -max_len=65536 \
+  extra=()
+  # liblzo2 is not instrumented, so no input adds coverage there: keep every
+  # seed to mutate from.
+  [ "$t" = lzo_bound ] && extra=(-keep_seed=1)
+  "$out/fuzz_$t" "$out/corpus/$t" "$out/seeds/$t" "${extra[@]}" -max_total_time="$seconds" -max_len=65536 \
     -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
     >"$out/$t.log" 2>&1 &
   pids+=($!)

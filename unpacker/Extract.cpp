@@ -28,11 +28,13 @@ constexpr std::int64_t kMaxField = 0x7FFFFFFF;
 constexpr std::int64_t kOutputSlack = 4096;
 constexpr std::size_t kEntryFixedSize = 16;
 
-// The most that one byte of an LZO1X stream can yield: the longest codes
-// stretch a match by 255 bytes per zero byte of the stream, and every other
-// code yields less per byte than that. An output block of 255 times the packed
-// size thus holds all that any stream of that size decodes to, whatever
-// UnpackedSize claims.
+// The most that one byte of an LZO1X stream can yield. A match's length
+// grows by 255 with each zero byte of its length field, so a long match code
+// of k + 4 bytes (instruction, k zeros, closing length byte, two distance
+// bytes) yields at most 255k + 288 bytes; a short match code at most 33 bytes
+// from 3, and literals no more than they take. An output block of 255 times
+// the packed size thus holds all that a stream of that size can decode to,
+// whatever UnpackedSize claims, and decoding into it gives the same result.
 constexpr std::int64_t kLzoMaxExpansion = 255;
 
 class PlainUi final : public IExtractionUi {

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -89,7 +90,11 @@ int RunUnpacker(const std::vector<std::string>& Args, bool Display, GuiExtractio
   SetExtractionUi(Ui ? Ui : &ownUi);
   ProgressDlgHandle = nullptr;
   CancelFlag = 0;
+  // The worker may still need this thread for its error box after the user
+  // closed the last window, so closing it must not end the loop.
+  QApplication::setQuitOnLastWindowClosed(false);
   std::exception_ptr unhandled;
+  std::atomic<bool> finished{false};
   QEventLoop loop;
   std::thread worker([&] {
     try {
@@ -97,9 +102,11 @@ int RunUnpacker(const std::vector<std::string>& Args, bool Display, GuiExtractio
     } catch (...) {
       unhandled = std::current_exception();
     }
+    finished = true;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
+  while (!finished.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   worker.join();
   SetExtractionUi(nullptr);
 

@@ -9,13 +9,16 @@
 // output folder, or a progress value out of order, stops the fuzzer.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Extract.h"
+#include "FileTable.h"
 #include "Packer.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +37,14 @@ class CheckingUi final : public IExtractionUi {
 };
 
 const fs::path& Sandbox() {
-  static const fs::path root = fs::path("/dev/shm") / ("unpacker-fuzz-" + std::to_string(getpid()));
+  static const fs::path root = [] {
+    fs::path p = fs::path("/dev/shm") / ("unpacker-fuzz-" + std::to_string(getpid()));
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Sandbox(), ec);
+    });
+    return p;
+  }();
   return root;
 }
 
@@ -51,9 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
       archive = packer::Chunk(1, rest);
       break;
-    case 2:
+    case 2: {
+      // Tables up to the 4 MiB limit are the tests' business; here they
+      // would only slow the search down.
+      std::uint8_t length[4] = {};
+      std::memcpy(length, rest.data(), std::min<std::size_t>(rest.size(), 4));
+      DescrambleTable(length, 4);
+      if ((length[2] | length[3]) != 0 && (length[3] & 0x80) == 0) return 0;
       archive = packer::Chunk(1 | packer::kFlagged, rest);
       break;
+    }
     case 3:
       if (rest.size() > 8192) return 0;  // the test packer is slow on big tables
       archive = packer::Chunk(1 | packer::kFlagged, packer::FlaggedPayload(rest));

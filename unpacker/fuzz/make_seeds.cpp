@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
 
   Put(root / "lzo_bound", "text", LzoCompress(text));
   Put(root / "lzo_bound", "zeros", LzoCompress(std::string(100000, '\0')));
+  Put(root / "lzo_bound", "zeros-short", LzoCompress(std::string(300, '\0')));
+  Put(root / "lzo_bound", "bytes", LzoCompress("abcdefghijklmnopqrstuvwxyz0123456789"));
 
   ArchiveSpec spec;
   spec.Files = {{"readme.txt", "hello", Kind::Stored},

@@ -29,14 +29,16 @@ class WatchedUi : public GuiExtractionUi {
  public:
   int starts = 0;
   std::atomic<int> progressCalls{0};
-  int actAfterEntry = 0;
+  int actAfterEntry = 0;         // 0: act once the dialog has opened
   std::function<void()> action;  // runs on the GUI thread
 
   void StartProgressDialog() override {
     ++starts;
     GuiExtractionUi::StartProgressDialog();
-    for (int i = 0; i < 5000 && !ProgressDlgHandle.load(); ++i)
+    for (int i = 0; i < 5000 && !ProgressDlgHandle.load(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (actAfterEntry == 0 && action) OnGuiThread(action);
   }
   void SetProgressPos(int percent) override {
     GuiExtractionUi::SetProgressPos(percent);
@@ -182,6 +184,22 @@ TEST_F(Dialogs, CloseBoxDuringARunClosesTheDialogAtOnceAndStopsTheWalk) {
   EXPECT_EQ(RunUnpacker({Archive(FiveFiles()), out.string()}, true, &ui), 0);
   EXPECT_TRUE(closedAtOnce);
   EXPECT_EQ(Tree(out).size(), 3u);
+}
+
+TEST_F(Dialogs, FailureAfterTheCloseBoxShowsItsBoxWithoutOwner) {
+  // The dialog is closed while the first entry, a damaged one, is written.
+  const std::string archive = Chunk(2, "x") + Chunk(1, EncodeTable({Entry{"bad", 4, 4, 1000}, Entry{"b", 1, 1, 8}}));
+  WatchedUi ui;
+  ui.action = [] { ProgressDialog()->close(); };
+  QWidget* owner = reinterpret_cast<QWidget*>(1);
+  WhenShown("UnsupportedFile", [&](QWidget* w) {
+    owner = w->parentWidget();
+    qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  const fs::path out = dir.Path() / "out";
+  EXPECT_EQ(RunUnpacker({Archive(archive), out.string()}, true, &ui), 0);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_FALSE(fs::exists(out / "b"));
 }
 
 TEST_F(Dialogs, DamagedArchiveShowsOneBoxOverTheDialogAndKeepsEarlierFiles) {

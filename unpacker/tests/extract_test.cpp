@@ -302,7 +302,7 @@ TEST_F(Extraction, FileWhereAFolderMustGoAndTheReverseFail) {
 
 TEST_F(Extraction, MissingOutputFolderIsMadeOnlyWhenAFileIsWritten) {
   const fs::path deep = dir.Path() / "x" / "y" / "z";
-  Extract(WithTable("a", EncodeTable({Entry{"none", 1, 1, 0}, Stored("..\\a", 1, 8)})), deep.string());
+  Extract(WithTable("a", EncodeTable({Entry{"dir\\none", 1, 1, 0}, Stored("..\\a", 1, 8)})), deep.string());
   EXPECT_FALSE(fs::exists(dir.Path() / "x"));
   Extract(WithTable("a", EncodeTable({Stored("a", 1, 8)})), deep.string());
   EXPECT_EQ(ReadFile(deep / "a"), "a");
