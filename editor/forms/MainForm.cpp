@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/Profile_Izbr_Function_Apply.h"
 #include "core/StdFunct.h"
 #include "forms/Application.h"
 #include "forms/MainFormBuild.h"
@@ -292,7 +293,7 @@ void TForm1::FormShow() {
 
 void TForm1::HandleCommandLine(const std::vector<AnsiString>& params) {
   const TCommandLine cmd = ParseCommandLine(params);
-  if (cmd.ApplyProfile) ApplyCommandLineProfile(cmd.Profile, cmd.BackupFirst);
+  if (cmd.ApplyProfile) ApplyProfile(cmd.Profile, false, cmd.BackupFirst);
   // The run ends as soon as the message loop gets control again; a message
   // shown before that closes by itself.
   if (cmd.CloseAtOnce && close()) QCoreApplication::exit(0);

@@ -360,8 +360,6 @@ class TForm1 : public QWidget {
   void BuildSearchMenus();
   void BuildBackupMenu();
   void RefreshTabPictures();
-  // Applies a profile of the command line: no window, no questions.
-  void ApplyCommandLineProfile(const AnsiString& profile, bool backupFirst);
 
   // A menu item of `menu` with its picture from `images` (-1: none); a
   // caption of "-" makes a separator.

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "forms/MainForm.h"
+#include "forms/SettingsFile.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/Paths.h"
@@ -43,7 +44,7 @@ void TForm1::CreateImageLists() {
 }
 
 TColor ReadMaskColor() {
-  TIniFile ini(ProgramFolder() + "Settings.ini");
+  TIniFile ini(SettingsFileName());
   return ini.ReadInteger("General", "MaskColor", 0xFFFFFF);
 }
 

@@ -4,9 +4,6 @@
 
 #include "forms/MainForm.h"
 
-void TForm1::LoadSettings() {}
-void TForm1::SaveSettings() {}
 void TForm1::ReloadFileCombo(const AnsiString&, QComboBox*) {}
 void TForm1::FitLampHeights(bool) {}
 void TForm1::ResetLamps(bool) {}
-void TForm1::ApplyCommandLineProfile(const AnsiString&, bool) {}

@@ -5,11 +5,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <array>
 
+#include "core/Profile_Izbr_Function_Store.h"
+#include "core/StdFunct.h"
+#include "forms/ListStyle.h"
+#include "forms/MainForm.h"
 #include "forms/QtAnsi.h"
 #include "forms/SettingsFile.h"
+#include "forms/VclLook.h"
 #include "platform/IniFiles.h"
 #include "platform/Paths.h"
+#include "platform/StringList.h"
 
 AnsiString SettingsFileName() { return ProgramFolder() + "Settings.ini"; }
 
@@ -64,4 +71,138 @@ void LoadControlFont(QWidget* Control, TIniFile& Ini) {
   TFont font;
   LoadFontFromIni(font, Ini, FromQ(Control->objectName()));
   if (KeepsFont(Control)) SetControlFont(Control, font);
+}
+
+// ---------------------------------------------------------------------------
+// The whole file.
+
+namespace {
+
+// The version that the caption shows after " v " once the file holds it.
+constexpr const char* kVersion = "1.1.0.2.";
+
+// The eight styled lists in their list-index order.
+std::array<QWidget*, 8> StyledLists(const TForm1& f) {
+  return {f.ComboBox2, f.ListBox5, f.ComboBox1, f.listParamProf, f.ListBox1, f.ListBox2, f.ListBox3, f.BackupList};
+}
+
+// The twelve memos and labelled edits as section "Color" lists them ...
+std::array<QWidget*, 12> ColourKeyControls(const TForm1& f) {
+  return {f.Memo1,        f.LabeledEdit5, f.LabeledEdit6, f.LabeledEdit7, f.Memo4, f.Memo5,
+          f.LabeledEdit3, f.LabeledEdit1, f.LabeledEdit2, f.Memo6,        f.Memo3, f.Memo2};
+}
+
+// ... and as their font sections follow each other.
+std::array<QWidget*, 12> FontSectionControls(const TForm1& f) {
+  return {f.Memo4, f.Memo1,        f.LabeledEdit5, f.LabeledEdit6, f.LabeledEdit7, f.Memo5,
+          f.Memo6, f.LabeledEdit1, f.LabeledEdit2, f.LabeledEdit3, f.Memo3,        f.Memo2};
+}
+
+AnsiString NameOf(const QWidget* control) { return FromQ(control->objectName()); }
+
+}  // namespace
+
+void TForm1::SaveSettings() {
+  TIniFile ini(SettingsFileName());
+
+  ini.WriteString("General", "Path", FromQ(Edit3->text()));
+  ini.WriteString("General", "Ver", kVersion);
+  ini.WriteBool("General", "BackSearch", cbBackSearch->isChecked());
+  ini.WriteBool("General", "BackupPI", cbBackupPI->isChecked());
+  ini.WriteBool("General", "BackupTree", cbShowTree->isChecked());
+  TStringList masks;
+  for (const QString& line : MemoLines(Memo2)) masks.Add(FromQ(line));
+  ini.WriteString("General", "FileExt", LinesToHexStream(masks));
+  ini.WriteString("General", "EditiorPath", FromQ(Edit1->text()));
+  ini.WriteInteger("General", "MaskColor", Shape1->BrushColor());
+  ini.WriteString("General", "IzbrPath", ShrinkAppPath(IzbrPath));
+  ini.WriteString("General", "ProfPath", ShrinkAppPath(ProfPath));
+
+  ini.WriteInteger("Window", "Left", x());
+  ini.WriteInteger("Window", "Top", y());
+  ini.WriteInteger("Window", "Height", height());
+  ini.WriteInteger("Window", "Width", width());
+  ini.WriteBool("Window", "Maximized", isMaximized());
+
+  const auto lists = StyledLists(*this);
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    SaveControlFont(lists[i], ini);
+    SaveFontToIni(SelFont[i], ini, NameOf(lists[i]) + ".SelFont");
+  }
+
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const AnsiString name = NameOf(lists[i]);
+    ini.WriteInteger("Color", name + ".Color1", ControlColor(lists[i]));
+    ini.WriteInteger("Color", name + ".Color2", Color2[i]);
+    ini.WriteInteger("Color", name + ".SelColor", SelColor[i]);
+  }
+  for (QWidget* control : ColourKeyControls(*this))
+    ini.WriteInteger("Color", NameOf(control) + ".Color", ControlColor(control));
+
+  for (QWidget* list : lists) ini.WriteInteger("ItemHeight", NameOf(list) + ".ItemHeight", ItemHeight(list));
+
+  for (QWidget* control : FontSectionControls(*this)) SaveControlFont(control, ini);
+}
+
+void TForm1::LoadSettings() {
+  TIniFile ini(SettingsFileName());
+
+  GamePath = ini.ReadString("General", "Path", "");
+  Edit3->setText(ToQ(GamePath));
+  setWindowTitle(windowTitle() + QStringLiteral(" v ") + ToQ(ini.ReadString("General", "Ver", "")));
+  Edit1->setText(ToQ(ini.ReadString("General", "EditiorPath", "")));
+  Shape1->SetBrushColor(ini.ReadInteger("General", "MaskColor", 0xFFFFFF));
+  const AnsiString izbr = ini.ReadString("General", "IzbrPath", ShrinkAppPath(IzbrPath));
+  Edit4->setText(ToQ(izbr));
+  IzbrPath = ExpandAppPath(izbr);
+  const AnsiString prof = ini.ReadString("General", "ProfPath", ShrinkAppPath(ProfPath));
+  Edit5->setText(ToQ(prof));
+  ProfPath = ExpandAppPath(prof);
+  cbBackSearch->setChecked(ini.ReadBool("General", "BackSearch", true));
+  cbBackupPI->setChecked(ini.ReadBool("General", "BackupPI", true));
+  // A change of state runs the box's action, which switches the backup view.
+  cbShowTree->setChecked(ini.ReadBool("General", "BackupTree", false));
+  // Read whole: masks of any length come back as they were stored.
+  TStringList masks;
+  HexStreamToLines(ini.ReadStringWhole("General", "FileExt", ""), masks);
+  QStringList lines;
+  for (const AnsiString& line : masks.Strings()) lines << ToQ(line);
+  SetMemoLines(Memo2, lines);
+
+  const auto lists = StyledLists(*this);
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    LoadControlFont(lists[i], ini);
+    LoadFontFromIni(SelFont[i], ini, NameOf(lists[i]) + ".SelFont");
+  }
+
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const AnsiString name = NameOf(lists[i]);
+    SetControlColor(lists[i], ini.ReadInteger("Color", name + ".Color1", ControlColor(lists[i])));
+    Color2[i] = ini.ReadInteger("Color", name + ".Color2", Color2[i]);
+    SelColor[i] = ini.ReadInteger("Color", name + ".SelColor", SelColor[i]);
+  }
+  for (QWidget* control : ColourKeyControls(*this))
+    SetControlColor(control, ini.ReadInteger("Color", NameOf(control) + ".Color", 0xFFFFFF));
+
+  for (QWidget* list : lists) {
+    const int height = ini.ReadInteger("ItemHeight", NameOf(list) + ".ItemHeight", 18);
+    if (height > 0) SetItemHeight(list, height);
+  }
+
+  for (QWidget* control : FontSectionControls(*this)) LoadControlFont(control, ini);
+
+  if (ini.ReadBool("Window", "Maximized", false)) {
+    // The numbers are then the maximized window's: the restored place stays the designed one.
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else {
+    const int left = ini.ReadInteger("Window", "Left", 10);
+    const int top = ini.ReadInteger("Window", "Top", 10);
+    const int h = ini.ReadInteger("Window", "Height", 460);
+    const int w = ini.ReadInteger("Window", "Width", 610);
+    move(left, top);
+    resize(w, h);  // never below the window's minimum size
+  }
+
+  SetControlColor(BackTree, ControlColor(BackupList));
+  SetControlFont(BackTree, ControlFont(BackupList));
 }
