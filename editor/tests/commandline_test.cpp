@@ -56,8 +56,124 @@ class EditorRun : public testing::Test {
     return Run(args, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", seconds);
   }
 
+  // Windows form of a native path, as the settings file keeps folders.
+  static std::string WinPath(const fs::path& native) {
+    std::string s = "Z:" + native.string();
+    for (char& ch : s)
+      if (ch == '/') ch = '\\';
+    return s;
+  }
+  static void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  static std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   fs::path dir_;
 };
+
+// A program folder with a gamedata folder and profiles that change its one
+// game file.
+class EditorProfileRun : public EditorRun {
+ protected:
+  void SetUp() override {
+    EditorRun::SetUp();
+    game_ = dir_ / "game" / "gamedata";
+    Write(GameFile(), "[weapon]\r\nammo = 10\r\n");
+    Write(dir_ / "Settings.ini", "[General]\r\nPath=" + WinPath(game_) + "\\\r\n");
+    for (const char* name : {"p", "q", "my profile"}) WriteProfile(name, std::string(" 2") + name[0]);
+  }
+  fs::path GameFile() const { return game_ / "config" / "w_pistol.ltx"; }
+  void WriteProfile(const std::string& name, const std::string& value) const {
+    Write(dir_ / "Profiles" / (name + ".prof"),
+          "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=ammo\r\nEnabled=1\r\nRemove=0\r\n"
+          "FileName=config\\w_pistol.ltx\r\nSection=weapon\r\nParam=ammo\r\nValue=" +
+              value + "\r\n");
+  }
+  // The value the game file holds now ("10" until a profile changed it).
+  std::string Ammo() const {
+    const std::string text = Read(GameFile());
+    const auto at = text.find("ammo =");
+    if (at == std::string::npos) return "?";
+    std::string v = text.substr(at + 6, text.find('\r', at) - at - 6);
+    while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+    return v;
+  }
+  int BackupCopies() const {
+    int n = 0;
+    if (fs::exists(dir_ / "Backup"))
+      for (auto& e : fs::recursive_directory_iterator(dir_ / "Backup"))
+        if (e.path().filename() == "w_pistol.ltx.bak") ++n;
+    return n;
+  }
+
+  fs::path game_;
+};
+
+TEST_F(EditorProfileRun, AProfileAndSlashQApplyTheProfileWriteTheSettingsAndEnd) {
+  const TRun run = RunOffscreen("/p /q", 30);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Ammo(), "2p");
+  EXPECT_EQ(BackupCopies(), 0);
+  // Closing wrote the whole settings file; the folder is kept.
+  const std::string settings = Read(dir_ / "Settings.ini");
+  EXPECT_NE(settings.find("Ver=1.1.0.2."), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Path=" + WinPath(game_)), std::string::npos) << settings;
+}
+
+TEST_F(EditorProfileRun, SlashBInEitherPlaceAndAnyCaseBacksUpFirst) {
+  for (const char* args : {"/p /b /q", "/p /q /b", "/P /B /Q", "/p /Q /b"}) {
+    Write(GameFile(), "[weapon]\r\nammo = 10\r\n");
+    fs::remove_all(dir_ / "Backup");
+    const TRun run = RunOffscreen(args, 30);
+    EXPECT_TRUE(run.ended) << args;
+    EXPECT_EQ(run.code, 0) << args << "\n" << run.err;
+    EXPECT_EQ(Ammo(), "2p") << args;
+    EXPECT_EQ(BackupCopies(), 1) << args;
+  }
+}
+
+TEST_F(EditorProfileRun, OnlyTheFirstThreeArgumentsAreRead) {
+  // "/q" alone names the profile q and leaves the editor open.
+  TRun run = RunOffscreen("/q", 5);
+  EXPECT_FALSE(run.ended);
+  EXPECT_EQ(Ammo(), "2q");
+  // No profile before "/q": nothing is applied, the run ends.
+  Write(GameFile(), "[weapon]\r\nammo = 10\r\n");
+  run = RunOffscreen("x /q", 30);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(Ammo(), "10");
+  // A fourth argument is not read.
+  run = RunOffscreen("/p x y /q", 5);
+  EXPECT_FALSE(run.ended);
+  EXPECT_EQ(Ammo(), "2p");
+  // A quoted first argument may hold blanks.
+  run = RunOffscreen("'/my profile' /q", 30);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(Ammo(), "2m");
+}
+
+TEST_F(EditorProfileRun, AProfileThatFailsWithoutADisplayEndsTheRunWithItsError) {
+  // The game file stands where a folder is: writing it fails.
+  Write(dir_ / "Profiles" / "bad.prof",
+        "[General]\r\nSafe=0\r\n[Param_1]\r\nProfName=x\r\nEnabled=1\r\nFileName=config\r\n"
+        "Section=weapon\r\nParam=ammo\r\nValue= 1\r\n");
+  const std::string before = Read(dir_ / "Settings.ini");
+  const TRun run = RunWithoutDisplay("/bad /q", 30);
+  EXPECT_TRUE(run.ended);
+  EXPECT_NE(run.code, 0);
+  EXPECT_NE(run.err.find("Tessquill: "), std::string::npos) << run.err;
+  // "/q" was not acted on: the settings were not written.
+  EXPECT_EQ(Read(dir_ / "Settings.ini"), before);
+  // With a display the error is shown and the editor stays open.
+  EXPECT_FALSE(RunOffscreen("/bad /q", 4).ended);
+}
 
 TEST_F(EditorRun, SlashQAsSecondOrThirdArgumentEndsTheRun) {
   // A first run: the gamedata folder is not set, so its message comes up and
