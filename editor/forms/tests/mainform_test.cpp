@@ -13,9 +13,26 @@
 #include "core/StdFunct.h"
 #include "forms/MainForm.h"
 #include "forms/QtAnsi.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace {
+
+// The texts of the message boxes that `action` opens, each answered with OK.
+QStringList MessagesDuring(const std::function<void()>& action) {
+  QStringList shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->text();
+      box->accept();
+    }
+  });
+  poll.start(20);
+  action();
+  PumpEvents(30);
+  return shown;
+}
 
 // ---------------------------------------------------------------------------
 // The command line.
@@ -204,23 +221,26 @@ TEST_F(MainFormFiles, AnIconBesideTheProgramBecomesTheApplicationsIcon) {
 }
 
 // ---------------------------------------------------------------------------
-// The gamedata folder test.
+// Closing.
 
-// The texts of the message boxes that `action` opens, each answered with OK.
-QStringList MessagesDuring(const std::function<void()>& action) {
-  QStringList shown;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown << box->text();
-      box->accept();
-    }
-  });
-  poll.start(20);
-  action();
-  PumpEvents(30);
-  return shown;
+TEST_F(MainFormFiles, SettingsThatCannotBeWrittenKeepTheWindowOpen) {
+  TForm1 form;
+  form.show();
+  PumpEvents(20);
+  SetWriteFailureForTests([](std::size_t) { return true; });
+  const QStringList shown = MessagesDuring([&] { form.close(); });
+  SetWriteFailureForTests(nullptr);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Unable to write to "))) << shown[0].toStdString();
+  EXPECT_TRUE(form.isVisible());
+  // The user may try again.
+  EXPECT_TRUE(MessagesDuring([&] { form.close(); }).isEmpty());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(QFile::exists(Path("Settings.ini")));
 }
+
+// ---------------------------------------------------------------------------
+// The gamedata folder test.
 
 void ClickTab(TForm1& form, int index) {
   QTabBar* bar = form.PageControl1->tabBar();
