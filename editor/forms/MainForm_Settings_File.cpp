@@ -78,7 +78,7 @@ void LoadControlFont(QWidget* Control, TIniFile& Ini) {
 
 namespace {
 
-// The version that the caption shows after " v " once the file holds it.
+// The version the file stores; the caption shows it after " v " from the next start on.
 constexpr const char* kVersion = "1.1.0.2.";
 
 // The eight styled lists in their list-index order.
@@ -118,6 +118,8 @@ void TForm1::SaveSettings() {
   ini.WriteString("General", "IzbrPath", ShrinkAppPath(IzbrPath));
   ini.WriteString("General", "ProfPath", ShrinkAppPath(ProfPath));
 
+  // The outer corner and the client size, as the window is placed and sized
+  // on reading; when maximized, the maximized window's.
   ini.WriteInteger("Window", "Left", x());
   ini.WriteInteger("Window", "Top", y());
   ini.WriteInteger("Window", "Height", height());
