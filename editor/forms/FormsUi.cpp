@@ -4,6 +4,7 @@
 
 #include "core/StdFunct.h"
 #include "forms/AddProf.h"
+#include "forms/BoxDlg.h"
 #include "forms/Dlg.h"
 #include "forms/EdMessDld.h"
 #include "forms/MainForm.h"
@@ -13,6 +14,7 @@
 #include "forms/SelIzbOrProf.h"
 #include "forms/VclLook.h"
 #include "forms/ZnachDlg.h"
+#include "forms/dopForm.h"
 
 namespace {
 
@@ -133,6 +135,7 @@ void CreateForms() {
   Form6 = new TForm6();
   Form7 = new TForm7();
   Form3 = new TForm3();
-  // The list style dialog (Form8) and the font-measuring form (Form9) come here.
+  Form8 = new TForm8();
+  Form9 = new TForm9();
   Form10 = new TForm10();
 }

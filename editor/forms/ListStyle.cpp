@@ -10,7 +10,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QVariant>
-#include <string_view>
+#include <algorithm>
 
 #include "forms/dopForm.h"
 
@@ -24,6 +24,21 @@ namespace {
 
 constexpr const char* kItemHeightProperty = "vclItemHeight";
 constexpr int kDesignedItemHeight = 18;
+// The window system's list boxes take rows of up to 255 pixels; a larger
+// number (a hand-edited settings file) is kept but not shown larger.
+constexpr int kTallestShownRow = 255;
+
+int ShownRowHeight(const QWidget* list) { return std::clamp(ItemHeight(list), 1, kTallestShownRow); }
+
+// How the style is to draw a drop-down list's face.
+QStyleOptionComboBox ComboFaceOption(const QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  option.subControls = QStyle::SC_All;
+  return option;
+}
 
 // The measuring window of the running editor; before the windows exist (a
 // list drawn by a test of its own) one of our own, made once.
@@ -67,8 +82,12 @@ int ItemHeight(const QWidget* list) {
 void SetItemHeight(QWidget* list, int height) {
   list->setProperty(kItemHeightProperty, height);
   if (auto* combo = qobject_cast<QComboBox*>(list)) {
-    // The edit field is one row high inside the 3-D border.
-    combo->setFixedHeight(height + 6);
+    // The edit field is one row high inside the frame.
+    QStyleOptionComboBox option = ComboFaceOption(combo);
+    option.rect = QRect(0, 0, 200, 100);
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    combo->setFixedHeight(ShownRowHeight(combo) + option.rect.height() - field.height());
     combo->view()->doItemsLayout();
   } else if (auto* view = qobject_cast<QAbstractItemView*>(list)) {
     view->doItemsLayout();
@@ -176,7 +195,7 @@ class TOwnerDrawDelegate : public QStyledItemDelegate {
   }
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return QSize(0, ItemHeight(control_));
+    return QSize(0, ShownRowHeight(control_));
   }
 
  private:
@@ -194,11 +213,7 @@ class TComboFacePainter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != combo_ || event->type() != QEvent::Paint) return false;
     QStylePainter painter(combo_);
-    QStyleOptionComboBox option;
-    option.initFrom(combo_);
-    option.editable = combo_->isEditable();
-    option.frame = combo_->hasFrame();
-    option.subControls = QStyle::SC_All;
+    QStyleOptionComboBox option = ComboFaceOption(combo_);
     if (combo_->view()->isVisible()) option.state |= QStyle::State_On;
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field =

@@ -120,6 +120,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   BuildProfilesMenus();
   BuildSearchMenus();
   BuildBackupMenu();
+  SetupStyledLists();
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     if (!pageChangeByProgram_) PageControl1Change();

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "forms/ListStyle.h"
 #include "forms/VclColor.h"
 #include "platform/AnsiString.h"
 
@@ -105,6 +106,10 @@ TColor ReadMaskColor();
 
 // Makes the eight selection fonts (the styled lists).
 void CreateSelFonts();
+
+// How a profile entry is treated when its profile is applied; kept in the
+// profile file as the keys "Enabled" and "Remove".
+enum TProfState : unsigned char { psIgnore = 0, psWrite = 1, psRemove = 2 };
 
 // The main window. Closing it ends the program.
 class TForm1 : public QWidget {
@@ -342,6 +347,22 @@ class TForm1 : public QWidget {
   void FitLampHeights(bool Favourites);
   void ResetLamps(bool Favourites);
 
+  // The styled lists: one row-drawing routine for all eight, and the
+  // settings-tab commands that open the list style dialog for one of them.
+  void MyBoxDrawItem(QWidget* Control, QPainter& Canvas, int Index, const QRect& Rect, TOwnerDrawState State);
+  void SetupListStyle(QWidget* Control);
+  void BitBtn1Click();
+  void BitBtn5Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void BitBtn10Click();
+  void BitBtn8Click();
+  void BitBtn9Click();
+  void Button4Click();
+
+  // The processing state of each row of listParamProf, row r at r.
+  std::vector<TProfState> ProfStates;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -359,6 +380,8 @@ class TForm1 : public QWidget {
   void BuildProfilesMenus();
   void BuildSearchMenus();
   void BuildBackupMenu();
+  // The styled lists draw their rows through MyBoxDrawItem; the style buttons open their dialog.
+  void SetupStyledLists();
   void RefreshTabPictures();
 
   // A menu item of `menu` with its picture from `images` (-1: none); a
