@@ -47,7 +47,10 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 status=0
-for p in "${pids[@]}"; do wait "$p" || status=1; done
+for p in "${pids[@]}"; do
+  wait "$p" || status=1
+  rm -rf "/dev/shm/unpacker-fuzz-$p"  # the archive target's sandbox
+done
 for t in "${targets[@]}"; do
   echo "== $t"; grep -E "stat::number_of_executed_units|stat::peak_rss_mb|ERROR|SUMMARY" "$out/$t.log" || true
 done

@@ -137,6 +137,7 @@ int UnpackerMain(int argc, char** argv) {
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("unpacker"), nullptr};
   QApplication app(qtArgc, qtArgv);
   if (HeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunUnpacker(args, false);
+  QApplication::setStyle("Fusion");
   QApplication::setWindowIcon(ProgramIcon());
   return RunUnpacker(args, true);
 }

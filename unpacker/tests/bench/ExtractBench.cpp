@@ -34,7 +34,7 @@ struct Run {
   int status = -1;
 };
 
-Run RunUnpacker(const std::string& archive, const std::string& out) {
+Run RunUnpackerNow(const std::string& archive, const std::string& out) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -49,6 +49,41 @@ Run RunUnpacker(const std::string& archive, const std::string& out) {
   r.peakKb = ru.ru_maxrss;
   return r;
 }
+
+// A child forked at the start, while this process is still small, starts
+// the unpacker: a child's peak memory counts what it held before exec, so
+// forking from the benchmark itself would count the generated data.
+struct Launcher {
+  int toChild[2];
+  int fromChild[2];
+  void Start() {
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
+    if (fork() == 0) {
+      // Only the ends it uses, so that it ends when the benchmark does.
+      close(toChild[1]);
+      close(fromChild[0]);
+      char buf[4096];
+      for (;;) {
+        const ssize_t n = read(toChild[0], buf, sizeof buf - 1);
+        if (n <= 0) _exit(0);
+        buf[n] = '\0';
+        const std::string archive = buf;
+        const std::string out = buf + archive.size() + 1;
+        const Run r = RunUnpackerNow(archive, out);
+        if (write(fromChild[1], &r, sizeof r) != sizeof r) _exit(1);
+      }
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+  }
+  Run Launch(const std::string& archive, const std::string& out) {
+    const std::string msg = archive + '\0' + out;
+    if (write(toChild[1], msg.data(), msg.size() + 1) != static_cast<ssize_t>(msg.size() + 1)) std::exit(1);
+    Run r;
+    if (read(fromChild[0], &r, sizeof r) != sizeof r) std::exit(1);
+    return r;
+  }
+};
 
 std::string Text(std::mt19937& rng, std::size_t size) {
   static const char* const words[] = {"[weapon]\r\n", "cost = ",   "100\r\n",   "ammo_class = ", "9x18\r\n",
@@ -75,6 +110,8 @@ std::string Noise(std::mt19937& rng, std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Launcher launcher;
+  launcher.Start();
   const fs::path work = argc > 1 ? argv[1] : "/tmp/unpacker-bench";
   fs::remove_all(work);
   fs::create_directories(work);
@@ -109,9 +146,9 @@ int main(int argc, char** argv) {
   // The program's own footprint: an archive without a table.
   const std::string emptyPath = (work / "empty.db0").string();
   std::ofstream(emptyPath, std::ios::binary).write("", 0);
-  const Run baseline = RunUnpacker(emptyPath, (work / "none").string());
+  const Run baseline = launcher.Launch(emptyPath, (work / "none").string());
 
-  const Run extract = RunUnpacker(archivePath, (work / "out-unpacker").string());
+  const Run extract = launcher.Launch(archivePath, (work / "out-unpacker").string());
   const bool ok = WIFEXITED(extract.status) && WEXITSTATUS(extract.status) == 0;
 
   // The write limit: the same bytes into the same tree.
