@@ -198,7 +198,8 @@ void EnsureLzo() {
 
 void ExtractEntry(const ArchiveFile& archive, const std::string& outputFolder, std::string_view name,
                   std::int64_t unpackedSize, std::int64_t packedSize, std::int64_t dataOffset) {
-  if (packedSize > archive.Size() - dataOffset) ThrowUnsupported();
+  // Checked before allocating; an entry with no bytes to read has none past the end.
+  if (packedSize > 0 && packedSize > archive.Size() - dataOffset) ThrowUnsupported();
   Block input = AllocBlock(packedSize + 1);
   archive.ReadAt(dataOffset, input.get(), static_cast<std::size_t>(packedSize));
 

@@ -253,14 +253,16 @@ TEST_F(Extraction, SizesDecideBetweenStoredEmptyAndShortPackedFiles) {
   Extract(WithTable(lzo, EncodeTable({
                              Entry{"empty", 0, 0, 8},
                              Entry{"empty-at-end", 0, 0, 8 + lzoSize},
+                             // No bytes to read, so none can lie past the end.
+                             Entry{"empty-past-end", 0, 0, 100000},
                              Entry{"exact", 1000, lzoSize, 8},
                              // Decodes fine to fewer bytes than it claims.
                              Entry{"claims-more", 5000, lzoSize, 8},
                              Entry{"claims-most", 0x7FFFFFFFu, lzoSize, 8},
                          })));
   EXPECT_EQ(ui.failures, 0);
-  const Files expected = {
-      {"empty", ""}, {"empty-at-end", ""}, {"exact", text}, {"claims-more", text}, {"claims-most", text}};
+  const Files expected = {{"empty", ""},   {"empty-at-end", ""},  {"empty-past-end", ""},
+                          {"exact", text}, {"claims-more", text}, {"claims-most", text}};
   EXPECT_EQ(Tree(Out()), expected);
 }
 
