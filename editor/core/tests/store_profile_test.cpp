@@ -333,15 +333,40 @@ TEST_F(StoreFailure, FileThatCannotBeWrittenStaysAsItWas) {
   EXPECT_EQ(prof.Index, 0);
 }
 
-TEST_F(StoreFailure, MissingFolderGivesTheCreateMessage) {
-  IzbrPath = root.Win() + "missing\\";
+// A folder that is gone and a read-only file: the system's reason follows the path.
+TEST_F(StoreFailure, FileThatCannotBeCreatedGivesTheCreateMessage) {
+  const std::string text = kGeneral + Entries(1, 1, "ProfName=e");
+  root.Write(Prof("ro"), text);
+  std::filesystem::permissions(root.Native() / Prof("ro"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const AnsiString missing = root.Win() + "missing\\";
   TStringList help;
   TIzbr izbr = MakeIzbr("x", "n", &help);
-  try {
-    WriteIzbr(izbr);
-    ADD_FAILURE() << "no error";
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + IzbrPath + "x.izbr\". " + SysErrorMessage(ENOENT));
+  TProfPar prof = MakeProfPar("ro", "n", 0);
+  struct Case {
+    const char* what;
+    AnsiString path;
+    int err;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"missing folder", missing + "x.izbr", ENOENT,
+       [&] {
+         IzbrPath = missing;
+         WriteIzbr(izbr);
+       }},
+      {"read-only file", ProfPath + "ro.prof", EACCES, [&] { WriteProfPar(prof); }},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + c.path + "\". " + SysErrorMessage(c.err)) << c.what;
+    }
   }
   EXPECT_FALSE(root.Exists("missing"));
+  EXPECT_EQ(root.Read(Prof("ro")), text);
+  EXPECT_EQ(izbr.Index, 0);
+  EXPECT_EQ(prof.Index, 0);
 }
