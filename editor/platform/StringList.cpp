@@ -74,6 +74,13 @@ AnsiString TStringList::Text() const {
 
 void TStringList::SetText(std::string_view text) {
   items_.clear();
+  // A sorted list takes each line as Add does, so duplicates follow its rule.
+  const auto take = [this](std::string_view line) {
+    if (Sorted)
+      Add(AnsiString(line));
+    else
+      items_.emplace_back(line);
+  };
   size_t start = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -82,13 +89,12 @@ void TStringList::SetText(std::string_view text) {
       ++i;
       continue;
     }
-    items_.emplace_back(text.substr(start, i - start));
+    take(text.substr(start, i - start));
     ++i;
     if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
     start = i;
   }
-  if (start < text.size()) items_.emplace_back(text.substr(start));
-  if (Sorted) Sort();
+  if (start < text.size()) take(text.substr(start));
 }
 
 void TStringList::LoadFromFile(const AnsiString& winPath) {

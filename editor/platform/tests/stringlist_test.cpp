@@ -91,6 +91,15 @@ TEST(StringList, SortedListDropsOrKeepsDuplicates) {
   later.Insert(0, "z");
   EXPECT_EQ(later.Strings(), (std::vector<AnsiString>{"A", "b", "c", "z"}));
   EXPECT_TRUE(later.Sorted());
+
+  // text loaded into a sorted list goes in line by line, by the same rule
+  TStringList loaded;
+  loaded.Sorted = true;
+  loaded.SetText(Ansi("жук\r\nb\r\nЖУК\r\na\r\nB\r\n"));
+  EXPECT_EQ(loaded.Strings(), (std::vector<AnsiString>{"a", "b", Ansi("жук")}));
+  loaded.Duplicates = dupAccept;
+  loaded.SetText("b\na\nB");
+  EXPECT_EQ(loaded.Strings(), (std::vector<AnsiString>{"a", "b", "B"}));
 }
 
 TEST(StringList, AssignAndCopyTakeLinesAndSettings) {
