@@ -551,6 +551,7 @@ void TIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bool 
 }
 
 void TIniFile::ReadSections(TStringList& strings) const {
+  strings.Clear();
   const CurrentFile cur = LoadCurrentByName(fileName_);
   ListBuffer buffer(strings);
   for (const IniSection& s : cur.ini->Sections())
@@ -558,6 +559,7 @@ void TIniFile::ReadSections(TStringList& strings) const {
 }
 
 void TIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
+  strings.Clear();
   const CurrentFile cur = LoadCurrentByName(fileName_);
   const IniSection* s = cur.ini->FindSection(TrimView(section));
   if (s == nullptr) return;

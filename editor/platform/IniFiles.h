@@ -40,8 +40,8 @@ class TIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);
 
-  // Names in file order, as a 16,384-character list buffer gives them. The
-  // list is not cleared first.
+  // Names in file order, as a 16,384-character list buffer gives them, in
+  // place of what the list held.
   void ReadSections(TStringList& strings) const;
   void ReadSection(const AnsiString& section, TStringList& strings) const;  // key names
   bool SectionExists(const AnsiString& section) const;  // the section has a key; a bare header does not count
@@ -89,7 +89,8 @@ class TMemIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);
 
-  // Names in file order; the list is not cleared first.
+  // Names in file order, in place of what the list held. A line without "="
+  // is kept in its section but is no key: its name is empty.
   void ReadSections(TStringList& strings) const;
   void ReadSection(const AnsiString& section, TStringList& strings) const;        // key names
   void ReadSectionValues(const AnsiString& section, TStringList& strings) const;  // "key=value" lines

@@ -17,10 +17,13 @@ struct TMemIniFile::Section {
 
 namespace {
 
+// A line without "=" has no name: it is kept, but no key is found in it.
 std::string_view LineName(std::string_view line) {
   const size_t eq = line.find('=');
-  return eq == std::string_view::npos ? line : line.substr(0, eq);
+  return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
 }
+
+bool IsKeyLine(std::string_view line) { return line.find('=') != std::string_view::npos; }
 
 std::string_view LineValue(std::string_view line) {
   const size_t eq = line.find('=');
@@ -30,7 +33,7 @@ std::string_view LineValue(std::string_view line) {
 template <typename Lines>
 auto FindLine(Lines& lines, std::string_view key) {
   for (auto it = lines.begin(); it != lines.end(); ++it)
-    if (SameText(LineName(*it), key)) return it;
+    if (IsKeyLine(*it) && SameText(LineName(*it), key)) return it;
   return lines.end();
 }
 
@@ -124,15 +127,18 @@ void TMemIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bo
 }
 
 void TMemIniFile::ReadSections(TStringList& strings) const {
+  strings.Clear();
   for (const auto& s : sections_) strings.Add(s->name);
 }
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
+  strings.Clear();
   if (const Section* s = Find(section))
     for (const AnsiString& line : s->lines) strings.Add(AnsiString(LineName(line)));
 }
 
 void TMemIniFile::ReadSectionValues(const AnsiString& section, TStringList& strings) const {
+  strings.Clear();
   if (const Section* s = Find(section))
     for (const AnsiString& line : s->lines) strings.Add(line);
 }
@@ -169,7 +175,7 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
   EraseSection(oldName);
   Section& target = FindOrAdd(newName);
   for (AnsiString& line : moved) {
-    const auto it = FindLine(target.lines, LineName(line));
+    const auto it = IsKeyLine(line) ? FindLine(target.lines, LineName(line)) : target.lines.end();
     if (it == target.lines.end())
       target.lines.push_back(std::move(line));
     else

@@ -137,6 +137,21 @@ TEST_F(IniFileTest, SectionAndKeyLists) {
   EXPECT_TRUE(ini.ValueExists(Ansi("сЕКЦИЯ"), Ansi("кЛЮЧ")));
 }
 
+TEST_F(IniFileTest, ListsReplaceWhatTheListHeld) {
+  const TIniFile ini = Ini("[a]\r\nk=1\r\n[b]\r\n");
+  TStringList l;
+  l.Add("old");
+  ini.ReadSections(l);
+  EXPECT_EQ(Names(l), (std::vector<AnsiString>{"a", "b"}));
+  ini.ReadSection("a", l);
+  EXPECT_EQ(Names(l), (std::vector<AnsiString>{"k"}));
+  ini.ReadSection("missing", l);
+  EXPECT_EQ(l.Count(), 0);
+  l.Add("old");
+  TIniFile(dir.Win() + "none.ini").ReadSections(l);
+  EXPECT_EQ(l.Count(), 0);
+}
+
 TEST_F(IniFileTest, ListsComeThroughA16384CharacterBuffer) {
   // 3 names of 5,000 characters fill 15,003 of the 16,383 places; the fourth
   // gets the 1,379 that are left less its terminator, and ends the list.

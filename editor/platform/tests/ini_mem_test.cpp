@@ -58,6 +58,26 @@ TEST_F(MemIniFileTest, NamesWithoutRegardToCaseAndValuesOfAnyLength) {
   EXPECT_FALSE(ini.ValueExists(Ansi("РАЗДЕЛ"), "other"));
 }
 
+TEST_F(MemIniFileTest, ALineWithoutEqualsSignIsNoKey) {
+  dir.Write("p.prof", "[s]\r\nbare\r\nk=1\r\n");
+  TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("s", "bare", "d"), "d");
+  EXPECT_FALSE(ini.ValueExists("s", "BARE"));
+  EXPECT_TRUE(ini.SectionExists("s"));
+  TStringList l;
+  l.Add("old");
+  ini.ReadSection("s", l);
+  EXPECT_EQ(Lines(l), (std::vector<AnsiString>{"", "k"})) << "such a line has no name";
+  ini.ReadSectionValues("s", l);
+  EXPECT_EQ(Lines(l), (std::vector<AnsiString>{"bare", "k=1"}));
+  ini.ReadSections(l);
+  EXPECT_EQ(Lines(l), (std::vector<AnsiString>{"s"}));
+  ini.DeleteKey("s", "bare");
+  ini.WriteString("s", "bare", "2");
+  ini.UpdateFile();
+  EXPECT_EQ(Bytes(), "[s]\r\nbare\r\nk=1\r\nbare=2\r\n\r\n");
+}
+
 TEST_F(MemIniFileTest, WritesReplaceInPlaceAppendAndAddSectionsAtTheEnd) {
   dir.Write("p.prof", "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=a\r\nIcon=x\r\n");
   TMemIniFile ini(Path());
