@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "forms/Application.h"
@@ -62,6 +63,7 @@ void ShowPlainMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, TessquillApplication::Title(), text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setObjectName("MessageBox");
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -192,13 +194,21 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name) {
 }
 
 QStringList MemoLines(const QPlainTextEdit* memo) {
-  QString text = memo->toPlainText();
+  // The raw text, since the plain one turns no-break spaces into blanks.
+  QString text = memo->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
   if (text.isEmpty()) return {};
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text.split(QLatin1Char('\n'));
 }
 
-void SetMemoLines(QPlainTextEdit* memo, const QStringList& lines) { memo->setPlainText(lines.join(QLatin1Char('\n'))); }
+void SetMemoLines(QPlainTextEdit* memo, const QStringList& lines) {
+  QString text = lines.join(QLatin1Char('\n'));
+  // A last line that is empty needs its own break, or MemoLines would drop it.
+  if (!lines.isEmpty() && lines.last().isEmpty()) text += QLatin1Char('\n');
+  memo->setPlainText(text);
+}
 
 QWidget* FindMainFormControl(const char* name) {
   if (!Form1) return nullptr;

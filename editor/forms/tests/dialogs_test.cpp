@@ -420,3 +420,41 @@ TEST_F(Dialogs, AddToFavouritesShowsTheMainWindowsCurrentLists) {
     }
   }
 }
+
+// Lines put into a memo come back exactly when nobody edits them: empty lines
+// at the end and no-break spaces included.
+TEST_F(Dialogs, MemoBoxGivesUntouchedLinesBackExactly) {
+  const std::vector<std::vector<AnsiString>> cases{
+      {},
+      {AnsiString()},
+      {Ansi("a"), AnsiString()},
+      {AnsiString(), AnsiString()},
+      {AnsiString(), Ansi("b")},
+      {AnsiString("1\xA0"
+                  "000"),
+       Ansi("x y")},
+  };
+  for (const auto& given : cases) {
+    TStringList lines;
+    for (const AnsiString& s : given) lines.Add(s);
+    ClickWhenModal("BitBtn2");
+    EXPECT_EQ(EditLinesDlg(Ansi("Установить значение..."), AnsiString(), lines), 1);
+    EXPECT_EQ(lines.Strings(), given) << given.size();
+  }
+}
+
+// A message is shown as written, never read as markup.
+TEST_F(Dialogs, PlainMessageShowsItsTextAsWritten) {
+  Qt::TextFormat format = Qt::AutoText;
+  QString shown;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    format = box->textFormat();
+    shown = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  Ui().ShowMessage(Ansi("Файл <b>a.ltx</b> &lt;"));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, Q("Файл <b>a.ltx</b> &lt;"));
+}
