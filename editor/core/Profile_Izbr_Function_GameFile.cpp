@@ -16,11 +16,11 @@ enum class TMissing { Nothing, File, Section, Key };
 TMissing FindMissing(const TQuelmorParam& Param) {
   if (!FileExists(Param.FullPath)) return TMissing::File;
   TIniFile ini(Param.FullPath);
-  TStringList keys;
-  ini.ReadSection(Param.Section, keys);
   // A header without keys counts as a missing section.
-  if (keys.Count() == 0) return TMissing::Section;
-  if (keys.IndexOf(Param.Param) < 0) return TMissing::Key;
+  if (!ini.SectionExists(Param.Section)) return TMissing::Section;
+  // Every key of the section counts, also one past what a key list can hold:
+  // in a long section a present key must never be skipped or asked about.
+  if (!ini.ValueExists(Param.Section, Param.Param)) return TMissing::Key;
   return TMissing::Nothing;
 }
 

@@ -332,3 +332,19 @@ TEST_F(GameFile, AnAnswerTheBoxDoesNotGiveDeletesNothingAndAsksAgain) {
   EXPECT_EQ(ui.asks.size(), 2u);
   EXPECT_FALSE(HasKey("w.ltx", "a", "k"));
 }
+
+// Game files have sections with thousands of keys; a key that stands past
+// what one key list holds is still present, so a safe batch writes it.
+TEST_F(GameFile, KeyPastTheKeyListOfALongSectionIsPresent) {
+  std::string text = "[items]\r\n";
+  for (int i = 0; i < 2000; ++i) text += "item_with_a_long_name_" + std::to_string(i) + "=1\r\n";
+  text += "last=old\r\n";
+  game.Write("long.ltx", text);
+
+  bool skip = true, ask = false;
+  EXPECT_TRUE(WriteParamToGameFile(Entry("long.ltx", "items", "LAST", "new"), skip, ask));
+  TQuelmorParam read = Entry("long.ltx", "items", "last");
+  ReadParamFromGameFile(read);
+  EXPECT_EQ(read.Value, "new");
+  EXPECT_TRUE(ui.asks.empty());
+}
