@@ -27,7 +27,7 @@ void TForm4::FormShow() {
   if (QWidget* entries = FindMainFormControl("listParamProf")) CopyColourAndFont(entries, LabeledEdit1);
 }
 
-bool TForm4::CloseQuery(int modalResult) {
+bool TForm4::FormCloseQuery(int modalResult) {
   return modalResult == 2 ||
          RequiredTextsGiven({{ComboBox1->currentText(), Q("Введите или выберите имя профиля!")},
                              {LabeledEdit1->text(), Q("Введите имя параметра!"), EnableParam->isChecked()}});

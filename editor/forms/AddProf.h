@@ -20,9 +20,9 @@ class TForm4 : public TVclDialog {
   QPushButton* Button1 = nullptr;        // "Отмена", 2: default and cancel button
   QCheckBox* EnableParam = nullptr;      // a name is required
 
- protected:
+  // When the window opens; and whether it may close with this result.
   void FormShow() override;
-  bool CloseQuery(int modalResult) override;
+  bool FormCloseQuery(int modalResult) override;
 };
 
 extern TForm4* Form4;

@@ -41,7 +41,7 @@ void TForm2::FormShow() {
   if (QWidget* help = FindMainFormControl("Memo1")) CopyColourAndFont(help, Memo1);
 }
 
-bool TForm2::CloseQuery(int modalResult) {
+bool TForm2::FormCloseQuery(int modalResult) {
   return modalResult == 2 ||
          RequiredTextsGiven({{ComboBox1->currentText(), Q("Введите или выберите наименование раздела!")},
                              {Edit1->text(), Q("Введите наименование параметра!"), EnableParam->isChecked()}});

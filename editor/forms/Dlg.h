@@ -26,9 +26,9 @@ class TForm2 : public TVclDialog {
   QPushButton* Button2 = nullptr;    // "Отмена", 2: default and cancel button
   QCheckBox* EnableParam = nullptr;  // a name is required
 
- protected:
+  // When the window opens; and whether it may close with this result.
   void FormShow() override;
-  bool CloseQuery(int modalResult) override;
+  bool FormCloseQuery(int modalResult) override;
 };
 
 extern TForm2* Form2;

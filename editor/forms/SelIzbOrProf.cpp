@@ -35,6 +35,6 @@ void TForm10::showEvent(QShowEvent* event) {
   }
 }
 
-bool TForm10::CloseQuery(int modalResult) {
+bool TForm10::FormCloseQuery(int modalResult) {
   return modalResult != 1 || RequiredTextsGiven({{ComboBox1->currentText(), Q("Введите или выберите значение!")}});
 }

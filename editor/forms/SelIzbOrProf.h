@@ -18,9 +18,11 @@ class TForm10 : public TVclDialog {
   QPushButton* BitBtn2 = nullptr;  // "Ок", 1
   QPushButton* BitBtn1 = nullptr;  // "Отмена", 2: cancel button
 
+  // Whether the window may close with this result.
+  bool FormCloseQuery(int modalResult) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
-  bool CloseQuery(int modalResult) override;
 
  private:
   bool outerSizeSet_ = false;

@@ -287,14 +287,14 @@ int TVclDialog::ShowModal() {
   return exec();
 }
 
-bool TVclDialog::CloseQuery(int) { return true; }
+bool TVclDialog::FormCloseQuery(int) { return true; }
 
 void TVclDialog::done(int result) {
   if (!isVisible()) {
     QDialog::done(result);
     return;
   }
-  if (!CloseQuery(result)) return;
+  if (!FormCloseQuery(result)) return;
   QDialog::done(result);
 }
 

@@ -81,7 +81,7 @@ void SetAutoSizeLabelText(QLabel* label, const QString& text);
 // Base of the modal dialogs: fixed client size in pixels, the window font,
 // centred on the main window each time it opens, modal results through
 // done(n). A close by Esc or by the window system ends with `closeResult`.
-// A result other than `closeResult` first passes CloseQuery; a failed check
+// A result other than `closeResult` first passes FormCloseQuery; a failed check
 // keeps the window open as it is.
 class TVclDialog : public QDialog {
   Q_OBJECT
@@ -99,7 +99,7 @@ class TVclDialog : public QDialog {
   // A push button that ends the dialog with `modalResult`.
   QPushButton* AddButton(const char* name, const QString& caption, const QRect& geometry, int modalResult);
 
-  virtual bool CloseQuery(int modalResult);
+  virtual bool FormCloseQuery(int modalResult);
   virtual void FormShow() {}
 
   void showEvent(QShowEvent* event) override;
