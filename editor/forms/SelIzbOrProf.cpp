@@ -31,6 +31,7 @@ void TForm10::showEvent(QShowEvent* event) {
     if (!frame.isNull()) {
       resize(kOuterSize - frame);
       outerSizeSet_ = true;
+      PlaceAtMainFormCentre(this);  // centred again at the size it now has
     }
   }
 }

@@ -458,3 +458,19 @@ TEST_F(Dialogs, PlainMessageShowsItsTextAsWritten) {
   EXPECT_EQ(format, Qt::PlainText);
   EXPECT_EQ(shown, Q("Файл <b>a.ltx</b> &lt;"));
 }
+
+// Every dialog opens at the centre of the main window, the sizeable
+// choose-a-name box with its designed outer size.
+TEST_F(Dialogs, OpenAtTheMainWindowsCentre) {
+  QRect box;
+  WhenModalOpens([&box](QWidget* modal) {
+    box = modal->frameGeometry();
+    modal->close();
+  });
+  AnsiString name;
+  SelectNameDlg(Ansi("Копирование..."), Ansi("Выберите раздел:"), TNameSource::FavouritesGroups, name);
+  const QRect main = Form1->frameGeometry();
+  EXPECT_EQ(box.size(), QSize(281, 133));
+  EXPECT_EQ(box.left(), main.left() + (main.width() - box.width()) / 2);
+  EXPECT_EQ(box.top(), main.top() + (main.height() - box.height()) / 2);
+}
