@@ -14,6 +14,7 @@
 #include "core/Profile_Izbr_Function_Apply.h"
 #include "core/StdFunct.h"
 #include "forms/Application.h"
+#include "forms/ListStyle.h"
 #include "forms/MainFormBuild.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"

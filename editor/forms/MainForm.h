@@ -104,9 +104,6 @@ bool LoadSkinImages(TImageList* list);
 // "MaskColor" of section "General" of the settings file; white when missing.
 TColor ReadMaskColor();
 
-// Makes the eight selection fonts (the styled lists).
-void CreateSelFonts();
-
 // How a profile entry is treated when its profile is applied; kept in the
 // profile file as the keys "Enabled" and "Remove".
 enum TProfState : unsigned char { psIgnore = 0, psWrite = 1, psRemove = 2 };
@@ -359,6 +356,8 @@ class TForm1 : public QWidget {
   void BitBtn8Click();
   void BitBtn9Click();
   void Button4Click();
+  // The backup tree shows the same copies as BackupList and looks like it.
+  void BackTreeTakesBackupListLook();
 
   // The processing state of each row of listParamProf, row r at r.
   std::vector<TProfState> ProfStates;

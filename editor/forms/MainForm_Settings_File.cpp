@@ -205,6 +205,5 @@ void TForm1::LoadSettings() {
     resize(w, h);  // never below the window's minimum size
   }
 
-  SetControlColor(BackTree, ControlColor(BackupList));
-  SetControlFont(BackTree, ControlFont(BackupList));
+  BackTreeTakesBackupListLook();
 }

@@ -82,7 +82,11 @@ void TForm1::BitBtn9Click() { SetupListStyle(ListBox3); }
 
 void TForm1::Button4Click() {
   SetupListStyle(BackupList);
-  // The tree shows the same copies: it looks like the list, whatever the dialog's result.
+  // Whatever the dialog's result.
+  BackTreeTakesBackupListLook();
+}
+
+void TForm1::BackTreeTakesBackupListLook() {
   SetControlColor(BackTree, ControlColor(BackupList));
   SetControlFont(BackTree, ControlFont(BackupList));
 }
