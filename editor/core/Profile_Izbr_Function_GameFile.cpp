@@ -54,6 +54,12 @@ void ReadParamFromGameFile(TQuelmorParam& Param) {
   Param.Value = ini.ReadString(Param.Section, Param.Param, "");
 }
 
+void ReadWholeParamFromGameFile(TQuelmorParam& Param) {
+  if (!ParamIsComplete(Param)) return;
+  TIniFile ini(Param.FullPath);
+  Param.Value = ini.ReadValueAsWritten(Param.Section, Param.Param, "");
+}
+
 bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing) {
   if (!ParamIsComplete(Param)) return false;
   const TMissing missing = FindMissing(Param);

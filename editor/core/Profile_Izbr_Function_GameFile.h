@@ -15,6 +15,10 @@ enum TDeleteKind : int {
 // Value becomes the game file's value (empty when the file, section or key is
 // missing); an incomplete record is left as it was.
 void ReadParamFromGameFile(TQuelmorParam& Param);
+// The same, but the value whole and as written (trimmed, quotes kept, no
+// length cut): for a value shown for editing or stored in an entry, which
+// may be written back later and must then change nothing.
+void ReadWholeParamFromGameFile(TQuelmorParam& Param);
 
 // Writes Value. A missing file, section or key is skipped (SkipMissing),
 // created without a question (!AskMissing) or put to the user; the answers

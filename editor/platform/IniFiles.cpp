@@ -568,6 +568,33 @@ void TIniFile::ReadSection(const AnsiString& section, TStringList& strings) cons
     if (!buffer.Add(cur.ini->Name(cur.ini->Key(*s, i)))) break;
 }
 
+void TIniFile::ReadSectionNames(TStringList& strings) const {
+  strings.Clear();
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  for (const IniSection& s : cur.ini->Sections())
+    if (s.nameLen != 0) strings.Add(AnsiString(cur.ini->Name(s)));
+}
+
+void TIniFile::ReadKeyNames(const AnsiString& section, TStringList& strings) const {
+  strings.Clear();
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const IniSection* s = cur.ini->FindSection(TrimView(section));
+  if (s == nullptr) return;
+  for (size_t i = 0; i < s->keyCount; ++i) {
+    const std::string_view name = cur.ini->Name(cur.ini->Key(*s, i));
+    if (!name.empty()) strings.Add(AnsiString(name));
+  }
+}
+
+AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiString& key,
+                                        const AnsiString& def) const {
+  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const ParsedIni& ini = *cur.ini;
+  const IniSection* s = ini.FindSection(TrimView(section));
+  const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
+  return k == nullptr ? def : AnsiString(ini.Value(*k));
+}
+
 bool TIniFile::SectionExists(const AnsiString& section) const {
   const CurrentFile cur = LoadCurrentByName(fileName_);
   const IniSection* s = cur.ini->FindSection(TrimView(section));

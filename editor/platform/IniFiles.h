@@ -44,6 +44,15 @@ class TIniFile {
   // place of what the list held.
   void ReadSections(TStringList& strings) const;
   void ReadSection(const AnsiString& section, TStringList& strings) const;  // key names
+  // Every name in file order, by the same line rules, empty names skipped,
+  // but without the list buffer's cut: for the editor's own entry lists and
+  // for searching game files, where a cut would silently lose entries.
+  void ReadSectionNames(TStringList& strings) const;
+  void ReadKeyNames(const AnsiString& section, TStringList& strings) const;
+  // The value trimmed and as written: enclosing quotes kept, no length cut.
+  // For a value shown for editing or stored in an entry, so that writing it
+  // back changes nothing.
+  AnsiString ReadValueAsWritten(const AnsiString& section, const AnsiString& key, const AnsiString& def) const;
   bool SectionExists(const AnsiString& section) const;  // the section has a key; a bare header does not count
   // Every key of the section counts, also one behind the list buffer's cut.
   bool ValueExists(const AnsiString& section, const AnsiString& key) const;
