@@ -38,6 +38,13 @@ void WriteIzbr(TIzbr& Izbr);
 // file is missing.
 bool ReadIzbr(TIzbr& Izbr);
 
+// Write a read entry back in place: into the file it was read from
+// (IzbrFileName(Group) / ProfFileName(Profile), names taken as they are, no
+// template applied), as section "Param_" Index, every field as given. Nothing
+// when that file is gone or Index is below 1.
+void RewriteIzbr(const TIzbr& Izbr);
+void RewriteProfPar(const TProfPar& ProfPar);
+
 // Writes the entry as section "Param_" Index of its profile file; a file
 // without sections first gets "General" with "Safe" = 1 and the entry is 1.
 // Index 0 appends. The number used is written back.

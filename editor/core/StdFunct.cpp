@@ -32,8 +32,14 @@ bool GameFileNameIsSafe(std::string_view FileName) {
   return true;
 }
 
+bool IsFullDrivePath(std::string_view Path) {
+  if (Path.size() < 3 || Path[1] != ':' || (Path[2] != '\\' && Path[2] != '/')) return false;
+  const unsigned char d = static_cast<unsigned char>(Path[0]);
+  return (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+}
+
 bool ParamIsComplete(const TQuelmorParam& Param) {
-  return !Param.FullPath.empty() && GameFileNameIsSafe(Param.FileName) && !Param.Section.empty() &&
+  return IsFullDrivePath(Param.FullPath) && GameFileNameIsSafe(Param.FileName) && !Param.Section.empty() &&
          !Param.Param.empty();
 }
 

@@ -53,7 +53,13 @@ void ClearQuelmorParam(TQuelmorParam& Param);
 // name (no drive, no leading "\" or "/") without a ".." part.
 bool GameFileNameIsSafe(std::string_view FileName);
 
-// FullPath, FileName, Section and Param non-empty, FileName safe; Value may be empty.
+// A full path in drive form ("X:\..."): a game file is only ever reached
+// through one, so an empty gamedata folder never makes a path relative to
+// whatever folder the editor was started from.
+bool IsFullDrivePath(std::string_view Path);
+
+// FullPath a full drive path, FileName, Section and Param non-empty, FileName
+// safe; Value may be empty.
 bool ParamIsComplete(const TQuelmorParam& Param);
 // Group, Name, FileName, Section and Param non-empty, FileName safe.
 bool IzbrIsComplete(const TIzbr& Izbr);

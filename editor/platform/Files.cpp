@@ -238,8 +238,23 @@ void SpawnDetached(const std::vector<std::string>& args) {
 
 }  // namespace
 
+namespace {
+std::function<void(const AnsiString&, const AnsiString&)>& ShellOpenHook() {
+  static std::function<void(const AnsiString&, const AnsiString&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetShellOpenHookForTests(std::function<void(const AnsiString& program, const AnsiString& fileWinPath)> hook) {
+  ShellOpenHook() = std::move(hook);
+}
+
 void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath) {
   if (program.empty()) return;
+  if (ShellOpenHook()) {
+    ShellOpenHook()(program, ExpandFileName(fileWinPath));
+    return;
+  }
   // A bare name ("gedit") is looked up on the search path; a path is converted.
   const bool bare = program.find_first_of("\\/:") == AnsiString::npos;
   SpawnDetached({bare ? AnsiToUtf8(program) : ToNativePath(program), ToNativePath(ExpandFileName(fileWinPath))});

@@ -59,5 +59,9 @@ bool GetFileIdentity(std::string_view winPath, TFileIdentity& id);  // false whe
 
 // Starts program with the file's full path as its one argument; no wait, no report.
 void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath);
+// Tests: while a hook is set, ShellOpenWithProgram hands it the program and
+// the full Windows-form path instead of starting anything (an empty function
+// restores the real start).
+void SetShellOpenHookForTests(std::function<void(const AnsiString& program, const AnsiString& fileWinPath)> hook);
 // Opens a link ("mailto:...") with the desktop's handler.
 void ShellOpenUrl(const AnsiString& url);
