@@ -5,3 +5,4 @@
 #include "core/Profile_Izbr_Function_GameFile.h"
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/Profile_Izbr_Function_Apply.h"
+#include "core/Profile_Izbr_Function_Backup.h"
