@@ -35,12 +35,6 @@ AnsiString TemplatedBaseName(const AnsiString& Name, const TQuelmorParam& Param)
   return ApplyParamTemplate(Name, safe);
 }
 
-int SectionCount(TMemIniFile& File) {
-  TStringList sections;
-  File.ReadSections(sections);
-  return sections.Count();
-}
-
 // Lines of a loaded file are its keys: one without "=" is a key with an empty value.
 bool SectionHasKeys(const TMemIniFile& File, const AnsiString& Section) { return File.SectionExists(Section); }
 
@@ -57,8 +51,20 @@ int ProfileEntries(const TStringList& Sections) {
   return entries;
 }
 
-void WriteProfParTo(TMemIniFile& File, TProfPar& ProfPar, const AnsiString& ProfName) {
-  const AnsiString sec = EntrySectionName(ProfPar.Index);
+// The keys of an entry's section, in the order a new entry writes them;
+// keys the section has already keep their places.
+void PutIzbrKeys(TMemIniFile& File, int Index, const TIzbr& Izbr, const AnsiString& Name, const AnsiString& HelpHex) {
+  const AnsiString sec = EntrySectionName(Index);
+  File.WriteString(sec, "Name", Name);
+  File.WriteString(sec, "Help", HelpHex);
+  File.WriteString(sec, "Icon", Izbr.Icon);
+  File.WriteString(sec, "FileName", Izbr.QuelmorParam.FileName);
+  File.WriteString(sec, "FileSection", Izbr.QuelmorParam.Section);
+  File.WriteString(sec, "FileParam", Izbr.QuelmorParam.Param);
+}
+
+void PutProfParKeys(TMemIniFile& File, int Index, const TProfPar& ProfPar, const AnsiString& ProfName) {
+  const AnsiString sec = EntrySectionName(Index);
   File.WriteString(sec, "ProfName", ProfName);
   File.WriteString(sec, "Icon", ProfPar.Icon);
   File.WriteBool(sec, "Enabled", ProfPar.Enabled);
@@ -68,6 +74,8 @@ void WriteProfParTo(TMemIniFile& File, TProfPar& ProfPar, const AnsiString& Prof
   File.WriteString(sec, "Param", ProfPar.QuelmorParam.Param);
   File.WriteString(sec, "Value", ProfPar.QuelmorParam.Value);
 }
+
+AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*Help) : AnsiString(); }
 
 // The number an entry section stands for: "Param_" and a decimal number from
 // 1 without leading zeros; 0 for any other text after the prefix.
@@ -79,6 +87,67 @@ int CanonicalEntryNumber(std::string_view suffix) {
     n = n * 10 + (c - '0');
   }
   return n <= INT_MAX ? static_cast<int>(n) : 0;
+}
+
+// The highest entry number in use: sections "Param_" n, the prefix in any
+// letter case, as the readers find them.
+int HighestEntryNumber(const TStringList& Sections) {
+  const std::size_t prefixLength = sizeof(kEntryPrefix) - 1;
+  int highest = 0;
+  for (const AnsiString& s : Sections.Strings())
+    if (s.size() > prefixLength && SameText(std::string_view(s).substr(0, prefixLength), kEntryPrefix))
+      highest = std::max(highest, CanonicalEntryNumber(std::string_view(s).substr(prefixLength)));
+  return highest;
+}
+
+// The number an appended entry takes: one past the count of entries, or past
+// the highest number in use when a file edited outside the editor has a gap,
+// so an append never lands on an entry that is there.
+int AppendNumber(const TStringList& Sections, int Entries) {
+  return std::max(Entries, HighestEntryNumber(Sections)) + 1;
+}
+
+// Appends or writes the favourite into a loaded group file, template
+// applied; the number used.
+int PutIzbr(TMemIniFile& File, const TIzbr& Izbr) {
+  const TQuelmorParam& param = Izbr.QuelmorParam;
+  int index = Izbr.Index;
+  if (index == 0) {
+    TStringList sections;
+    File.ReadSections(sections);
+    index = AppendNumber(sections, sections.Count());
+  }
+  TStringList help;
+  if (Izbr.Help) help.Assign(*Izbr.Help);
+  ApplyParamTemplateToLines(help, param);
+  PutIzbrKeys(File, index, Izbr, ApplyParamTemplate(Izbr.Name, param), LinesToHexStream(help));
+  return index;
+}
+
+// The same for a profile entry; a file without sections first gets "General".
+int PutProfPar(TMemIniFile& File, const TProfPar& ProfPar) {
+  TStringList sections;
+  File.ReadSections(sections);
+  int index = ProfPar.Index;
+  if (sections.Count() == 0) {
+    File.WriteBool(kGeneral, "Safe", true);
+    index = 1;
+  } else if (index == 0) {
+    index = AppendNumber(sections, ProfileEntries(sections));
+  }
+  PutProfParKeys(File, index, ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam));
+  return index;
+}
+
+// Writes a read entry back into the file it came from; nothing when the file
+// or the entry is gone, so a stale row never creates either.
+template <typename Put>
+void RewriteEntry(const AnsiString& Path, int Index, Put put) {
+  if (Index < 1 || !FileExists(Path)) return;
+  TMemIniFile file(Path);
+  if (!SectionHasKeys(file, EntrySectionName(Index))) return;
+  put(file);
+  file.UpdateFile();
 }
 
 struct TEntrySection {
@@ -174,25 +243,30 @@ AnsiString IzbrFileName(const AnsiString& Group) { return IzbrPath + Group + kIz
 
 AnsiString ProfFileName(const AnsiString& Profile) { return ProfPath + Profile + kProfExt; }
 
+AnsiString IzbrTargetFileName(const TIzbr& Izbr) {
+  return IzbrFileName(TemplatedBaseName(Izbr.Group, Izbr.QuelmorParam));
+}
+
+AnsiString ProfTargetFileName(const TProfPar& ProfPar) {
+  return ProfFileName(TemplatedBaseName(ProfPar.Profile, ProfPar.QuelmorParam));
+}
+
 void WriteIzbr(TIzbr& Izbr) {
   if (!IzbrIsComplete(Izbr)) return;
-  const TQuelmorParam& param = Izbr.QuelmorParam;
-  TMemIniFile file(IzbrFileName(TemplatedBaseName(Izbr.Group, param)));
-  const int index = Izbr.Index == 0 ? SectionCount(file) + 1 : Izbr.Index;
-
-  TStringList help;
-  if (Izbr.Help) help.Assign(*Izbr.Help);
-  ApplyParamTemplateToLines(help, param);
-
-  const AnsiString sec = EntrySectionName(index);
-  file.WriteString(sec, "Name", ApplyParamTemplate(Izbr.Name, param));
-  file.WriteString(sec, "Help", LinesToHexStream(help));
-  file.WriteString(sec, "Icon", Izbr.Icon);
-  file.WriteString(sec, "FileName", param.FileName);
-  file.WriteString(sec, "FileSection", param.Section);
-  file.WriteString(sec, "FileParam", param.Param);
+  TMemIniFile file(IzbrTargetFileName(Izbr));
+  const int index = PutIzbr(file, Izbr);
   file.UpdateFile();
   Izbr.Index = index;
+}
+
+void RewriteIzbr(const TIzbr& Izbr) {
+  RewriteEntry(IzbrFileName(Izbr.Group), Izbr.Index,
+               [&](TMemIniFile& file) { PutIzbrKeys(file, Izbr.Index, Izbr, Izbr.Name, HelpHexOf(Izbr.Help)); });
+}
+
+void RewriteProfPar(const TProfPar& ProfPar) {
+  RewriteEntry(ProfFileName(ProfPar.Profile), ProfPar.Index,
+               [&](TMemIniFile& file) { PutProfParKeys(file, ProfPar.Index, ProfPar, ProfPar.ProfName); });
 }
 
 bool ReadIzbr(TIzbr& Izbr) {
@@ -213,20 +287,10 @@ bool ReadIzbr(TIzbr& Izbr) {
 }
 
 void WriteProfPar(TProfPar& ProfPar) {
-  const TQuelmorParam& param = ProfPar.QuelmorParam;
-  TMemIniFile file(ProfFileName(TemplatedBaseName(ProfPar.Profile, param)));
-  TStringList sections;
-  file.ReadSections(sections);
-  TProfPar entry = ProfPar;
-  if (sections.Count() == 0) {
-    file.WriteBool(kGeneral, "Safe", true);
-    entry.Index = 1;
-  } else if (entry.Index == 0) {
-    entry.Index = ProfileEntries(sections) + 1;
-  }
-  WriteProfParTo(file, entry, ApplyParamTemplate(ProfPar.ProfName, param));
+  TMemIniFile file(ProfTargetFileName(ProfPar));
+  const int index = PutProfPar(file, ProfPar);
   file.UpdateFile();
-  ProfPar.Index = entry.Index;
+  ProfPar.Index = index;
 }
 
 bool ReadProfPar(TProfPar& ProfPar) {
@@ -303,19 +367,14 @@ namespace {
 template <typename Set>
 void SetProfParFlag(const AnsiString& Profile, int Index, Set set) {
   if (Index < 1 || Trim(Profile).empty()) return;
-  TMemIniFile file(ProfFileName(Profile));
-  // A row that no longer has its entry must not create one (or a whole
-  // profile file) with empty fields.
-  if (!SectionHasKeys(file, EntrySectionName(Index))) return;
   TProfPar entry;
   entry.Profile = Profile;
   entry.Index = Index;
   ReadProfPar(entry);
   set(entry);
-  // Back into the file it was read from, fields as read: the template is not
-  // applied a second time.
-  WriteProfParTo(file, entry, entry.ProfName);
-  file.UpdateFile();
+  // A row that no longer has its entry creates nothing: the rewrite leaves a
+  // missing file or entry alone.
+  RewriteProfPar(entry);
 }
 
 }  // namespace

@@ -29,9 +29,16 @@ AnsiString EntrySectionName(int Index);
 AnsiString IzbrFileName(const AnsiString& Group);
 AnsiString ProfFileName(const AnsiString& Profile);
 
-// Writes the favourite as section "Param_" Index of its group file (the
-// group name with the template applied); Index 0 appends and receives the
-// number used. An incomplete favourite writes nothing.
+// The file WriteIzbr / WriteProfPar write the record into: the group or
+// profile name with the template applied (inserted path separators made
+// "_").
+AnsiString IzbrTargetFileName(const TIzbr& Izbr);
+AnsiString ProfTargetFileName(const TProfPar& ProfPar);
+
+// Writes the favourite as section "Param_" Index of IzbrTargetFileName;
+// Index 0 appends (after the highest entry number in use, so a file with a
+// gap keeps its entries) and receives the number used. An incomplete
+// favourite writes nothing.
 void WriteIzbr(TIzbr& Izbr);
 // Reads entry Izbr.Index of group Izbr.Group into the record (Value left as
 // it was). False, the record unchanged, when the entry has no key or the
@@ -40,14 +47,16 @@ bool ReadIzbr(TIzbr& Izbr);
 
 // Write a read entry back in place: into the file it was read from
 // (IzbrFileName(Group) / ProfFileName(Profile), names taken as they are, no
-// template applied), as section "Param_" Index, every field as given. Nothing
-// when that file is gone or Index is below 1.
+// template applied), as section "Param_" Index, every field as given (Help
+// as the lines are, no template). Nothing when that file is gone, when Index
+// is below 1 or when the entry is no longer in the file. Keys of the section
+// that the record does not hold stay.
 void RewriteIzbr(const TIzbr& Izbr);
 void RewriteProfPar(const TProfPar& ProfPar);
 
-// Writes the entry as section "Param_" Index of its profile file; a file
+// Writes the entry as section "Param_" Index of ProfTargetFileName; a file
 // without sections first gets "General" with "Safe" = 1 and the entry is 1.
-// Index 0 appends. The number used is written back.
+// Index 0 appends, as WriteIzbr does. The number used is written back.
 void WriteProfPar(TProfPar& ProfPar);
 // Reads entry ProfPar.Index of ProfPar.Profile; a missing file or entry
 // reads as defaults. False only when neither a name nor a number is given.
@@ -72,7 +81,7 @@ void DeleteSelectedEntries(const TListView& ListBox, const AnsiString& Name);
 void RenameIniSection(TMemIniFile& File, const AnsiString& OldName, const AnsiString& NewName);
 
 // Set "Enabled" or "Remove" of an existing entry and write the entry back
-// whole. Nothing for a blank profile name, a number below 1 or an entry that
+// whole (RewriteProfPar). Nothing for a blank profile name, a number below 1 or an entry that
 // is not in the file.
 void SetProfParEnabled(const AnsiString& Profile, int Index, bool Value);
 void SetProfParRemove(const AnsiString& Profile, int Index, bool Value);
