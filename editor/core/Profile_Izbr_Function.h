@@ -6,3 +6,4 @@
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/Profile_Izbr_Function_Apply.h"
 #include "core/Profile_Izbr_Function_Backup.h"
+#include "core/Profile_Izbr_Function_Bulk.h"

@@ -1,0 +1,289 @@
+#include "core/Profile_Izbr_Function_Bulk.h"
+
+#include "core/All_Dlg.h"
+#include "core/Profile_Izbr_Function_Store.h"
+#include "core/StdFunct.h"
+#include "core/UserInterface.h"
+#include "platform/Files.h"
+#include "platform/StrUtils.h"
+#include "platform/StringList.h"
+
+namespace {
+
+const char kFavouritesList[] = "ListBox5";
+const char kProfileList[] = "listParamProf";
+
+bool RowChosen(bool AllRows, const TListView& List, int Row) {
+  return AllRows ? Row < List.Count : List.IsSelected(Row);
+}
+
+int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
+
+// The run's one working record over a favourites group: row r is entry r+1.
+// The help list is created before the first read and lives with the record.
+class TFavouriteRows {
+ public:
+  explicit TFavouriteRows(const AnsiString& Group) {
+    izbr_.Group = Group;
+    izbr_.Help = &help_;
+  }
+  TFavouriteRows(const TFavouriteRows&) = delete;
+  TFavouriteRows& operator=(const TFavouriteRows&) = delete;
+
+  // False when the entry has gone: the record still holds the row before,
+  // which must not be acted on again.
+  bool Read(int Row) {
+    izbr_.Index = Row + 1;
+    return ReadIzbr(izbr_);
+  }
+  // The favourites writer refuses a favourite without name, file name,
+  // section or key; the in-place rewrite keeps that rule.
+  void Rewrite() const {
+    if (IzbrIsComplete(izbr_)) RewriteIzbr(izbr_);
+  }
+  // A favourite keeps no value: "%V%" gives nothing in its name.
+  void SetName(const AnsiString& Typed) {
+    izbr_.QuelmorParam.Value.clear();
+    izbr_.Name = ApplyParamTemplate(Typed, izbr_.QuelmorParam);
+  }
+  TQuelmorParam& Param() { return izbr_.QuelmorParam; }
+
+ private:
+  TStringList help_;
+  TIzbr izbr_;
+};
+
+// The same over a profile. An entry that has gone (a stale list, a file
+// changed outside the editor) reads as defaults; the in-place rewrite then
+// writes nothing, so no entry of empty fields, nor a whole profile file,
+// comes back.
+class TProfileRows {
+ public:
+  explicit TProfileRows(const AnsiString& Profile) { entry_.Profile = Profile; }
+
+  bool Read(int Row) {
+    entry_.Index = Row + 1;
+    return ReadProfPar(entry_);
+  }
+  void Rewrite() const { RewriteProfPar(entry_); }
+  // "%V%" gives the entry's stored value.
+  void SetName(const AnsiString& Typed) { entry_.ProfName = ApplyParamTemplate(Typed, entry_.QuelmorParam); }
+  TQuelmorParam& Param() { return entry_.QuelmorParam; }
+
+ private:
+  TProfPar entry_;
+};
+
+// " " followed by the memo box's lines joined without separators.
+AnsiString TypedValue(const TStringList& Lines) {
+  AnsiString value = " ";
+  for (const AnsiString& line : Lines.Strings()) value += line;
+  return value;
+}
+
+// The loop of the commands with progress. Cancel is handled only at the pump
+// at the top of a turn, so the row after a pump that saw it is still
+// handled. Handle(row) does the row's work and says whether the row was acted
+// on; only such rows advance the gauge. The window never outlives the run: it
+// has no close control and keeps the main window's tabs disabled.
+template <typename Handle>
+void RunWithProgress(bool AllRows, const TListView& List, Handle handle) {
+  ContinueWork = true;
+  const int step = 1000 / RowsChosen(AllRows, List);
+  Ui().ProgressShow();
+  try {
+    for (int r = 0; ContinueWork && r < List.Count; ++r) {
+      Ui().ProcessMessages();
+      if (!RowChosen(AllRows, List, r)) continue;
+      if (handle(r)) Ui().SetGaugePos(Ui().GaugePos() + step);
+    }
+  } catch (...) {
+    Ui().ProgressClose();
+    throw;
+  }
+  Ui().ProgressClose();
+}
+
+// Asks for the value in the memo box; false when it was not closed with OK.
+bool AskValue(const TStringList& InitialLines, AnsiString& Value) {
+  TStringList lines(InitialLines);
+  if (EditLinesDlg(Ansi("Установить значение..."), "", lines) != 1) return false;
+  Value = TypedValue(lines);
+  return true;
+}
+
+bool FieldIsKnown(TEntryField Field) { return Field == efFileName || Field == efSection || Field == efParam; }
+
+// Asks for the new text of a field; false when the box was not closed with OK.
+bool AskFieldText(TEntryField Field, const AnsiString& DefaultText, AnsiString& Text) {
+  AnsiString caption;
+  switch (Field) {
+    case efFileName:
+      caption = Ansi("Установить имя файла...");
+      break;
+    case efSection:
+      caption = Ansi("Установить имя секции...");
+      break;
+    case efParam:
+      caption = Ansi("Установить имя параметра...");
+      break;
+  }
+  Text = DefaultText;
+  return InputTextDlg(caption, Ansi("Введите новое:"), Text) == 1;
+}
+
+void SetField(TQuelmorParam& Param, TEntryField Field, const AnsiString& Text) {
+  switch (Field) {
+    case efFileName:
+      Param.FileName = Text;
+      Param.FullPath = GamePath + Text;
+      break;
+    case efSection:
+      Param.Section = Text;
+      break;
+    case efParam:
+      Param.Param = Text;
+      break;
+  }
+}
+
+// The field commands over either store.
+template <typename Rows>
+void SetEntryField(bool AllRows, const TListView& List, const AnsiString& Name, const AnsiString& DefaultText,
+                   TEntryField Field) {
+  if (!FieldIsKnown(Field) || RowsChosen(AllRows, List) == 0) return;
+  AnsiString text;
+  if (!AskFieldText(Field, DefaultText, text)) return;
+  Rows rows(Name);
+  RunWithProgress(AllRows, List, [&](int r) {
+    if (!rows.Read(r)) return false;
+    SetField(rows.Param(), Field, text);
+    rows.Rewrite();
+    return true;
+  });
+}
+
+// The template goes into each entry's own name only; the entry goes back
+// into the file it came from with everything else as read.
+template <typename Rows>
+void RenameSelected(const AnsiString& Name, const TListView& List, const AnsiString& Typed) {
+  Rows rows(Name);
+  for (int r = 0; r < List.Count; ++r) {
+    if (!List.IsSelected(r) || !rows.Read(r)) continue;
+    rows.SetName(Typed);
+    rows.Rewrite();
+  }
+}
+
+// Full paths of the selected entries' game files, sorted without regard to
+// case and without repeats: of two names that differ only in case the
+// earlier row's stays.
+template <typename Rows>
+void CollectGamePaths(const AnsiString& Name, const TListView& List, TStringList& Paths) {
+  Rows rows(Name);
+  for (int r = 0; r < List.Count; ++r) {
+    if (!List.IsSelected(r) || !rows.Read(r)) continue;
+    const TQuelmorParam& param = rows.Param();
+    // Favourites and profiles may come from another user: the editor is
+    // only ever started on a file below the gamedata folder.
+    if (!GameFileNameIsSafe(param.FileName) || !IsFullDrivePath(param.FullPath)) continue;
+    Paths.Add(param.FullPath);
+  }
+}
+
+}  // namespace
+
+bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group, const TStringList& InitialLines,
+                   bool Backup) {
+  if (RowsChosen(AllRows, List) == 0) return false;
+  AnsiString value;
+  if (!AskValue(InitialLines, value)) return false;
+  // The answers for all hold for every later row of the run.
+  bool skipMissing = false;
+  bool askMissing = true;
+  TFavouriteRows rows(Group);
+  RunWithProgress(AllRows, List, [&](int r) {
+    if (!rows.Read(r)) return false;
+    TQuelmorParam& param = rows.Param();
+    // The set is named by the clock at each row, and a copy in a set is never
+    // replaced: a game file is copied once per set, before its first write.
+    if (Backup) BackupGameFile(param.FileName, "");
+    param.Value = value;
+    WriteParamToGameFile(param, skipMissing, askMissing);
+    return true;
+  });
+  return true;
+}
+
+bool SetProfValues(bool AllRows, const TListView& List, const AnsiString& Profile, const TStringList& InitialLines) {
+  if (RowsChosen(AllRows, List) == 0) return false;
+  AnsiString value;
+  if (!AskValue(InitialLines, value)) return false;
+  TProfileRows rows(Profile);
+  RunWithProgress(AllRows, List, [&](int r) {
+    if (!rows.Read(r)) return false;
+    rows.Param().Value = value;
+    rows.Rewrite();
+    return true;
+  });
+  return true;
+}
+
+void SetIzbrField(bool AllRows, const TListView& List, const AnsiString& Group, const AnsiString& DefaultText,
+                  TEntryField Field) {
+  SetEntryField<TFavouriteRows>(AllRows, List, Group, DefaultText, Field);
+}
+
+void SetProfField(bool AllRows, const TListView& List, const AnsiString& Profile, const AnsiString& DefaultText,
+                  TEntryField Field) {
+  SetEntryField<TProfileRows>(AllRows, List, Profile, DefaultText, Field);
+}
+
+void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiString& Group, TDeleteKind Kind) {
+  ContinueWork = true;
+  // 7 makes the first favourite asked; an answer for all holds for the rest.
+  int answer = 7;
+  TFavouriteRows rows(Group);
+  // No window offers Cancel here, so the loop runs to the last row.
+  for (int r = 0; ContinueWork && r < List.Count; ++r) {
+    Ui().ProcessMessages();
+    if (!RowChosen(AllRows, List, r) || !rows.Read(r)) continue;
+    DeleteFromGameFile(rows.Param(), Kind, answer);
+  }
+}
+
+bool RenameEntries(const AnsiString& Name, const TListView& List) {
+  bool favourites;
+  if (List.ControlName == kFavouritesList)
+    favourites = true;
+  else if (List.ControlName == kProfileList)
+    favourites = false;
+  else
+    return false;
+  // A profile file without any section counts -1: no entries either.
+  if (CountEntries(Name, favourites) < 1) return false;
+
+  AnsiString typed;
+  if (List.ItemIndex >= 0 && List.ItemIndex < List.Count && List.ItemIndex < static_cast<int>(List.Items.size()))
+    typed = List.Items[List.ItemIndex];
+  if (InputTextDlg(Ansi("Переименование..."), Ansi("Введите имя параметра:"), typed) != 1) return false;
+
+  if (favourites)
+    RenameSelected<TFavouriteRows>(Name, List, typed);
+  else
+    RenameSelected<TProfileRows>(Name, List, typed);
+  return true;
+}
+
+void OpenEntryFiles(const TListView& List, const AnsiString& Name, const AnsiString& EditorPath) {
+  if (Trim(EditorPath).empty()) return;
+  TStringList paths;
+  paths.Duplicates = dupIgnore;
+  paths.Sorted = true;
+  if (List.ControlName == kFavouritesList)
+    CollectGamePaths<TFavouriteRows>(Name, List, paths);
+  else
+    CollectGamePaths<TProfileRows>(Name, List, paths);
+  for (const AnsiString& path : paths.Strings())
+    if (FileExists(path)) ShellOpenWithProgram(EditorPath, path);
+}
