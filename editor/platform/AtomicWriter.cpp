@@ -1,12 +1,17 @@
 #include "platform/AtomicWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "platform/AnsiString.h"
+#include "platform/CaseRules.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -34,6 +39,51 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+constexpr std::string_view kTempMarker = ".tessquill-tmp-";
+constexpr size_t kTempRandom = 6;     // the letters mkostemp puts in place of "XXXXXX"
+constexpr size_t kTempBaseMax = 200;  // keeps the temporary name within the 255 bytes of a name
+
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The part of the target name the temporary name carries, cut at a character.
+std::string_view TempBase(std::string_view targetName) {
+  if (targetName.size() <= kTempBaseMax) return targetName;
+  size_t cut = kTempBaseMax;
+  while (cut > 0 && (static_cast<unsigned char>(targetName[cut]) & 0xC0) == 0x80) --cut;
+  return targetName.substr(0, cut);
+}
+
+// The target-name part of a temporary name, or nothing.
+bool TempNameBase(std::string_view name, std::string_view& base) {
+  const size_t tail = kTempMarker.size() + kTempRandom;
+  if (name.size() < 1 + tail || name[0] != '.') return false;
+  if (name.substr(name.size() - tail, kTempMarker.size()) != kTempMarker) return false;
+  for (size_t i = name.size() - kTempRandom; i < name.size(); ++i)
+    if (!IsAlnum(name[i])) return false;
+  base = name.substr(1, name.size() - 1 - tail);
+  return true;
+}
+
+// Temporary files of earlier writes of this target that no writer holds any
+// more (their writer was killed) go. A live writer holds its lock, and a
+// file that is not ours by name is never looked at.
+void RemoveStaleTemps(const std::string& dir, std::string_view targetName) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = readdir(d)) {
+    if (!platform_detail::IsTempFileOf(e->d_name, targetName)) continue;
+    const std::string path = (dir == "/" ? dir : dir + "/") + e->d_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
+}
+
 mode_t CurrentUmask() {
   const mode_t m = umask(0);
   umask(m);
@@ -46,6 +96,20 @@ namespace platform_detail {
 std::function<bool(std::size_t)>& WriteFailureHook() {
   static std::function<bool(std::size_t)> hook;
   return hook;
+}
+
+bool IsTempFileOf(std::string_view name, std::string_view targetName) {
+  std::string_view base;
+  if (!TempNameBase(name, base)) return false;
+  const std::string_view own = TempBase(targetName);
+  if (base == own) return true;
+  // The same file named in another letter case.
+  return base.size() == own.size() && SameText(Utf8ToAnsi(base), Utf8ToAnsi(own));
+}
+
+bool IsWriterTempFile(std::string_view name) {
+  std::string_view base;
+  return TempNameBase(name, base);
 }
 }  // namespace platform_detail
 
@@ -66,14 +130,29 @@ int AtomicWriter::Open(std::string_view winPath) {
     if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target_.c_str(), W_OK) != 0) return EACCES;
   }
   const size_t slash = target_.rfind('/');
+  const std::string dir = NativeDirName(target_);
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  temp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+  RemoveStaleTemps(dir, base);
+  temp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
+          std::string(TempBase(base)) + std::string(kTempMarker) + "XXXXXX";
   fd_ = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     const int e = errno;
     temp_.clear();
+    // A folder that refuses new files while its file may be written: Windows
+    // writes such a file, so it is rewritten in place.
+    if ((e == EACCES || e == EPERM) && hadOld && S_ISREG(old.st_mode)) {
+      fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) return errno;
+      inPlace_ = true;
+      pending_.clear();
+      written_ = 0;
+      return 0;
+    }
     return e;
   }
+  // Tells the next write of this target that the file is still being written.
+  flock(fd_, LOCK_EX | LOCK_NB);
   if (hadOld) {
     if (fchmod(fd_, old.st_mode & 07777) != 0) return Fail(errno);
     // Keeping another owner needs privileges we may lack; the new file then
@@ -92,6 +171,17 @@ int AtomicWriter::Write(const void* data, std::size_t count) {
   constexpr size_t kChunk = 64 * 1024;
   const auto* p = static_cast<const char*>(data);
   size_t done = 0;
+  if (inPlace_) {
+    // Held until Commit: the target must not change before every byte is there.
+    while (done < count) {
+      const size_t n = std::min(kChunk, count - done);
+      pending_.append(p + done, n);
+      done += n;
+      written_ += n;
+      if (const auto& hook = platform_detail::WriteFailureHook(); hook && hook(written_)) return Fail(EIO);
+    }
+    return 0;
+  }
   while (done < count) {
     const ssize_t w = write(fd_, p + done, std::min(kChunk, count - done));
     if (w < 0) {
@@ -108,7 +198,9 @@ int AtomicWriter::Write(const void* data, std::size_t count) {
 int AtomicWriter::Commit() {
   if (fd_ < 0) return EBADF;
   if (const auto& hook = platform_detail::WriteFailureHook(); hook && hook(written_)) return Fail(EIO);
+  if (inPlace_) return CommitInPlace();
   if (fsync(fd_) != 0) return Fail(errno);
+  if (fstat(fd_, &produced_) != 0) return Fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
@@ -132,11 +224,46 @@ int AtomicWriter::Commit() {
   return 0;
 }
 
+int AtomicWriter::CommitInPlace() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Fail(errno);
+  const off_t oldSize = st.st_size;
+  const auto newSize = static_cast<off_t>(pending_.size());
+  // Room for a longer file first: a full disk then fails before the first
+  // byte of the old file changes.
+  if (newSize > oldSize) {
+    if (const int e = posix_fallocate(fd_, oldSize, newSize - oldSize); e != 0) {
+      if (ftruncate(fd_, oldSize) != 0) {
+      }
+      return Fail(e);
+    }
+  }
+  size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t w = pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (newSize < oldSize && ftruncate(fd_, newSize) != 0) return Fail(errno);
+  if (fsync(fd_) != 0) return Fail(errno);
+  if (fstat(fd_, &produced_) != 0) return Fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  inPlace_ = false;
+  pending_.clear();
+  return close(fd) != 0 ? errno : 0;
+}
+
 void AtomicWriter::Discard() {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
   }
+  inPlace_ = false;
+  pending_.clear();
   if (!temp_.empty()) {
     unlink(temp_.c_str());
     temp_.clear();

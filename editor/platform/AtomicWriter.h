@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -8,6 +10,17 @@
 // The machinery behind every whole-file write: the bytes go to a temporary
 // file beside the target and replace it only once all of them are on disk.
 // Until Commit succeeds the old file stays exactly as it was.
+//
+// The temporary file is named "." + target name + ".tessquill-tmp-" + six
+// letters or digits (the target name shortened to at most 200 bytes), and
+// holds an exclusive lock while it is written. A write left behind by a
+// killed editor is such a file without a lock: the next write of the same
+// target removes it. Nothing else beside the target is touched.
+//
+// When the folder refuses a new file (no permission) but the target exists
+// and may be written, the target is rewritten in place at Commit (the bytes
+// are held in memory until then; the space is reserved first, so a full disk
+// fails before the first byte changes), flushed and synced.
 class AtomicWriter {
  public:
   AtomicWriter() = default;
@@ -22,19 +35,38 @@ class AtomicWriter {
   int Commit();
   void Discard();
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0 || inPlace_; }
+  // The temporary file's descriptor; -1 while the target is to be rewritten in place.
+  int Descriptor() const { return inPlace_ ? -1 : fd_; }
+  bool InPlace() const { return inPlace_; }
+
+  // After a successful Commit: the native path written and the status of the
+  // file as the write left it (identity, size, modification time), so that a
+  // reader can tell its own bytes from a later change.
+  const std::string& Target() const { return target_; }
+  const struct stat& Produced() const { return produced_; }
 
  private:
   int Fail(int err);
+  int CommitInPlace();
   std::string target_;
   std::string temp_;
+  std::string pending_;  // the bytes of an in-place rewrite
   int fd_ = -1;
+  bool inPlace_ = false;
   std::size_t written_ = 0;
+  struct stat produced_ {};
 };
 
 namespace platform_detail {
 // Set by SetWriteFailureForTests; asked after each chunk written and once
 // before the rename, with the number of bytes written so far.
 std::function<bool(std::size_t bytesWritten)>& WriteFailureHook();
+
+// True when `name` (a bare file name in a folder) is a temporary file of a
+// whole-file write of the target named `targetName` in the same folder.
+bool IsTempFileOf(std::string_view name, std::string_view targetName);
+// True when `name` has the form of any such temporary file (for listings
+// and searches that must pass over the editor's own temporary files).
+bool IsWriterTempFile(std::string_view name);
 }  // namespace platform_detail

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/AtomicWriter.h"
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -105,6 +107,64 @@ class FirstIndex {
   std::vector<size_t> slots_;  // entry + 1; 0 is free
 };
 
+// One line as both readers of private-profile text see it.
+struct IniLine {
+  size_t begin;           // first byte of the line
+  size_t contentEnd;      // end of the line before its break
+  size_t next;            // first byte of the following line
+  std::string_view text;  // the line trimmed
+};
+
+// The line rules of the private-profile reader, in one place: a UTF-8 mark
+// before the first header is passed over (the bytes stay); a line starting
+// with "[" and holding "]" is a header named by the trimmed text between
+// them; a line starting with ";" is a comment; any other non-empty line inside
+// a section is a key, named by the trimmed text before its first "=" (all of
+// it when there is none). header(line, name) and key(line, name, eq) are
+// called in file order, eq being the "=" in line.text or npos. Gives the
+// offset after the mark; `firstBreak` receives the file's first line break.
+template <typename Header, typename Key>
+size_t WalkIniLines(std::string_view bytes, std::string* firstBreak, Header&& header, Key&& key) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  size_t pos = 0;
+  if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) pos = 3;
+  const size_t contentStart = pos;
+  bool inSection = false;
+  // The next CR and the next LF, each looked for again only once passed, so
+  // that a file with only one kind of break is no quadratic search.
+  size_t cr = pos, lf = pos;
+  const auto nextOf = [&](char c, size_t from) {
+    const void* hit = std::memchr(p + from, c, n - from);
+    return hit == nullptr ? n : static_cast<size_t>(static_cast<const char*>(hit) - p);
+  };
+  cr = nextOf('\r', pos);
+  lf = nextOf('\n', pos);
+  while (pos < n) {
+    if (cr < pos) cr = nextOf('\r', pos);
+    if (lf < pos) lf = nextOf('\n', pos);
+    const size_t e = std::min(cr, lf);
+    size_t next = e;
+    if (e < n) {
+      next = (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') ? e + 2 : e + 1;
+      if (firstBreak != nullptr && firstBreak->empty()) firstBreak->assign(p + e, next - e);
+    }
+    const std::string_view text = TrimView(std::string_view(p + pos, e - pos));
+    if (!text.empty()) {
+      const size_t close = text[0] == '[' ? text.find(']') : npos;
+      if (close != npos) {
+        inSection = true;
+        header(IniLine{pos, e, next, text}, TrimView(text.substr(1, close - 1)));
+      } else if (text[0] != ';' && inSection) {
+        const size_t eq = text.find('=');
+        key(IniLine{pos, e, next, text}, eq == npos ? text : TrimView(text.substr(0, eq)), eq);
+      }
+    }
+    pos = next;
+  }
+  return contentStart;
+}
+
 class ParsedIni {
  public:
   explicit ParsedIni(std::string bytes);
@@ -140,38 +200,20 @@ class ParsedIni {
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   const char* p = bytes_.data();
-  const size_t n = bytes_.size();
-  size_t pos = 0;
-  // A UTF-8 mark before the first header is no part of it (the bytes stay).
-  if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) pos = 3;
-  contentStart_ = pos;
-  keys_.reserve(n / 32);
-  while (pos < n) {
-    size_t e = pos;
-    while (e < n && p[e] != '\r' && p[e] != '\n') ++e;
-    size_t next = e;
-    if (e < n) {
-      next = (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') ? e + 2 : e + 1;
-      if (eol_.empty()) eol_.assign(p + e, next - e);
-    }
-    const std::string_view text = TrimView(std::string_view(p + pos, e - pos));
-    if (!text.empty()) {
-      const size_t close = text[0] == '[' ? text.find(']') : npos;
-      if (close != npos) {
-        if (!sections_.empty()) sections_.back().end = pos;
-        const std::string_view name = TrimView(text.substr(1, close - 1));
-        sections_.push_back({static_cast<size_t>(name.data() - p), name.size(), pos, e, next, n, keys_.size(), 0});
-      } else if (text[0] != ';' && !sections_.empty()) {
-        const size_t eq = text.find('=');
-        const std::string_view name = eq == npos ? text : TrimView(text.substr(0, eq));
-        const size_t textBegin = static_cast<size_t>(text.data() - p);
-        keys_.push_back({pos, eq == npos ? npos : textBegin + eq, textBegin + text.size(), e, next,
-                         static_cast<size_t>(name.data() - p), name.size(), sections_.size() - 1});
+  keys_.reserve(bytes_.size() / 32);
+  contentStart_ = WalkIniLines(
+      bytes_, &eol_,
+      [&](const IniLine& line, std::string_view name) {
+        if (!sections_.empty()) sections_.back().end = line.begin;
+        sections_.push_back({static_cast<size_t>(name.data() - p), name.size(), line.begin, line.contentEnd, line.next,
+                             bytes_.size(), keys_.size(), 0});
+      },
+      [&](const IniLine& line, std::string_view name, size_t eq) {
+        const size_t textBegin = static_cast<size_t>(line.text.data() - p);
+        keys_.push_back({line.begin, eq == npos ? npos : textBegin + eq, textBegin + line.text.size(), line.contentEnd,
+                         line.next, static_cast<size_t>(name.data() - p), name.size(), sections_.size() - 1});
         ++sections_.back().keyCount;
-      }
-    }
-    pos = next;
-  }
+      });
   if (eol_.empty()) eol_ = "\r\n";
 
   sectionIndex_.Reserve(sections_.size());
@@ -299,14 +341,16 @@ struct FileBytes {
 FileBytes ReadNative(const std::string& native) {
   FileBytes r;
   r.startedAt = Now();
-  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO or device under a game file's name must not
+  // hang the editor, and only a regular file is read.
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     r.result = (errno == ENOENT || errno == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
     return r;
   }
   struct stat before, after;
   r.result = ReadResult::failed;
-  if (fstat(fd, &before) == 0 && !S_ISDIR(before.st_mode)) {
+  if (fstat(fd, &before) == 0 && S_ISREG(before.st_mode)) {
     if (before.st_size > 0) r.bytes.reserve(static_cast<size_t>(before.st_size));
     char buf[64 * 1024];
     ssize_t got;
@@ -331,6 +375,9 @@ struct CacheEntry {
   FileStamp stamp;
   std::optional<timespec> checkedAt;  // none: never compared with the disk
   std::shared_ptr<const ParsedIni> ini;
+  // Our own write left the file with this stamp: its bytes are known, so the
+  // file needs no settling while the stamp holds.
+  bool own = false;
 };
 
 class ParseCache {
@@ -407,8 +454,8 @@ CurrentFile LoadCurrent(const std::string& native) {
   std::optional<CacheEntry> hit = Cache().Find(native);
   if (hit) {
     struct stat st;
-    if (stat(native.c_str(), &st) == 0 && StampOf(st) == hit->stamp && hit->checkedAt &&
-        Settled(hit->stamp, *hit->checkedAt)) {
+    if (stat(native.c_str(), &st) == 0 && StampOf(st) == hit->stamp &&
+        (hit->own || (hit->checkedAt && Settled(hit->stamp, *hit->checkedAt)))) {
       cur.result = ReadResult::ok;
       cur.ini = hit->ini;
       return cur;
@@ -455,7 +502,14 @@ bool EndsWithBreak(const std::string& bytes) {
 // ends at `contentEnd` and whose successor starts at `next`.
 std::string InsertAfterLine(const ParsedIni& ini, size_t contentEnd, size_t next, const std::string& lines) {
   const std::string& eol = ini.LineBreak();
-  if (next > contentEnd) return Splice(ini.Bytes(), next, next, lines + eol);
+  const std::string& bytes = ini.Bytes();
+  if (next > contentEnd) {
+    // A lone CR before an empty LF line would join it into one break and
+    // take that line away: the line it follows lends its own break.
+    if (eol.back() == '\r' && next < bytes.size() && bytes[next] == '\n')
+      return Splice(bytes, next, next, lines + bytes.substr(contentEnd, next - contentEnd));
+    return Splice(bytes, next, next, lines + eol);
+  }
   return Splice(ini.Bytes(), contentEnd, contentEnd, eol + lines);  // the last line, without a break
 }
 
@@ -480,19 +534,52 @@ std::string WithValue(const ParsedIni& ini, std::string_view section, std::strin
   return InsertAfterLine(ini, last.contentEnd, last.next, line);
 }
 
-void Store(const std::string& native, const AnsiString& winPath, const std::string& bytes) {
-  Cache().Drop(native);
-  WriteFileAtomic(winPath, bytes);
-  // What was just written goes into the cache unchecked: its first use
-  // compares it with the disk, so another writer in between is noticed.
-  struct stat st;
-  if (stat(native.c_str(), &st) == 0)
-    Cache().Put({native, StampOf(st), std::nullopt, std::make_shared<const ParsedIni>(bytes)});
+void Store(const std::string& native, const AnsiString& winPath, std::string bytes) {
+  if (const int e = platform_detail::WriteIniBytes(native, winPath, std::move(bytes)); e != 0)
+    throw EInOutError(SysErrorMessage(e));
 }
 
 AnsiString UnableToWrite(const AnsiString& fileName) { return "Unable to write to " + fileName; }
 
+// The private-profile functions took C strings: a zero byte ended them.
+std::string_view CutAtZero(std::string_view s) { return s.substr(0, std::min(s.size(), s.find('\0'))); }
+
 }  // namespace
+
+namespace platform_detail {
+
+bool IniNamesFindable(std::string_view section, std::string_view key) {
+  if (HasLineBreak(section) || HasLineBreak(key)) return false;
+  section = TrimView(section);
+  key = TrimView(key);
+  // "]" would end the header early; a key line starting with ";" is a
+  // comment and one starting with "[" may be a header; the first "=" ends
+  // the key's name.
+  if (section.find(']') != npos) return false;
+  if (!key.empty() && (key[0] == ';' || key[0] == '[')) return false;
+  return key.find('=') == npos;
+}
+
+int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::string bytes) {
+  Cache().Drop(native);
+  AtomicWriter writer;
+  int e = writer.Open(winPath);
+  if (e == 0) e = writer.Write(bytes.data(), bytes.size());
+  if (e == 0) e = writer.Commit();
+  if (e != 0) return e;
+  // The file as our write left it holds exactly these bytes: kept as a
+  // settled parse while its stamp holds. If someone else changed it already
+  // (another identity, size or time), it is compared on its first use.
+  const struct stat& made = writer.Produced();
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return 0;
+  const bool ours = st.st_dev == made.st_dev && st.st_ino == made.st_ino && st.st_size == made.st_size &&
+                    st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
+  Cache().Put({native, StampOf(st), std::nullopt, std::make_shared<const ParsedIni>(std::move(bytes)), ours});
+  return 0;
+}
+
+}  // namespace platform_detail
 
 // ---------------------------------------------------------------------------
 
@@ -525,18 +612,21 @@ bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& key, bool d
   return StrToBoolDef(ReadString(section, key, ""), def);
 }
 
-void TIniFile::WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
+void TIniFile::WriteString(const AnsiString& sectionIn, const AnsiString& keyIn, const AnsiString& valueIn) {
+  const std::string_view section = CutAtZero(sectionIn), key = CutAtZero(keyIn);
+  const AnsiString value(CutAtZero(valueIn));
   // A line break would add lines of its own to the file and change what its
-  // other lines mean.
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+  // other lines mean; a name the reader would not find again would add
+  // another copy of the key on every write.
+  if (HasLineBreak(value) || !platform_detail::IniNamesFindable(section, key))
     throw EIniFileException(UnableToWrite(fileName_));
   const std::string native = ToNativePath(fileName_);
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
-  const std::string bytes = WithValue(*cur.ini, TrimView(section), TrimView(key), value);
+  std::string bytes = WithValue(*cur.ini, TrimView(section), TrimView(key), value);
   if (cur.result == ReadResult::ok && bytes == cur.ini->Bytes()) return;
   try {
-    Store(native, fileName_, bytes);
+    Store(native, fileName_, std::move(bytes));
   } catch (const Exception&) {
     throw EIniFileException(UnableToWrite(fileName_));
   }
@@ -586,8 +676,7 @@ void TIniFile::ReadKeyNames(const AnsiString& section, TStringList& strings) con
   }
 }
 
-AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiString& key,
-                                        const AnsiString& def) const {
+AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
   const CurrentFile cur = LoadCurrentByName(fileName_);
   const ParsedIni& ini = *cur.ini;
   const IniSection* s = ini.FindSection(TrimView(section));
@@ -631,7 +720,7 @@ void TIniFile::EraseSection(const AnsiString& section) {
   }
   if (!changed) return;
   try {
-    Store(native, fileName_, bytes);
+    Store(native, fileName_, std::move(bytes));
   } catch (const Exception&) {
     throw EIniFileException(UnableToWrite(fileName_));
   }
@@ -650,4 +739,71 @@ void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
   } catch (const Exception&) {
     // A key that cannot be deleted is not reported.
   }
+}
+
+// ---------------------------------------------------------------------------
+
+bool TIniScan::Load(const AnsiString& winPath) {
+  FileBytes r = ReadNative(ToNativePath(winPath));
+  if (r.result != ReadResult::ok) {
+    Scan(std::string());
+    return false;
+  }
+  return Scan(std::move(r.bytes));
+}
+
+bool TIniScan::Scan(std::string bytes) {
+  sections_.clear();
+  keys_.clear();
+  bytes_.clear();
+  if (bytes.size() >= (uint64_t{1} << 32)) return false;
+  bytes_ = std::move(bytes);
+  const char* p = bytes_.data();
+  const auto at = [p](std::string_view v) { return static_cast<uint32_t>(v.data() - p); };
+  const auto len = [](std::string_view v) { return static_cast<uint32_t>(v.size()); };
+  bool skipping = true;  // before the first header, or in a section without a name
+  WalkIniLines(
+      bytes_, nullptr,
+      [&](const IniLine&, std::string_view name) {
+        skipping = name.empty();
+        if (!skipping) sections_.push_back({at(name), len(name), static_cast<uint32_t>(keys_.size()), 0});
+      },
+      [&](const IniLine& line, std::string_view name, size_t eq) {
+        if (skipping || name.empty()) return;
+        const std::string_view value =
+            eq == npos ? line.text.substr(line.text.size()) : TrimView(line.text.substr(eq + 1));
+        keys_.push_back({at(name), len(name), at(value), len(value)});
+        ++sections_.back().keyCount;
+      });
+
+  // The first section of each name, and in it the first key of each name.
+  FirstIndex sections, keys;
+  sections.Reserve(sections_.size());
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    Section& s = sections_[i];
+    const std::string_view name = Name(s);
+    const auto first =
+        sections.Find(FoldedHash(~0ull, name), [&](size_t j) { return SameText(Name(sections_[j]), name); });
+    if (first) {
+      s.firstKey = sections_[*first].firstKey;
+      s.keyCount = sections_[*first].keyCount;
+      continue;
+    }
+    sections.Insert(FoldedHash(~0ull, name), i, [](size_t) { return false; });
+    if (s.keyCount < 2) continue;
+    keys.Reserve(s.keyCount);
+    for (uint32_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
+      Key& key = keys_[k];
+      const std::string_view keyName = Name(key);
+      const uint64_t h = FoldedHash(0, keyName);
+      const auto same = [&](size_t j) { return SameText(Name(keys_[j]), keyName); };
+      if (const auto f = keys.Find(h, same)) {
+        key.value = keys_[*f].value;
+        key.valueLen = keys_[*f].valueLen;
+      } else {
+        keys.Insert(h, k, same);
+      }
+    }
+  }
+  return true;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/AnsiString.h"
@@ -21,9 +25,15 @@ class TStringList;
 // without "=" is a key of that name with an empty value; a header is "["
 // name "]" and text after the "]" is not part of the name.
 //
+// A file starting with a UTF-8 mark is read past it, and the mark stays.
+//
 // Writing raises EIniFileException("Unable to write to " + FileName()) when
-// the file cannot be written, or when a name or value holds a line break
-// (which would add lines of its own); the file is then exactly as before.
+// the file cannot be written, when a name or value holds a line break (which
+// would add lines of its own), or when a name could not be found again: a
+// section name holding "]", a key name starting with ";" or "[" or holding
+// "=" (names as trimmed); the file is then exactly as before. As with the C
+// strings of the private-profile functions, a name or value ends at its first
+// zero byte.
 class TIniFile {
  public:
   explicit TIniFile(AnsiString fileName);  // Windows-form path
@@ -73,8 +83,11 @@ class TIniFile {
 // starting with ";" and lines before the first header dropped; blanks around
 // the first "=" removed), changed in memory, written whole by UpdateFile.
 // Names are matched without regard to case (code-page folding); values are
-// kept at any length and without quote stripping.
-// A name or value with a line break is refused with EIniFileException.
+// kept at any length and without quote stripping. A UTF-8 mark at the start
+// of the file is passed over on loading and written again by UpdateFile.
+// Refused with EIniFileException "Unable to write to <file>": a name or value
+// with a line break, and a name that loading the written file would not find
+// again (the names TIniFile refuses, and names with blanks at either end).
 // Loading an existing file that cannot be read raises EFOpenError
 // "Cannot open file "%s". %s"; UpdateFile raises EFCreateError
 // "Cannot create file "%s". %s" and leaves the old file as it was.
@@ -125,7 +138,66 @@ class TMemIniFile {
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
+  Section& Add(AnsiString name);
+  void CheckWritable(std::string_view section, std::string_view key, std::string_view value) const;
 
   AnsiString fileName_;
+  bool utf8Mark_ = false;
   std::vector<std::unique_ptr<Section>> sections_;
+  // Folded name -> the sections of that name in file order (the first counts).
+  std::unordered_map<std::string, std::vector<Section*>> index_;
 };
+
+// One pass over a private-profile file for searching it whole: its sections
+// in file order, each with its key names and values, exactly as TIniFile's
+// ReadSections, ReadSection and ReadString would give them one by one (the
+// same line rules), except that:
+// - nothing is cut: every section, every key, values at any length;
+// - values are trimmed and as written, enclosing quotes kept (as
+//   ReadValueAsWritten gives them);
+// - a section or key with an empty name is passed over;
+// - a repeated header lists the keys of the first section of that name
+//   again, and a repeated key in a section gives the first one's value.
+// A line without "=" is a key with an empty value. The result holds the
+// file's bytes once and offsets into them (16 bytes per key and per
+// section); no per-name index is kept.
+class TIniScan {
+ public:
+  struct Key {
+    std::uint32_t name, nameLen, value, valueLen;
+  };
+  struct Section {
+    std::uint32_t name, nameLen;
+    std::uint32_t firstKey, keyCount;  // the range in Keys()
+  };
+
+  // Reads and scans the file (a Windows-form path). A missing or unreadable
+  // file, a folder, or a file of 4 GiB or more gives false and nothing.
+  bool Load(const AnsiString& winPath);
+  // Scans bytes already read (false and nothing for 4 GiB or more).
+  bool Scan(std::string bytes);
+
+  const std::vector<Section>& Sections() const { return sections_; }
+  std::span<const Key> Keys(const Section& s) const { return {keys_.data() + s.firstKey, s.keyCount}; }
+  std::string_view Name(const Section& s) const { return View(s.name, s.nameLen); }
+  std::string_view Name(const Key& k) const { return View(k.name, k.nameLen); }
+  std::string_view Value(const Key& k) const { return View(k.value, k.valueLen); }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string_view View(std::uint32_t at, std::uint32_t len) const { return {bytes_.data() + at, len}; }
+  std::string bytes_;
+  std::vector<Section> sections_;
+  std::vector<Key> keys_;
+};
+
+namespace platform_detail {
+// True when a write of these names can be found again by the reader: no
+// line break, no "]" in the section name, no key name starting with ";" or
+// "[" or holding "=" (names as trimmed).
+bool IniNamesFindable(std::string_view section, std::string_view key);
+// The whole-file write of an ini file, which also keeps its bytes as the
+// private-profile cache's settled parse of the file; 0 or the errno-style
+// reason of the failure (the old file then is as it was).
+int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::string bytes);
+}  // namespace platform_detail

@@ -5,6 +5,7 @@
 #include "platform/FileStream.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/Paths.h"
 #include "platform/StrUtils.h"
 #include "platform/StringList.h"
 
@@ -39,6 +40,14 @@ auto FindLine(Lines& lines, std::string_view key) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Loading trims every line and the blanks around its "=": a name with blanks
+// at either end would not be found again.
+bool Trimmed(std::string_view s) { return s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back())); }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
@@ -51,15 +60,15 @@ TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
     throw EFOpenError(CannotOpenFileText(fileName_, err));
   }
   TStringList list;
-  list.SetText(bytes);
+  // The mark is no part of the first line (so the first header stays one); it is written again.
+  utf8Mark_ = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  list.SetText(std::string_view(bytes).substr(utf8Mark_ ? kUtf8Mark.size() : 0));
   Section* current = nullptr;
   for (const AnsiString& raw : list.Strings()) {
     const AnsiString s = Trim(raw);
     if (s.empty() || s[0] == ';') continue;
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
-      sections_.push_back(std::make_unique<Section>());
-      current = sections_.back().get();
-      current->name = Trim(std::string_view(s).substr(1, s.size() - 2));
+      current = &Add(Trim(std::string_view(s).substr(1, s.size() - 2)));
     } else if (current != nullptr) {
       const size_t eq = s.find('=');
       if (eq == AnsiString::npos)
@@ -74,20 +83,32 @@ TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
 TMemIniFile::~TMemIniFile() = default;
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
-  for (auto& s : sections_)
-    if (SameText(s->name, name)) return s.get();
-  return nullptr;
+  const auto it = index_.find(CpUpperCase(name));
+  return it == index_.end() ? nullptr : it->second.front();
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
   return const_cast<TMemIniFile*>(this)->Find(name);
 }
 
+TMemIniFile::Section& TMemIniFile::Add(AnsiString name) {
+  sections_.push_back(std::make_unique<Section>());
+  Section* s = sections_.back().get();
+  s->name = std::move(name);
+  index_[CpUpperCase(s->name)].push_back(s);
+  return *s;
+}
+
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
   if (Section* s = Find(name)) return *s;
-  sections_.push_back(std::make_unique<Section>());
-  sections_.back()->name = name;
-  return *sections_.back();
+  return Add(name);
+}
+
+void TMemIniFile::CheckWritable(std::string_view section, std::string_view key, std::string_view value) const {
+  // Written out, a line break would split the entry into lines of their own;
+  // the other names would not be found again once the file is loaded.
+  if (HasLineBreak(value) || !platform_detail::IniNamesFindable(section, key) || !Trimmed(section) || !Trimmed(key))
+    throw EIniFileException("Unable to write to " + fileName_);
 }
 
 AnsiString TMemIniFile::ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
@@ -106,9 +127,7 @@ bool TMemIniFile::ReadBool(const AnsiString& section, const AnsiString& key, boo
 }
 
 void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
-  // Written out, a line break would split the entry into lines of their own.
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-    throw EIniFileException("Unable to write to " + fileName_);
+  CheckWritable(section, key, value);
   Section& s = FindOrAdd(section);
   AnsiString line = key + "=" + value;
   const auto it = FindLine(s.lines, key);
@@ -154,9 +173,15 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) 
 }
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
-  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
-    if (!SameText((*it)->name, section)) continue;
-    sections_.erase(it);
+  const auto named = index_.find(CpUpperCase(section));
+  if (named == index_.end()) return;
+  const Section* first = named->second.front();
+  named->second.erase(named->second.begin());
+  if (named->second.empty()) index_.erase(named);
+  // From the end: a section just added, the usual one to go, is found at once.
+  for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
+    if (it->get() != first) continue;
+    sections_.erase(std::next(it).base());
     return;
   }
 }
@@ -185,11 +210,13 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
 }
 
 void TMemIniFile::UpdateFile() {
-  TStringList list;
+  std::string text;
+  if (utf8Mark_) text = kUtf8Mark;
   for (const auto& s : sections_) {
-    list.Add("[" + s->name + "]");
-    for (const AnsiString& line : s->lines) list.Add(line);
-    list.Add("");
+    text += "[" + s->name + "]\r\n";
+    for (const AnsiString& line : s->lines) text += line + "\r\n";
+    text += "\r\n";
   }
-  list.SaveToFile(fileName_);
+  if (const int e = platform_detail::WriteIniBytes(ToNativePath(fileName_), fileName_, std::move(text)); e != 0)
+    throw EFCreateError(CannotCreateFileText(fileName_, e));
 }
