@@ -1,5 +1,8 @@
 #include "core/StdFunct_Search.h"
 
+#include <algorithm>
+#include <deque>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -12,61 +15,97 @@ namespace {
 // identity) is not walked again, so the walk always ends.
 class VisitedFolders {
  public:
-  bool FirstVisit(const AnsiString& folder) {
-    TFileIdentity id;
-    if (!GetFileIdentity(folder, id)) return true;  // unlistable anyway: adds nothing below it
-    return seen_.insert(id).second;
-  }
+  // An identity that cannot be found is a folder that adds nothing below it.
+  bool FirstVisit(const std::optional<TFileIdentity>& id) { return !id || seen_.insert(*id).second; }
 
  private:
   std::set<TFileIdentity> seen_;
 };
 
-void AppendSubFolders(const AnsiString& folder, VisitedFolders& visited, std::vector<AnsiString>& level,
-                      TStringList& Dirs) {
-  for (const TSearchRec& rec : ListFolder(folder, "*.*")) {
-    if (!rec.Directory || rec.Hidden || rec.Name == "." || rec.Name == "..") continue;
-    AnsiString sub = folder + rec.Name + "\\";
-    if (!visited.FirstVisit(sub)) continue;
-    level.push_back(sub);
-    Dirs.Add(sub);
+// Walks BaseDir and every folder below it breadth first: the base folder,
+// then every folder one level down, and so on; within a level the sub-folders
+// of an earlier folder come first. Each folder is listed once and handed to
+// visit with its path relative to BaseDir ("" or "a\b\") and its entries.
+// Hidden folders and what lies below them are left out; BaseDir is resolved
+// once and the folders below it are reached through the names read.
+template <class Visit>
+void WalkFolders(const AnsiString& BaseDir, const Visit& visit) {
+  struct Pending {
+    TFolder folder;
+    AnsiString relative;
+  };
+  VisitedFolders visited;
+  TFolder base(BaseDir);
+  TFileIdentity baseId;
+  visited.FirstVisit(base.Identity(baseId) ? std::optional(baseId) : std::nullopt);
+  std::deque<Pending> queue;
+  queue.push_back({std::move(base), AnsiString()});
+  while (!queue.empty()) {
+    const Pending current = std::move(queue.front());
+    queue.pop_front();
+    const std::vector<TSearchRec> entries = current.folder.Entries();
+    for (const TSearchRec& rec : entries) {
+      if (!rec.Directory || rec.Hidden || rec.Name == "." || rec.Name == "..") continue;
+      if (!visited.FirstVisit(rec.Identity)) continue;
+      queue.push_back({current.folder.Sub(rec), current.relative + rec.Name + "\\"});
+    }
+    visit(current.relative, entries);
   }
 }
+
+// Matches of every mask line, one bucket per line, so that the result can
+// come mask by mask although each folder is listed only once.
+class MaskBuckets {
+ public:
+  explicit MaskBuckets(const TStringList& Masks) : masks_(Masks.Strings()), found_(masks_.size()) {}
+
+  bool Empty() const {
+    return std::all_of(masks_.begin(), masks_.end(), [](const AnsiString& m) { return m.empty(); });
+  }
+
+  void Match(const AnsiString& relFolder, const std::vector<TSearchRec>& entries) {
+    for (const TSearchRec& rec : entries)
+      for (std::size_t i = 0; i < masks_.size(); ++i)
+        if (!masks_[i].empty() && MatchesMask(rec.Name, masks_[i])) found_[i].push_back(relFolder + rec.Name);
+  }
+
+  // Pending window messages run once per match, as the user expects of a long search.
+  void AppendTo(TStringList& Found) const {
+    for (const std::vector<AnsiString>& bucket : found_)
+      for (const AnsiString& match : bucket) {
+        Ui().ProcessMessages();
+        Found.Add(match);
+      }
+  }
+
+ private:
+  std::vector<AnsiString> masks_;
+  std::vector<std::vector<AnsiString>> found_;
+};
 
 }  // namespace
 
 void FindFilesRecursive(const AnsiString& BaseDir, const TStringList& Masks, TStringList& Found) {
   if (BaseDir.empty()) return;
-  TStringList dirs;
-  ListSubDirs(BaseDir, dirs);
-  FindFilesInDirs(dirs, Masks, Found, BaseDir);
+  MaskBuckets buckets(Masks);
+  if (buckets.Empty()) return;
+  WalkFolders(BaseDir, [&](const AnsiString& relFolder, const std::vector<TSearchRec>& entries) {
+    buckets.Match(relFolder, entries);
+  });
+  buckets.AppendTo(Found);
 }
 
 void ListSubDirs(const AnsiString& BaseDir, TStringList& Dirs) {
-  VisitedFolders visited;
-  visited.FirstVisit(BaseDir);
-  Dirs.Add(BaseDir);
-  std::vector<AnsiString> current;
-  AppendSubFolders(BaseDir, visited, current, Dirs);
-  // Level by level without recursion, so a deep tree costs no call depth;
-  // each level's folders are added as soon as they are found.
-  std::vector<AnsiString> next;
-  while (!current.empty()) {
-    for (const AnsiString& folder : current) AppendSubFolders(folder, visited, next, Dirs);
-    current.swap(next);
-    next.clear();
-  }
+  WalkFolders(BaseDir,
+              [&](const AnsiString& relFolder, const std::vector<TSearchRec>&) { Dirs.Add(BaseDir + relFolder); });
 }
 
 void FindFilesInDirs(const TStringList& Dirs, const TStringList& Masks, TStringList& Found, const AnsiString& BaseDir) {
-  for (const AnsiString& mask : Masks.Strings()) {
-    if (mask.empty()) continue;
-    for (const AnsiString& folder : Dirs.Strings()) {
-      const AnsiString relFolder = folder.size() > BaseDir.size() ? folder.substr(BaseDir.size()) : AnsiString();
-      for (const TSearchRec& rec : ListFolder(folder, mask)) {
-        Ui().ProcessMessages();
-        Found.Add(relFolder + rec.Name);
-      }
-    }
+  MaskBuckets buckets(Masks);
+  if (buckets.Empty()) return;
+  for (const AnsiString& folder : Dirs.Strings()) {
+    const AnsiString relFolder = folder.size() > BaseDir.size() ? folder.substr(BaseDir.size()) : AnsiString();
+    buckets.Match(relFolder, TFolder(folder).Entries());
   }
+  buckets.AppendTo(Found);
 }

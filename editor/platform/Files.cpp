@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,29 +21,23 @@ namespace {
 
 bool StatNative(const std::string& native, struct stat& st) { return stat(native.c_str(), &st) == 0; }
 
-// The native path of a Windows path whose last component is taken as spelt
-// (its folder still looked up without regard to case): the name something
-// is to get.
-std::string NativeTargetName(std::string_view winPath) {
-  size_t cut = winPath.find_last_of("\\/");
-  std::string_view name = winPath;
-  std::string folder;
-  if (cut != std::string_view::npos) {
-    name = winPath.substr(cut + 1);
-    folder = ToNativePath(winPath.substr(0, cut + 1));
-  } else if (winPath.size() >= 2 && winPath[1] == ':') {
-    name = winPath.substr(2);
-    folder = ToNativePath(winPath.substr(0, 2));
-  }
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + AnsiToUtf8(name);
+TFileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool NativeIdentity(const std::string& native, TFileIdentity& id) {
+  struct stat st;
+  if (!StatNative(native, st)) return false;
+  id = IdentityOf(st);
+  return true;
 }
 
 }  // namespace
 
 bool FileExists(std::string_view winPath) {
   struct stat st;
-  return StatNative(ToNativePath(winPath), st) && !S_ISDIR(st.st_mode);
+  // A FIFO or a device named in a shared file must never be opened for reading.
+  return StatNative(ToNativePath(winPath), st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view winPath) {
@@ -70,7 +65,7 @@ bool RenameFile(std::string_view oldWin, std::string_view newWin) {
   const std::string from = ToNativePath(oldWin);
   struct stat src;
   if (lstat(from.c_str(), &src) != 0) return false;
-  const std::string to = NativeTargetName(newWin);
+  const std::string to = ToNativeTargetPath(newWin);
   // Any name equal to the new one without regard to case counts as an
   // existing target, unless it is the source itself (a case-only rename).
   const std::string existing = ToNativePath(newWin);
@@ -180,38 +175,78 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
-bool GetFileIdentity(std::string_view winPath, TFileIdentity& id) {
-  struct stat st;
-  if (!StatNative(ToNativePath(winPath), st)) return false;
-  id.Device = static_cast<std::uint64_t>(st.st_dev);
-  id.Inode = static_cast<std::uint64_t>(st.st_ino);
-  return true;
+bool GetFileIdentity(std::string_view winPath, TFileIdentity& id) { return NativeIdentity(ToNativePath(winPath), id); }
+
+namespace {
+
+int DotRank(const std::string& native) { return native == "." ? 0 : native == ".." ? 1 : 2; }
+
+// Windows' order: "." and ".." first, then by name without regard to case,
+// then by code; the name on disk settles what the code page cannot tell apart.
+bool ListedBefore(const TSearchRec& a, const TSearchRec& b) {
+  if (const int x = DotRank(a.NativeName), y = DotRank(b.NativeName); x != y) return x < y;
+  if (const int c = CompareText(a.Name, b.Name); c != 0) return c < 0;
+  if (a.Name != b.Name) return a.Name < b.Name;
+  return a.NativeName < b.NativeName;
 }
 
-std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask) {
+// Reads folder `dir` (native, ending in '/'); `keep` chooses the entries by
+// their name before anything is looked at. With `sizes` every entry kept is
+// looked at; without, only folders, links and entries of unknown type.
+template <class Keep>
+std::vector<TSearchRec> ReadFolder(const std::string& dir, bool sizes, const Keep& keep) {
   std::vector<TSearchRec> out;
-  std::string dir = ToNativePath(winFolder);
-  if (dir.empty()) dir = ".";
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return out;
-  if (dir.back() != '/') dir += '/';
+  const int fd = dirfd(d);
   while (const dirent* e = readdir(d)) {
     TSearchRec rec;
     rec.Name = Utf8ToAnsi(e->d_name);
-    if (!MatchesMask(rec.Name, mask)) continue;
-    struct stat st;
-    if (stat((dir + e->d_name).c_str(), &st) == 0) {
-      rec.Directory = S_ISDIR(st.st_mode);
-      rec.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
-    } else {
-      rec.Directory = e->d_type == DT_DIR;  // a dangling link lists as what it is
-    }
+    if (!keep(rec.Name)) continue;
+    rec.NativeName = e->d_name;
     rec.Hidden = !rec.Name.empty() && rec.Name[0] == '.';
+    const bool dots = DotRank(rec.NativeName) < 2;
+    rec.Directory = e->d_type == DT_DIR;  // a dangling link lists as what it is
+    const bool look = sizes || (!dots && (e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN));
+    struct stat st;
+    if (look && fstatat(fd, e->d_name, &st, 0) == 0) {
+      rec.Directory = S_ISDIR(st.st_mode);
+      rec.Size = rec.Directory ? 0 : static_cast<std::int64_t>(st.st_size);
+      if (rec.Directory && !dots) rec.Identity = IdentityOf(st);
+    }
     out.push_back(std::move(rec));
   }
   closedir(d);
+  std::sort(out.begin(), out.end(), ListedBefore);
   return out;
 }
+
+std::string NativeFolder(std::string_view winFolder) {
+  std::string dir = ToNativePath(winFolder);
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask) {
+  return ReadFolder(NativeFolder(winFolder), true, [mask](const AnsiString& name) { return MatchesMask(name, mask); });
+}
+
+TFolder::TFolder(std::string_view winFolder) : native_(NativeFolder(winFolder)) {}
+
+TFolder TFolder::Sub(const TSearchRec& entry) const {
+  TFolder sub;
+  sub.native_ = native_ + entry.NativeName + '/';
+  return sub;
+}
+
+std::vector<TSearchRec> TFolder::Entries() const {
+  return ReadFolder(native_, false, [](const AnsiString&) { return true; });
+}
+
+bool TFolder::Identity(TFileIdentity& id) const { return NativeIdentity(native_, id); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@
 
 // File and folder operations on Windows-form paths.
 
-bool FileExists(std::string_view winPath);  // a folder does not count
+bool FileExists(std::string_view winPath);  // a regular file, or a link to one
 bool DirectoryExists(std::string_view winPath);
 bool CreateDir(std::string_view winPath);
 bool DeleteFile(std::string_view winPath);
@@ -39,23 +40,46 @@ void SetWriteFailureForTests(std::function<bool(std::size_t bytesWritten)> fail)
 // Byte-for-byte copy through WriteFileAtomic; throws EFOpenError / EFCreateError.
 void CopyFileBytes(std::string_view srcWin, std::string_view dstWin);
 
-struct TSearchRec {
-  AnsiString Name;
-  bool Directory = false;
-  bool Hidden = false;  // name starts with '.'
-  std::int64_t Size = 0;
-};
-// Entries matching mask, in the file system's order, "." and ".." included.
-std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask);
-// '*' and '?' matched case-insensitively; "*.*" matches every name.
-bool MatchesMask(std::string_view name, std::string_view mask);
-
 // What a path leads to (links followed), equal for two names of one file or folder.
 struct TFileIdentity {
   std::uint64_t Device = 0, Inode = 0;
   auto operator<=>(const TFileIdentity&) const = default;
 };
 bool GetFileIdentity(std::string_view winPath, TFileIdentity& id);  // false when it cannot be found
+
+struct TSearchRec {
+  AnsiString Name;
+  bool Directory = false;  // links followed; a dangling link is none
+  bool Hidden = false;     // name starts with '.'
+  std::int64_t Size = 0;
+  // Of a folder other than "." and "..", when it could be looked at.
+  std::optional<TFileIdentity> Identity;
+  std::string NativeName;  // as the file system holds it, to reach the entry again
+};
+// Entries matching mask, "." and ".." included, in the order Windows' file
+// system lists them: "." and "..", then by name without regard to case
+// (code-page folding), then by code. The same on every machine.
+std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask);
+
+// A folder found once by its Windows path; the folders below it are reached
+// through the names read from it, so walking a tree resolves no path again.
+class TFolder {
+ public:
+  explicit TFolder(std::string_view winFolder);
+  // The folder an entry read from this one names.
+  TFolder Sub(const TSearchRec& entry) const;
+  // Every entry in ListFolder's order; empty when the folder cannot be listed.
+  // Only folders, links and entries the listing gives no type for are looked
+  // at, so sizes stay 0.
+  std::vector<TSearchRec> Entries() const;
+  bool Identity(TFileIdentity& id) const;  // false when it cannot be found
+
+ private:
+  TFolder() = default;
+  std::string native_;  // ends in '/'
+};
+// '*' and '?' matched case-insensitively; "*.*" matches every name.
+bool MatchesMask(std::string_view name, std::string_view mask);
 
 // Starts program with the file's full path as its one argument; no wait, no report.
 void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPath);

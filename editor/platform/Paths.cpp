@@ -59,20 +59,24 @@ std::string FindCaseVariant(const std::string& dir, const AnsiString& wanted) {
 
 }  // namespace
 
-std::string ToNativePath(std::string_view winPath) {
-  std::string result;
+namespace {
+
+// The one conversion; lookupLast false takes the last component as spelt (the
+// name something is to get) while its folders are still looked up.
+std::string Convert(std::string_view winPath, bool lookupLast) {
+  std::string root;
   std::string_view rest = winPath;
   bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':' && AsciiUpperChar(static_cast<unsigned char>(rest[0])) >= 'A' &&
       AsciiUpperChar(static_cast<unsigned char>(rest[0])) <= 'Z') {
-    result = DriveRoot(rest[0]);
+    root = DriveRoot(rest[0]);
     rest.remove_prefix(2);
     absolute = true;
   } else if (!rest.empty() && IsSeparator(rest[0])) {
-    result = "/";
+    root = "/";
     absolute = true;
   }
-  const bool trailing = !rest.empty() && IsSeparator(rest.back());
+  bool trailing = !rest.empty() && IsSeparator(rest.back());
 
   // "." and ".." are resolved by name, as Windows does, not through links.
   std::vector<std::string_view> parts;
@@ -80,7 +84,7 @@ std::string ToNativePath(std::string_view winPath) {
     while (i < rest.size() && IsSeparator(rest[i])) ++i;
     size_t j = i;
     while (j < rest.size() && !IsSeparator(rest[j])) ++j;
-    const std::string_view part = rest.substr(i, j - i);
+    std::string_view part = rest.substr(i, j - i);
     i = j;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -89,31 +93,72 @@ std::string ToNativePath(std::string_view winPath) {
         continue;
       }
       if (absolute) continue;  // nothing lies above a root
+      parts.push_back(part);
+      continue;
+    }
+    if (j == rest.size()) {
+      // Windows drops trailing blanks and dots of the last name; one made of
+      // nothing else names the folder it stands in.
+      while (!part.empty() && (part.back() == ' ' || part.back() == '.')) part.remove_suffix(1);
+      if (part.empty()) {
+        trailing = true;
+        continue;
+      }
     }
     parts.push_back(part);
   }
 
+  std::vector<std::string> names;
+  names.reserve(parts.size());
+  for (std::string_view part : parts) names.push_back(AnsiToUtf8(part));
+  auto prefix = [&](size_t count) {
+    std::string p = root;
+    for (size_t k = 0; k < count; ++k) {
+      if (k > 0) p += '/';
+      p += names[k];
+    }
+    return p;
+  };
+  auto finish = [&](std::string p) {
+    if (trailing && !parts.empty()) p += '/';
+    if (p.empty() && !winPath.empty()) p = ".";
+    return p;
+  };
+
+  // Mostly the path exists as spelt: one lstat. Otherwise the longest prefix
+  // that exists as spelt is kept, and only the components after it are
+  // looked up without regard to case.
+  const size_t lookedUp = lookupLast ? names.size() : (names.empty() ? 0 : names.size() - 1);
+  std::string result = prefix(names.size());
+  if (lookedUp == 0 || Exists(prefix(lookedUp))) return finish(std::move(result));
+  size_t known = lookedUp - 1;
+  while (known > 0 && !Exists(prefix(known))) --known;
+
+  result = prefix(known);
   bool lookup = true;  // below a missing component nothing can be found either
-  for (size_t k = 0; k < parts.size(); ++k) {
+  for (size_t k = known; k < names.size(); ++k) {
     if (k > 0) result += '/';
-    const AnsiString component(parts[k]);
-    const std::string exact = AnsiToUtf8(component);
-    if (!lookup || component == ".." || Exists(result + exact)) {
-      result += exact;
+    // The component at `known` is known to be missing as spelt.
+    if (!lookup || k >= lookedUp || parts[k] == ".." || (k > known && Exists(result + names[k]))) {
+      result += names[k];
       continue;
     }
-    const std::string variant = FindCaseVariant(result, component);
+    const std::string variant = FindCaseVariant(result, AnsiString(parts[k]));
     if (variant.empty()) {
       lookup = false;
-      result += exact;
+      result += names[k];
     } else {
       result += variant;
     }
   }
-  if (trailing && !parts.empty()) result += '/';
-  if (result.empty() && !winPath.empty()) result = ".";
-  return result;
+  return finish(std::move(result));
 }
+
+}  // namespace
+
+std::string ToNativePath(std::string_view winPath) { return Convert(winPath, true); }
+
+std::string ToNativeTargetPath(std::string_view winPath) { return Convert(winPath, false); }
 
 AnsiString FromNativePath(std::string_view native) {
   AnsiString result;

@@ -12,8 +12,12 @@
 // "Z:\a\b" -> "/a/b" (UTF-8). Each component missing under its exact name is
 // looked up case-insensitively; one not found keeps its spelling. A drive the
 // Wine prefix does not map gives a path that does not exist. A relative path
-// stays relative.
+// stays relative. As Windows normalizes a path, trailing blanks and dots of
+// the last name are dropped ("w.ltx " is "w.ltx"; "a\..." is the folder "a\").
 std::string ToNativePath(std::string_view winPath);
+// The same, but the last name is taken as spelt (trailing blanks and dots
+// still dropped): the native name something is to get.
+std::string ToNativeTargetPath(std::string_view winPath);
 // "/a/b" -> "Z:\a\b" (code page). A relative native path stays relative.
 AnsiString FromNativePath(std::string_view native);
 

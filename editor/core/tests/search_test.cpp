@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,4 +140,76 @@ TEST_F(SearchTest, FolderLinksAreFollowedButLoopsEnd) {
   for (const char* name : {"top.ltx", "p\\p.ltx", "r\\r.ltx", "r\\r2\\rr.ltx", "ext\\ext.ltx"})
     EXPECT_EQ(std::count(f.begin(), f.end(), name), 1) << name;
   EXPECT_EQ(f.size(), 8u);
+}
+
+TEST_F(SearchTest, ResultsComeInTheListingOrderAndReachEveryFolderByItsName) {
+  for (const char* f : {"Q/b.ltx", "Q/A.LTX", "q/c.ltx", "Q/Sub/d.ltx"}) tmp.Write("base/" + std::string(f), "x");
+  ASSERT_EQ(mkfifo((tmp.Native() / "base/pipe.ltx").c_str(), 0600), 0);  // listed, never opened
+  fs::create_symlink("nothing", tmp.Native() / "base/dangling.ltx");
+
+  // The three routines agree.
+  TStringList dirs;
+  ListSubDirs(base, dirs);
+  TStringList inDirs;
+  FindFilesInDirs(dirs, Lines({"*.ltx"}), inDirs, base);
+  EXPECT_EQ(inDirs.Strings(), Find({"*.ltx"}).Strings());
+
+  // Two folders the code page spells alike ("??") are both searched.
+  for (const char* f : {"日本/x.ltx", "中国/y.ltx"}) tmp.Write("base/" + std::string(f), "x");
+  // Folders breadth first, each listed as Windows lists it.
+  EXPECT_EQ(Find({"*.ltx"}).Strings(),
+            (std::vector<AnsiString>{"dangling.ltx", "pipe.ltx", "top.ltx", "??\\y.ltx", "??\\x.ltx", "p\\p.ltx",
+                                     "Q\\A.LTX", "Q\\b.ltx", "q\\c.ltx", "r\\.hidden.ltx", "r\\folder.ltx", "r\\r.ltx",
+                                     "p\\p2\\pp.ltx", "Q\\Sub\\d.ltx", "r\\r2\\rr.ltx"}));
+}
+
+// The search speed next to find(1) over the same tree; run by hand with
+// --gtest_also_run_disabled_tests (a Release build gives the figures).
+TEST(SearchBenchmark, DISABLED_TwentyThousandFilesNextToFind) {
+  TempFolder tmp;
+  const fs::path root = tmp.Native() / "g1/g2/g3/g4/g5/g6/g7/gamedata";
+  // 20 folders, 9 below each, 10 below each of those: 2,000 folders of ten
+  // files, four of them matching.
+  int files = 0;
+  auto fill = [&](const fs::path& dir) {
+    fs::create_directories(dir);
+    for (int i = 0; i < 10; ++i) {
+      const char* ext = i < 2 ? ".ltx" : i < 3 ? ".LTX" : i < 4 ? ".xml" : i < 7 ? ".script" : ".dds";
+      std::ofstream(dir / ("file_" + std::to_string(i) + ext)) << "x";
+      ++files;
+    }
+  };
+  for (int a = 0; a < 20; ++a) {
+    const fs::path da = root / ("level1_" + std::to_string(a));
+    fill(da);
+    for (int b = 0; b < 9; ++b) {
+      const fs::path db = da / ("level2_" + std::to_string(b));
+      fill(db);
+      for (int c = 0; c < 10; ++c) fill(db / ("level3_" + std::to_string(c)));
+    }
+  }
+  ASSERT_EQ(files, 20000);
+  ScopedScriptedUi ui;
+  const AnsiString base = tmp.Win() + "G1\\g2\\G3\\g4\\g5\\g6\\g7\\GameData\\";
+  using Clock = std::chrono::steady_clock;
+  auto best = [](auto&& run) {
+    double ms = 1e9;
+    for (int i = 0; i < 7; ++i) {
+      const auto t0 = Clock::now();
+      run();
+      ms = std::min(ms, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return ms;
+  };
+  std::size_t matches = 0;
+  const double ours = best([&] {
+    TStringList found;
+    FindFilesRecursive(base, Lines({"*.ltx", "*.XML"}), found);
+    matches = found.Count();
+  });
+  const std::string cmd = "find '" + root.string() + "' \\( -iname '*.ltx' -o -iname '*.XML' \\) > /dev/null";
+  const double find = best([&] { ASSERT_EQ(std::system(cmd.c_str()), 0); });
+  std::printf("files %d, matches %zu: FindFilesRecursive %.1f ms, find %.1f ms, ratio %.2f\n", files, matches, ours,
+              find, ours / find);
+  EXPECT_EQ(matches, 8000u);
 }

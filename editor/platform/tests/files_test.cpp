@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +68,39 @@ TEST(Files, ExistenceCreationAndDeletion) {
   EXPECT_FALSE(DeleteFile(dir.Win() + "FILE.txt"));
   EXPECT_TRUE(RemoveDir(dir.Win() + "folder"));
   EXPECT_FALSE(DirectoryExists(dir.Win() + "Folder"));
+}
+
+TEST(Files, OnlyRegularFilesCountAsFiles) {
+  TempDir dir;
+  dir.Write("plain.ltx", "x");
+  dir.Mkdir("folder");
+  ASSERT_EQ(mkfifo(dir.N("pipe.ltx").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("plain.ltx", dir.N("to_plain.ltx").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", dir.N("to_device.ltx").c_str()), 0);
+  ASSERT_EQ(symlink("pipe.ltx", dir.N("to_pipe.ltx").c_str()), 0);
+  ASSERT_EQ(symlink("folder", dir.N("to_folder.ltx").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", dir.N("dangling.ltx").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = dir.N("sock.ltx");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  struct Case {
+    const char* name;
+    bool file;
+  };
+  const Case cases[] = {
+      {"PLAIN.ltx", true},      {"to_plain.ltx", true}, {"pipe.ltx", false},
+      {"to_pipe.ltx", false},   {"sock.ltx", false},    {"to_device.ltx", false},
+      {"to_folder.ltx", false}, {"folder", false},      {"dangling.ltx", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileExists(dir.Win() + c.name), c.file) << c.name;
+  EXPECT_FALSE(FileExists("Z:\\dev\\null"));
+  close(sock);
 }
 
 TEST(Files, RenameNeverReplacesButChangesCase) {
@@ -145,6 +180,42 @@ TEST(Files, ListingWithMasks) {
   EXPECT_EQ(Names(ListFolder(dir.Win() + Ansi("пАПКА"), "*")), (std::vector<AnsiString>{".", "..", "x"}));
   EXPECT_TRUE(ListFolder(dir.Win() + "missing", "*.*").empty());
   EXPECT_TRUE(ListFolder(dir.Win(), "").empty());
+}
+
+TEST(Files, ListingsComeInWindowsOrder) {
+  TempDir dir;
+  // Created in an order unlike the expected one, so the file system's own
+  // order cannot pass for it.
+  for (const char* name :
+       {"b", "_u", "ab", "-dash", "A.b", "a b", "Жук", "B", "a.b", "еж", "Ёж", "Ab", "日本/x", "中/y"})
+    dir.Write(name, "");
+  dir.Mkdir("a");
+  std::vector<AnsiString> names;
+  for (const auto& r : ListFolder(dir.Win(), "*")) names.push_back(r.Name);
+  // By the upper-case letters of the code page (so "_" after the letters and
+  // Ё before Е, as the file system of Windows has it), then by code.
+  EXPECT_EQ(names, (std::vector<AnsiString>{".", "..", "-dash", "?", "??", "a", "a b", "A.b", "a.b", "Ab", "ab", "B",
+                                            "b", "_u", Ansi("Ёж"), Ansi("еж"), Ansi("Жук")}));
+
+  // The walk of a tree lists the same way and reaches each folder by the name
+  // read, even where the code page cannot spell it.
+  TFolder folder(dir.Win());
+  std::vector<AnsiString> below;
+  for (const auto& r : folder.Entries()) {
+    EXPECT_EQ(r.Size, 0) << r.Name;
+    EXPECT_EQ(r.Directory, r.Name == "." || r.Name == ".." || r.Name == "a" || r.Name == "?" || r.Name == "??")
+        << r.Name;
+    EXPECT_EQ(r.Identity.has_value(), r.Name == "a" || r.Name == "?" || r.Name == "??") << r.Name;
+    if (r.Name == "?" || r.Name == "??")
+      for (const auto& inner : folder.Sub(r).Entries()) below.push_back(r.Name + "\\" + inner.Name);
+  }
+  EXPECT_EQ(below, (std::vector<AnsiString>{"?\\.", "?\\..", "?\\y", "??\\.", "??\\..", "??\\x"}));
+  TFileIdentity viaName, viaFolder;
+  ASSERT_TRUE(GetFileIdentity(dir.Win() + "A", viaName));
+  ASSERT_TRUE(TFolder(dir.Win() + "a\\").Identity(viaFolder));
+  EXPECT_EQ(viaName, viaFolder);
+  EXPECT_TRUE(TFolder(dir.Win() + "missing\\").Entries().empty());
+  EXPECT_FALSE(TFolder(dir.Win() + "missing\\").Identity(viaFolder));
 }
 
 TEST(Files, WholeFileWriteReplacesAtOnce) {
@@ -312,6 +383,25 @@ TEST(Files, MailLinkGoesToTheDesktopHandler) {
   ShellOpenUrl("mailto:someone@example.org?subject=Tessquill; rm -rf x");
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(WaitForOutput(dir, "url.out"), "1|mailto:someone@example.org?subject=Tessquill; rm -rf x|");
+}
+
+TEST(Files, ShellOpenHookRecordsInsteadOfStarting) {
+  TempDir dir;
+  const AnsiString before = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(dir.Win()));
+  const AnsiString here = GetCurrentDir();
+  std::vector<std::pair<AnsiString, AnsiString>> started;
+  SetShellOpenHookForTests(
+      [&](const AnsiString& program, const AnsiString& file) { started.emplace_back(program, file); });
+  ShellOpenWithProgram(dir.Win() + "no-such-editor", dir.Win() + Ansi("Файл.ltx"));
+  ShellOpenWithProgram("gedit", "config\\w.ltx");  // made a full path
+  ShellOpenWithProgram("", dir.Win() + "x");       // no program, nothing started
+  SetShellOpenHookForTests(nullptr);
+  ASSERT_TRUE(SetCurrentDir(before));
+  EXPECT_EQ(started, (std::vector<std::pair<AnsiString, AnsiString>>{
+                         {dir.Win() + "no-such-editor", dir.Win() + Ansi("Файл.ltx")},
+                         {"gedit", here + "\\config\\w.ltx"},
+                     }));
 }
 
 TEST(Files, ExternalProgramGetsThePathAsOneArgument) {

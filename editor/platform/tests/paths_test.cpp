@@ -84,6 +84,73 @@ TEST(Paths, ComponentsAreFoundWithoutRegardToCase) {
   EXPECT_EQ(ToNativePath(dir.Win() + Ansi("GameData\\Config\\Папка")), dir.N("GameData/Config/Папка"));
 }
 
+TEST(Paths, TrailingBlanksAndDotsOfTheLastNameAreDropped) {
+  struct Case {
+    const char* win;
+    const char* native;
+  };
+  const Case cases[] = {
+      {"Z:\\no-such-root-q\\w_ak74.ltx ", "/no-such-root-q/w_ak74.ltx"},
+      {"Z:\\no-such-root-q\\w_ak74.ltx. .", "/no-such-root-q/w_ak74.ltx"},
+      {"Z:\\no-such-root-q\\a.b..c.", "/no-such-root-q/a.b..c"},
+      // a last name of nothing but dots and blanks names its folder; "." and ".." keep their meaning
+      {"Z:\\no-such-root-q\\a\\...", "/no-such-root-q/a/"},
+      {"Z:\\no-such-root-q\\a\\ ", "/no-such-root-q/a/"},
+      {"Z:\\no-such-root-q\\a\\.. ", "/no-such-root-q/a/"},
+      {"Z:\\no-such-root-q\\a\\..", "/no-such-root-q"},
+      {"Z:\\no-such-root-q\\a\\.", "/no-such-root-q/a"},
+      {"Z:\\ ", "/"},
+      {"rel\\x. ", "rel/x"},
+      {"...", "."},
+      // only the last name, and only when the path does not end in a separator
+      {"Z:\\no-such-root-q\\a \\b.\\c", "/no-such-root-q/a /b./c"},
+      {"Z:\\no-such-root-q\\a. \\", "/no-such-root-q/a. /"},
+      {"Z:\\no-such-root-q\\...\\x", "/no-such-root-q/.../x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToNativePath(c.win), c.native) << '"' << c.win << '"';
+
+  TempDir dir;
+  dir.Write("Config/W_AK74.ltx", "game");
+  EXPECT_EQ(ToNativePath(dir.Win() + "config\\w_ak74.LTX. "), dir.N("Config/W_AK74.ltx"));
+  EXPECT_TRUE(FileExists(dir.Win() + "config\\w_ak74.ltx "));
+  EXPECT_TRUE(DirectoryExists(dir.Win() + "config\\. "));
+  WriteFileAtomic(dir.Win() + "config\\new.ltx..", "n");
+  EXPECT_EQ(dir.Read("Config/new.ltx"), "n");
+  EXPECT_TRUE(RenameFile(dir.Win() + "config\\new.ltx", dir.Win() + "config\\Renamed.ltx  "));
+  EXPECT_EQ(dir.Read("Config/Renamed.ltx"), "n");
+  EXPECT_EQ(ToNativeTargetPath(dir.Win() + "CONFIG\\w_ak74.ltx ."), dir.N("Config/w_ak74.ltx"));
+}
+
+TEST(Paths, ExistingPrefixIsKeptAndOnlyMissingNamesAreLookedUp) {
+  TempDir dir;
+  dir.Write("Game/Data/Sub/File.ltx", "x");
+  dir.Write("Game/data/other.ltx", "y");
+  struct Case {
+    const char* rel;
+    const char* native;
+  };
+  const Case cases[] = {
+      {"Game\\Data\\Sub\\File.ltx", "Game/Data/Sub/File.ltx"},
+      {"Game\\Data\\sub\\file.LTX", "Game/Data/Sub/File.ltx"},
+      {"Game\\data\\other.ltx", "Game/data/other.ltx"},
+      // "data" exists as spelt, so the walk goes on in it and finds no "Sub"
+      {"Game\\data\\Sub\\File.ltx", "Game/data/Sub/File.ltx"},
+      // of two case variants the smaller by code
+      {"GAME\\DATA\\SUB\\", "Game/Data/Sub/"},
+      {"game\\Data\\Sub\\New.ltx", "Game/Data/Sub/New.ltx"},
+      {"Game\\Data\\Missing\\sub\\file.ltx", "Game/Data/Missing/sub/file.ltx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToNativePath(dir.Win() + c.rel), dir.N(c.native)) << c.rel;
+
+  // A folder that can be passed but not read: names spelt exactly still resolve.
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.N("Game/Data").c_str(), 0111), 0);
+    EXPECT_EQ(ToNativePath(dir.Win() + "Game\\Data\\Sub\\File.ltx"), dir.N("Game/Data/Sub/File.ltx"));
+    EXPECT_EQ(ToNativePath(dir.Win() + "Game\\Data\\SUB\\File.ltx"), dir.N("Game/Data/SUB/File.ltx"));
+    chmod(dir.N("Game/Data").c_str(), 0755);
+  }
+}
+
 TEST(Paths, NamesOutsideTheCodePageCanBeReachedAsListed) {
   TempDir dir;
   dir.Write("\xE9t\xE9.ltx", "latin-1 bytes");  // not UTF-8 on disk
