@@ -16,12 +16,13 @@ enum class TMissing { Nothing, File, Section, Key };
 TMissing FindMissing(const TQuelmorParam& Param) {
   if (!FileExists(Param.FullPath)) return TMissing::File;
   TIniFile ini(Param.FullPath);
-  // A header without keys counts as a missing section.
-  if (!ini.SectionExists(Param.Section)) return TMissing::Section;
   // Every key of the section counts, also one past what a key list can hold:
   // in a long section a present key must never be skipped or asked about.
-  if (!ini.ValueExists(Param.Section, Param.Param)) return TMissing::Key;
-  return TMissing::Nothing;
+  // A present key means a section with a key, so the usual case looks once.
+  if (ini.ValueExists(Param.Section, Param.Param)) return TMissing::Nothing;
+  // A header without keys counts as a missing section.
+  if (!ini.SectionExists(Param.Section)) return TMissing::Section;
+  return TMissing::Key;
 }
 
 int AskAboutMissing(const TQuelmorParam& Param, TMissing missing) {
@@ -120,8 +121,9 @@ void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answe
   if (Answer == 7 || Answer == 9) return;
 
   TIniFile ini(Param.FullPath);
+  // The whole list: a key behind a list buffer's cut is deleted all the same.
   TStringList keys;
-  ini.ReadSection(Param.Section, keys);
+  ini.ReadKeyNames(Param.Section, keys);
   switch (Kind) {
     case dkSection:
       if (keys.Count() > 0) ini.EraseSection(Param.Section);

@@ -293,20 +293,24 @@ void WriteProfPar(TProfPar& ProfPar) {
   ProfPar.Index = index;
 }
 
+void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar) {
+  const AnsiString sec = EntrySectionName(ProfPar.Index);
+  ProfPar.ProfName = File.ReadString(sec, "ProfName", "");
+  ProfPar.Icon = File.ReadString(sec, "Icon", "");
+  ProfPar.Enabled = File.ReadBool(sec, "Enabled", false);
+  ProfPar.Remove = File.ReadBool(sec, "Remove", false);
+  TQuelmorParam& param = ProfPar.QuelmorParam;
+  param.FileName = File.ReadString(sec, "FileName", "");
+  param.FullPath = GamePath + param.FileName;
+  param.Section = File.ReadString(sec, "Section", "");
+  param.Param = File.ReadString(sec, "Param", "");
+  param.Value = File.ReadString(sec, "Value", "");
+}
+
 bool ReadProfPar(TProfPar& ProfPar) {
   if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
-  TMemIniFile file(ProfFileName(ProfPar.Profile));
-  const AnsiString sec = EntrySectionName(ProfPar.Index);
-  ProfPar.ProfName = file.ReadString(sec, "ProfName", "");
-  ProfPar.Icon = file.ReadString(sec, "Icon", "");
-  ProfPar.Enabled = file.ReadBool(sec, "Enabled", false);
-  ProfPar.Remove = file.ReadBool(sec, "Remove", false);
-  TQuelmorParam& param = ProfPar.QuelmorParam;
-  param.FileName = file.ReadString(sec, "FileName", "");
-  param.FullPath = GamePath + param.FileName;
-  param.Section = file.ReadString(sec, "Section", "");
-  param.Param = file.ReadString(sec, "Param", "");
-  param.Value = file.ReadString(sec, "Value", "");
+  const TMemIniFile file(ProfFileName(ProfPar.Profile));
+  ReadProfParFrom(file, ProfPar);
   return true;
 }
 
@@ -328,8 +332,10 @@ int CountEntries(const AnsiString& Name, bool Favourites) {
   const AnsiString path = Favourites ? IzbrFileName(Name) : ProfFileName(Name);
   if (!FileExists(path)) return 0;
   TIniFile file(path);
+  // Every section counts: a list cut at its buffer would make a big profile
+  // apply only its first entries and report success.
   TStringList sections;
-  file.ReadSections(sections);
+  file.ReadSectionNames(sections);
   if (Favourites) return sections.Count();
   if (sections.Count() == 0) return -1;
   return ProfileEntries(sections);

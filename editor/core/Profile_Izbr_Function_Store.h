@@ -61,6 +61,8 @@ void WriteProfPar(TProfPar& ProfPar);
 // Reads entry ProfPar.Index of ProfPar.Profile; a missing file or entry
 // reads as defaults. False only when neither a name nor a number is given.
 bool ReadProfPar(TProfPar& ProfPar);
+// The same from a profile file loaded once for many reads.
+void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar);
 
 // List is cleared and filled with the group names (Favourites) or profile
 // names found in their folder, in the folder's order.

@@ -35,8 +35,9 @@ AnsiString FolderPart(const AnsiString& path) {
 void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName) {
   Ui().ProcessMessages();
   const AnsiString gameFile = GamePath + FileName;
-  // A name leaving the gamedata folder would put its copy outside the set.
-  if (!GameFileNameIsSafe(FileName) || !FileExists(gameFile)) return;
+  // A name leaving the gamedata folder would put its copy outside the set;
+  // without a gamedata folder the name would be taken in the current folder.
+  if (!GameFileNameIsSafe(FileName) || !IsFullDrivePath(gameFile) || !FileExists(gameFile)) return;
   ForceDirs(BackupFolder());
   const AnsiString setName = Trim(SetName).empty() ? FormatBackupTime() : SafeSetName(SetName);
   const AnsiString setFolder = BackupFolder() + setName + "\\";
@@ -54,7 +55,8 @@ bool RestoreBackupFile(const AnsiString& CopyName) {
   relative.resize(relative.size() > 4 ? relative.size() - 4 : 0);
   const AnsiString gameFile = GamePath + relative;
   const AnsiString copy = BackupFolder() + CopyName;
-  if (!FileExists(copy) || !GameFileNameIsSafe(relative)) return false;
+  // Without a gamedata folder the game file would land in the current folder.
+  if (!FileExists(copy) || !GameFileNameIsSafe(relative) || !IsFullDrivePath(gameFile)) return false;
   ForceDirs(ExtractFilePath(gameFile));
   // The whole copy is written beside the game file and then renamed over it,
   // so a failure leaves the old game file as it was.

@@ -9,7 +9,8 @@
 // folders of their game files. A copy is never replaced inside its set.
 
 // Copies GamePath + FileName into the set SetName (blank: the dated set of
-// this minute). A missing game file creates nothing. Raises the stream errors
+// this minute). A missing game file, or a path that is no full drive path
+// (no gamedata folder set), creates nothing. Raises the stream errors
 // when the game file cannot be read or the copy cannot be written; a copy that
 // failed is never left in the set.
 void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName);
@@ -17,7 +18,8 @@ void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName);
 // Copies the backup copy CopyName (set + "\" + FileName + ".bak", relative to
 // the backup folder) back over its game file, creating its folders. The old
 // game file is replaced only once the whole copy stands beside it. False when
-// the copy does not exist (or would restore outside the gamedata folder);
+// the copy does not exist (or would restore outside the gamedata folder, or
+// to a path that is no full drive path);
 // raises the stream errors when the copy cannot be read or the game file not written.
 bool RestoreBackupFile(const AnsiString& CopyName);
 

@@ -325,3 +325,66 @@ TEST_F(ApplyTest, WithoutProgressNoWindowShowsAndEveryEntryIsWritten) {
   EXPECT_TRUE(ui.gaugePositions.empty());
   EXPECT_TRUE(ContinueWork);
 }
+
+// Far more entries than a section list buffer holds: every one is counted
+// and written, none passed over.
+TEST_F(ApplyTest, FiveThousandEntriesAreCountedAndAppliedWhole) {
+  constexpr int kEntries = 5000, kFiles = 50;
+  std::vector<std::string> games(kFiles, "[s]\r\n");
+  std::vector<Entry> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    games[i % kFiles] += key + "=old\r\n";
+    entries.push_back({true, "g" + std::to_string(i % kFiles) + ".ltx", "s", key, "v" + std::to_string(i)});
+  }
+  for (int f = 0; f < kFiles; ++f) WriteGame("g" + std::to_string(f) + ".ltx", games[f]);
+  WriteProfile("big", true, entries);
+  ASSERT_EQ(CountEntries("big", false), kEntries);
+
+  ApplyProfile("big", false, false);
+
+  for (int f = 0; f < kFiles; ++f) {
+    std::string expected = "[s]\r\n";
+    for (int i = f; i < kEntries; i += kFiles) expected += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(ReadGame("g" + std::to_string(f) + ".ltx"), expected) << f;
+  }
+  EXPECT_EQ(ui.pumps, kEntries);
+}
+
+// The profile is read once per run, but a write into the profile file itself
+// is seen by the entries after it.
+TEST_F(ApplyTest, EntryWritingIntoTheProfileFileItselfIsSeenByTheEntriesAfterIt) {
+  GamePath = ProfPath;
+  root.Write(Prof("a"), "[s]\r\nk=0\r\n");
+  WriteProfile("p", true,
+               {{true, "p.prof", "Param_2", "Enabled", "0"},
+                {true, "a.prof", "s", "k", "2"},
+                {true, "p.prof", "Param_3", "Value", "3"}});
+
+  ApplyProfile("p", false, false);
+
+  EXPECT_EQ(root.Read(Prof("a")), "[s]\r\nk=0\r\n") << "entry 2 was disabled by entry 1";
+  EXPECT_EQ(TIniFile(ProfPath + "p.prof").ReadString("Param_3", "Value", ""), "3");
+}
+
+// On a first run no gamedata folder is set: paths would be taken in whatever
+// folder the editor was started from, so nothing is read, copied or created.
+TEST_F(ApplyTest, WithoutAGamedataFolderNothingIsCreatedInTheCurrentFolder) {
+  WriteProfile("p", false, {{true, "a.ltx", "s", "k", "1"}, {true, "cfg\\b.ltx", "s", "k", "2"}});
+  TempFolder current;
+  current.Write("cfg/b.ltx", "[s]\r\nk=0\r\n");
+  root.Write("Backup/set/a.ltx.bak", "[s]\r\nk=9\r\n");
+  const AnsiString saved = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(current.Win()));
+  GamePath = "";
+
+  ApplyProfile("p", false, true);
+  const bool restored = RestoreBackupFile("set\\a.ltx.bak");
+
+  SetCurrentDir(saved);
+  EXPECT_FALSE(restored);
+  EXPECT_FALSE(current.Exists("a.ltx"));
+  EXPECT_EQ(current.Read("cfg/b.ltx"), "[s]\r\nk=0\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(current.Native()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(root.Exists("Backup/" + FormatBackupTime()));
+}

@@ -348,3 +348,45 @@ TEST_F(GameFile, KeyPastTheKeyListOfALongSectionIsPresent) {
   EXPECT_EQ(read.Value, "new");
   EXPECT_TRUE(ui.asks.empty());
 }
+
+// A value read to be stored in an entry and written back later comes whole
+// and as written, so writing it back changes nothing.
+TEST_F(GameFile, WholeReaderKeepsLongValuesAndQuotes) {
+  const std::string longValue = "\"" + std::string(2998, 'a') + "\"";
+  game.Write("w.ltx", "[wpn]\r\nlong =  " + longValue + "  \r\nq='x'\r\nKey=old\r\n");
+  struct Case {
+    const char* key;
+    std::string expected;
+  };
+  const Case cases[] = {{"LONG", longValue}, {"q", "'x'"}, {"key", "old"}, {"nokey", ""}};
+  for (const auto& c : cases) {
+    TQuelmorParam p = Entry("w.ltx", "wpn", c.key, "stale");
+    ReadWholeParamFromGameFile(p);
+    EXPECT_EQ(p.Value, c.expected) << c.key;
+  }
+  TQuelmorParam longOne = Entry("w.ltx", "wpn", "long");
+  ReadWholeParamFromGameFile(longOne);
+  ASSERT_EQ(longOne.Value.size(), 3000u);
+  bool skip = false, ask = false;
+  ASSERT_TRUE(WriteParamToGameFile(longOne, skip, ask));
+  EXPECT_EQ(game.Read("w.ltx"), "[wpn]\r\nlong =" + longValue + "\r\nq='x'\r\nKey=old\r\n");
+
+  TQuelmorParam incomplete = Entry("w.ltx", "", "long", "kept");
+  ReadWholeParamFromGameFile(incomplete);
+  EXPECT_EQ(incomplete.Value, "kept");
+  // Without a gamedata folder the path is relative: nothing is read from the current folder.
+  TQuelmorParam relative = Entry("w.ltx", "wpn", "long", "kept");
+  relative.FullPath = "w.ltx";
+  ReadWholeParamFromGameFile(relative);
+  EXPECT_EQ(relative.Value, "kept");
+}
+
+// A key behind what a key list buffer holds is deleted all the same.
+TEST_F(GameFile, KeyBehindTheListBufferIsDeleted) {
+  std::string text = "[a]\r\n";
+  for (int i = 0; i < 3000; ++i) text += "key_number_" + std::to_string(i) + "=1\r\n";
+  game.Write("big.ltx", text + "last=1\r\n");
+  int answer = 10;
+  DeleteFromGameFile(Entry("big.ltx", "a", "last"), dkParam, answer);
+  EXPECT_EQ(game.Read("big.ltx"), text);
+}

@@ -266,6 +266,10 @@ TEST_F(StoreNames, CountsEntries) {
   root.Write(Group("empty"), "");
   root.Write(Group("two"), "; comment\r\n[Param_1]\r\nName=a\r\n[Param_2]\r\nName=b\r\n");
   root.Write(Group("foreign"), "[Param_1]\r\nName=a\r\n[Other]\r\nX=1\r\n");
+  // Far more names than a section list buffer holds.
+  std::string big;
+  for (int i = 1; i <= 2000; ++i) big += "[Param_" + std::to_string(i) + "]\r\nName=n\r\n";
+  root.Write(Group("big"), big);
   struct Case {
     const char* name;
     bool favourites;
@@ -274,7 +278,7 @@ TEST_F(StoreNames, CountsEntries) {
   const Case cases[] = {
       {"", false, 0},       {"", true, 0},        {"missing", false, 0},   {"missing", true, 0},
       {"empty", false, -1}, {"normal", false, 3}, {"nogeneral", false, 2}, {"lowgeneral", false, 1},
-      {"empty", true, 0},   {"two", true, 2},     {"foreign", true, 2},
+      {"empty", true, 0},   {"two", true, 2},     {"foreign", true, 2},    {"big", true, 2000},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CountEntries(c.name, c.favourites), c.expected) << c.name << (c.favourites ? " group" : " profile");
