@@ -3,6 +3,7 @@
 #include "core/All_Dlg.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/StrUtils.h"
 
 namespace {
 
@@ -137,4 +138,32 @@ void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answe
     default:
       break;
   }
+}
+
+TLampStates GameFileLampStates(const AnsiString& FileName, const AnsiString& Section, const AnsiString& Key) {
+  TLampStates states;
+  const AnsiString file = Trim(FileName);
+  if (file.empty()) return states;
+  const AnsiString section = Trim(Section);
+  const AnsiString key = Trim(Key);
+  const AnsiString fullPath = GamePath + file;
+  const bool fileFound = GameFileNameIsSafe(file) && IsFullDrivePath(fullPath) && FileExists(fullPath);
+  states.File = fileFound ? lsFound : lsMissing;
+  if (section.empty()) return states;
+  if (!fileFound) {
+    states.Section = lsMissing;
+    states.Param = key.empty() ? lsEmpty : lsMissing;
+    return states;
+  }
+  TIniFile ini(fullPath);
+  // A present key implies a section with a key, so one look serves both lamps.
+  if (!key.empty() && ini.ValueExists(section, key)) {
+    states.Section = lsFound;
+    states.Param = lsFound;
+    return states;
+  }
+  const bool sectionFound = ini.SectionExists(section);
+  states.Section = sectionFound ? lsFound : lsMissing;
+  if (!key.empty()) states.Param = lsMissing;
+  return states;
 }

@@ -29,3 +29,22 @@ bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& A
 // Asks before deleting unless Answer already holds an answer for all (9, 10);
 // Answer keeps the last answer for the caller's batch, which starts with 7.
 void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer);
+
+// The state of one existence lamp: the index of its picture in the lamp list.
+enum TLampState : int {
+  lsEmpty = 0,    // the field is blank, or the field above it is
+  lsMissing = 1,  // not found, or the file or section above it is missing
+  lsFound = 2,
+};
+struct TLampStates {
+  TLampState File = lsEmpty;
+  TLampState Section = lsEmpty;
+  TLampState Param = lsEmpty;
+};
+
+// The lamps of an info panel for its file, section and key texts (each
+// trimmed), tested against the game file below GamePath as the writer would
+// reach it: a name the writer refuses, or a path that is no full drive path,
+// is a missing file. A section counts only with a key; a key is never tested
+// without a section. Reads only.
+TLampStates GameFileLampStates(const AnsiString& FileName, const AnsiString& Section, const AnsiString& Key);

@@ -121,6 +121,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   BuildProfilesMenus();
   BuildSearchMenus();
   BuildBackupMenu();
+  ConnectLampEdits();
   SetupStyledLists();
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {

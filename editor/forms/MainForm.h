@@ -343,6 +343,15 @@ class TForm1 : public QWidget {
   void ReloadFileCombo(const AnsiString& NameToSelect, QComboBox* Combo);
   void FitLampHeights(bool Favourites);
   void ResetLamps(bool Favourites);
+  // The existence lamps of a panel (True: favourites) from its three edits.
+  void UpdateLamps(bool Favourites);
+  // Change handlers of the info panels' file, section and parameter edits.
+  void LabeledEdit5Change();
+  void LabeledEdit6Change();
+  void LabeledEdit7Change();
+  void LabeledEdit3Change();
+  void LabeledEdit1Change();
+  void LabeledEdit2Change();
 
   // The styled lists: one row-drawing routine for all eight, and the
   // settings-tab commands that open the list style dialog for one of them.
@@ -369,6 +378,7 @@ class TForm1 : public QWidget {
 
  private:
   void CreateImageLists();
+  void ConnectLampEdits();
   void BuildFavouritesTab();
   void BuildProfilesTab();
   void BuildSearchTab();

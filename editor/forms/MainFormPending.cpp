@@ -5,5 +5,3 @@
 #include "forms/MainForm.h"
 
 void TForm1::ReloadFileCombo(const AnsiString&, QComboBox*) {}
-void TForm1::FitLampHeights(bool) {}
-void TForm1::ResetLamps(bool) {}
