@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CaseRules.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/Paths.h"
 #include "platform/StrUtils.h"
 
 namespace {
@@ -107,36 +111,63 @@ int AppendNumber(const TStringList& Sections, int Entries) {
   return std::max(Entries, HighestEntryNumber(Sections)) + 1;
 }
 
-// Appends or writes the favourite into a loaded group file, template
-// applied; the number used.
-int PutIzbr(TMemIniFile& File, const TIzbr& Izbr) {
+// The number a favourite is written under: Index, or the append number.
+int IzbrNumber(const TMemIniFile& File, int Index) {
+  if (Index != 0) return Index;
+  TStringList sections;
+  File.ReadSections(sections);
+  return AppendNumber(sections, sections.Count());
+}
+
+// The same for a profile entry; AddGeneral tells that the file has no
+// section yet and first gets "General", the entry then being 1.
+int ProfParNumber(const TMemIniFile& File, int Index, bool& AddGeneral) {
+  TStringList sections;
+  File.ReadSections(sections);
+  AddGeneral = sections.Count() == 0;
+  if (AddGeneral) return 1;
+  return Index != 0 ? Index : AppendNumber(sections, ProfileEntries(sections));
+}
+
+// Writes the favourite's keys with the template applied.
+void PutIzbrAt(TMemIniFile& File, int Index, const TIzbr& Izbr) {
   const TQuelmorParam& param = Izbr.QuelmorParam;
-  int index = Izbr.Index;
-  if (index == 0) {
-    TStringList sections;
-    File.ReadSections(sections);
-    index = AppendNumber(sections, sections.Count());
-  }
   TStringList help;
   if (Izbr.Help) help.Assign(*Izbr.Help);
   ApplyParamTemplateToLines(help, param);
-  PutIzbrKeys(File, index, Izbr, ApplyParamTemplate(Izbr.Name, param), LinesToHexStream(help));
-  return index;
+  PutIzbrKeys(File, Index, Izbr, ApplyParamTemplate(Izbr.Name, param), LinesToHexStream(help));
 }
 
-// The same for a profile entry; a file without sections first gets "General".
-int PutProfPar(TMemIniFile& File, const TProfPar& ProfPar) {
-  TStringList sections;
-  File.ReadSections(sections);
-  int index = ProfPar.Index;
-  if (sections.Count() == 0) {
-    File.WriteBool(kGeneral, "Safe", true);
-    index = 1;
-  } else if (index == 0) {
-    index = AppendNumber(sections, ProfileEntries(sections));
-  }
-  PutProfParKeys(File, index, ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam));
-  return index;
+void PutProfParAt(TMemIniFile& File, int Index, bool AddGeneral, const TProfPar& ProfPar) {
+  if (AddGeneral) File.WriteBool(kGeneral, "Safe", true);
+  PutProfParKeys(File, Index, ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam));
+}
+
+// Which file a Windows-form path leads to: an existing one by identity, a
+// missing one by its folder and its name, which the case-insensitive lookup
+// will match once the first write has created it.
+struct TFileKey {
+  bool Exists = false;
+  TFileIdentity Id;
+  std::string Folder;
+  AnsiString Name;
+};
+
+TFileKey FileKeyOf(const AnsiString& Path) {
+  TFileKey key;
+  key.Exists = GetFileIdentity(Path, key.Id);
+  if (key.Exists) return key;
+  const std::string native = ToNativePath(Path);
+  const std::size_t slash = native.rfind('/');
+  key.Folder = slash == std::string::npos ? std::string() : native.substr(0, slash);
+  key.Name = Utf8ToAnsi(slash == std::string::npos ? native : native.substr(slash + 1));
+  return key;
+}
+
+bool SameFileKey(const TFileKey& A, const TFileKey& B) {
+  if (A.Exists != B.Exists) return false;
+  if (A.Exists) return A.Id == B.Id;
+  return A.Folder == B.Folder && SameText(A.Name, B.Name);
 }
 
 // Writes a read entry back into the file it came from; nothing when the file
@@ -254,7 +285,8 @@ AnsiString ProfTargetFileName(const TProfPar& ProfPar) {
 void WriteIzbr(TIzbr& Izbr) {
   if (!IzbrIsComplete(Izbr)) return;
   TMemIniFile file(IzbrTargetFileName(Izbr));
-  const int index = PutIzbr(file, Izbr);
+  const int index = IzbrNumber(file, Izbr.Index);
+  PutIzbrAt(file, index, Izbr);
   file.UpdateFile();
   Izbr.Index = index;
 }
@@ -288,9 +320,104 @@ bool ReadIzbr(TIzbr& Izbr) {
 
 void WriteProfPar(TProfPar& ProfPar) {
   TMemIniFile file(ProfTargetFileName(ProfPar));
-  const int index = PutProfPar(file, ProfPar);
+  bool addGeneral = false;
+  const int index = ProfParNumber(file, ProfPar.Index, addGeneral);
+  PutProfParAt(file, index, addGeneral, ProfPar);
   file.UpdateFile();
   ProfPar.Index = index;
+}
+
+bool SameTargetFile(const AnsiString& A, const AnsiString& B) { return SameFileKey(FileKeyOf(A), FileKeyOf(B)); }
+
+struct TEntryBatch::Target {
+  Target(const AnsiString& FileName, TFileKey Key) : Key(std::move(Key)), File(FileName) {}
+
+  // What the next single write's load would make of the entry appended last:
+  // lines are trimmed on loading, so each value loses its blanks.
+  void Settle() {
+    if (Last.empty()) return;
+    TStringList lines;
+    File.ReadSectionValues(Last, lines);
+    for (const AnsiString& line : lines.Strings()) {
+      const std::size_t eq = line.find('=');
+      if (eq != AnsiString::npos)
+        File.WriteString(Last, line.substr(0, eq), Trim(std::string_view(line).substr(eq + 1)));
+    }
+    Last.clear();
+  }
+
+  // Appends through Put; an entry that cannot be written (a value with a line
+  // break) leaves the file in memory as it was, as a failed single write does.
+  template <typename Put>
+  void Append(int Index, bool AddedGeneral, Put put) {
+    Settle();
+    const AnsiString sec = EntrySectionName(Index);
+    try {
+      put();
+    } catch (...) {
+      File.EraseSection(sec);
+      if (AddedGeneral) File.EraseSection(kGeneral);
+      throw;
+    }
+    Last = sec;
+    Changed = true;
+  }
+
+  TFileKey Key;
+  TMemIniFile File;
+  AnsiString Last;  // section appended last, values as handed in
+  bool Changed = false;
+};
+
+TEntryBatch::TEntryBatch() = default;
+
+TEntryBatch::~TEntryBatch() {
+  try {
+    Flush();
+  } catch (...) {
+    // Reported only through Flush; here another error is usually on its way.
+  }
+}
+
+TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
+  TFileKey key = FileKeyOf(FileName);
+  for (const auto& t : targets_)
+    if (SameFileKey(t->Key, key)) return *t;
+  targets_.push_back(std::make_unique<Target>(FileName, std::move(key)));
+  return *targets_.back();
+}
+
+int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
+  if (!IzbrIsComplete(Izbr)) return 0;
+  Target& t = TargetFor(IzbrTargetFileName(Izbr));
+  const int index = IzbrNumber(t.File, 0);
+  t.Append(index, false, [&] { PutIzbrAt(t.File, index, Izbr); });
+  Izbr.Index = index;
+  return index;
+}
+
+int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
+  Target& t = TargetFor(ProfTargetFileName(ProfPar));
+  bool addGeneral = false;
+  const int index = ProfParNumber(t.File, 0, addGeneral);
+  t.Append(index, addGeneral, [&] { PutProfParAt(t.File, index, addGeneral, ProfPar); });
+  ProfPar.Index = index;
+  return index;
+}
+
+void TEntryBatch::Flush() {
+  std::vector<std::unique_ptr<Target>> targets = std::move(targets_);
+  targets_.clear();
+  std::exception_ptr first;
+  for (const auto& t : targets) {
+    if (!t->Changed) continue;
+    try {
+      t->File.UpdateFile();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar) {

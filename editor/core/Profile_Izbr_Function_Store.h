@@ -6,7 +6,9 @@
 // Whole-file writers load the file, change it in memory and write it anew
 // once at the end, so a failed write leaves the old file as it was.
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/ListViews.h"
 #include "core/StdFunct.h"
@@ -63,6 +65,48 @@ void WriteProfPar(TProfPar& ProfPar);
 bool ReadProfPar(TProfPar& ProfPar);
 // The same from a profile file loaded once for many reads.
 void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar);
+
+// True when the two Windows-form paths lead to one file: an existing file by
+// its identity (links and other letter case included), a missing one by its
+// folder and its name without regard to case, as the first write would
+// create it and the case-insensitive lookup then find it. Two existing
+// files whose names differ only in case stay two.
+bool SameTargetFile(const AnsiString& A, const AnsiString& B);
+
+// Appends many entries to group and profile files with one load and one
+// atomic write per target file. The files end up byte for byte as one
+// WriteIzbr / WriteProfPar per entry (Index 0) would leave them: the target
+// is found as the single writer finds it (IzbrTargetFileName /
+// ProfTargetFileName, SameTargetFile), numbers follow the same rule, and an
+// entry appended before another one into the same file reads as a reload
+// leaves it (values trimmed).
+//
+// Append* ignores the record's Index, writes back the number used and
+// returns it; an incomplete favourite is not appended (0, Index unchanged).
+// A target that exists but cannot be read raises EFOpenError from Append*.
+// Flush writes every target once, in the order they were first named; a
+// target whose write fails keeps its old bytes whole, the others are still
+// written, and the first error is rethrown once all were tried. After Flush
+// the batch is empty and may be used again. The destructor writes what is
+// left without reporting (so an exception in the middle of a batch leaves
+// the entries appended before it written, as single writes would); call
+// Flush to learn of failures.
+class TEntryBatch {
+ public:
+  TEntryBatch();
+  ~TEntryBatch();
+  TEntryBatch(const TEntryBatch&) = delete;
+  TEntryBatch& operator=(const TEntryBatch&) = delete;
+
+  int AppendIzbr(TIzbr& Izbr);
+  int AppendProfPar(TProfPar& ProfPar);
+  void Flush();
+
+ private:
+  struct Target;
+  Target& TargetFor(const AnsiString& FileName);
+  std::vector<std::unique_ptr<Target>> targets_;
+};
 
 // List is cleared and filled with the group names (Favourites) or profile
 // names found in their folder, in the folder's order.
