@@ -368,6 +368,22 @@ class TForm1 : public QWidget {
   // The backup tree shows the same copies as BackupList and looks like it.
   void BackTreeTakesBackupListLook();
 
+  // The backup tab. TabSheet6Show runs whenever the sheet becomes visible.
+  void TabSheet6Show();
+  void cbShowTreeClick();
+  void BackMenuPopup();
+  void N73Click();
+  void N75Click();
+  void N77Click();
+  void BackupListDblClick();
+  void BackTreeDblClick();
+  // How a node of BackTree is drawn; its background fills the whole row.
+  struct TBackNodeLook {
+    TColor Background;
+    TFont Font;
+  };
+  TBackNodeLook BackTreeCustomDrawItem(const QTreeWidgetItem* Node, bool Selected) const;
+
   // The processing state of each row of listParamProf, row r at r.
   std::vector<TProfState> ProfStates;
 
@@ -389,6 +405,8 @@ class TForm1 : public QWidget {
   void BuildProfilesMenus();
   void BuildSearchMenus();
   void BuildBackupMenu();
+  // BackTree anew from the rows of BackupList.
+  void FillBackTree();
   // The styled lists draw their rows through MyBoxDrawItem; the style buttons open their dialog.
   void SetupStyledLists();
   void RefreshTabPictures();
