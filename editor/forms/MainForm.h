@@ -25,6 +25,7 @@
 
 #include "forms/ListStyle.h"
 #include "forms/VclColor.h"
+#include "forms/VclFont.h"
 #include "platform/AnsiString.h"
 
 class TLabeledEdit;
@@ -103,6 +104,9 @@ std::vector<AnsiString> CommandLineParams(int argc, char** argv);
 bool LoadSkinImages(TImageList* list);
 // "MaskColor" of section "General" of the settings file; white when missing.
 TColor ReadMaskColor();
+// `Target` takes the font and colour of `Source` when that is an edit, a
+// labelled edit or a memo; any other control gives nothing.
+void CopyEditLook(const QWidget* Source, QLineEdit* Target);
 
 // How a profile entry is treated when its profile is applied; kept in the
 // profile file as the keys "Enabled" and "Remove".
@@ -383,6 +387,38 @@ class TForm1 : public QWidget {
     TFont Font;
   };
   TBackNodeLook BackTreeCustomDrawItem(const QTreeWidgetItem* Node, bool Selected) const;
+
+  // The settings tab: the folders, the external editor, and the colour and
+  // font panel, whose check boxes act on every change of their state.
+  void SpeedButton3Click();
+  void SpeedButton9Click();
+  void SpeedButton8Click();
+  void SpeedButton1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void CheckBox4Click();
+  void CheckBox5Click();
+  void CheckBox6Click();
+  void CheckBox9Click();
+  void CheckBox7Click();
+  void CheckBox11Click();
+  void CheckBox13Click();
+  void CheckBox14Click();
+  void CheckBox15Click();
+  void CheckBox16Click();
+  void SpeedButton6Click();
+  void SpeedButton7Click();
+  void SpeedButton10Click();
+  void SpeedButton11Click();
+  void SpeedButton12Click();
+  void SpeedButton13Click();
+  void SpeedButton14Click();
+  void Button7Click();
+  void Button6Click();
+  void SpeedButton5Click();
+  // Where the tab's one colour dialog and one font dialog open next.
+  TColor ColorDialogColor = 0;
+  TFont FontDialogFont;
 
   // The processing state of each row of listParamProf, row r at r.
   std::vector<TProfState> ProfStates;

@@ -1,12 +1,22 @@
 // The settings tab: folders, the colour and font panel, the list styles and
 // the backup options.
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <array>
 
+#include "core/StdFunct.h"
+#include "forms/Choosers.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
 #include "forms/QtAnsi.h"
+#include "forms/SettingsFile.h"
 #include "forms/VclLook.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+#include "platform/Paths.h"
+#include "platform/StrUtils.h"
 
 using namespace mainform;
 
@@ -211,4 +221,216 @@ void TForm1::BuildSettingsTab() {
   Image3->setGeometry(0, 0, 33, 33);
   Image3->setPixmap(QPixmap(QStringLiteral(":/forms/images/Placeholder.png")));
   Image3->hide();
+
+  connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
+  connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
+  // On every change of state, by the user or by a check-all button, and
+  // never when a box is set to the state it has.
+  const std::array<std::pair<QCheckBox*, void (TForm1::*)()>, 12> boxes{{
+      {CheckBox2, &TForm1::CheckBox2Click},
+      {CheckBox3, &TForm1::CheckBox3Click},
+      {CheckBox4, &TForm1::CheckBox4Click},
+      {CheckBox5, &TForm1::CheckBox5Click},
+      {CheckBox6, &TForm1::CheckBox6Click},
+      {CheckBox9, &TForm1::CheckBox9Click},
+      {CheckBox7, &TForm1::CheckBox7Click},
+      {CheckBox11, &TForm1::CheckBox11Click},
+      {CheckBox13, &TForm1::CheckBox13Click},
+      {CheckBox14, &TForm1::CheckBox14Click},
+      {CheckBox15, &TForm1::CheckBox15Click},
+      {CheckBox16, &TForm1::CheckBox16Click},
+  }};
+  for (const auto& [box, handler] : boxes) connect(box, &QCheckBox::toggled, this, handler);
+  connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
+  connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
+  connect(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
+  connect(SpeedButton11, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
+  connect(SpeedButton12, &QToolButton::clicked, this, &TForm1::SpeedButton12Click);
+  connect(SpeedButton13, &QToolButton::clicked, this, &TForm1::SpeedButton13Click);
+  connect(SpeedButton14, &QToolButton::clicked, this, &TForm1::SpeedButton14Click);
+  connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+}
+
+// ---------------------------------------------------------------------------
+// Folders and the external editor.
+
+namespace {
+
+QString NativeQ(const AnsiString& winPath) { return QString::fromStdString(ToNativePath(winPath)); }
+
+AnsiString FromNativeQ(const QString& native) { return FromNativePath(native.toStdString()); }
+
+// Qt's own folder browser, so that it behaves alike everywhere; the prompt
+// is its title. It opens in `current` when that folder exists (found in any
+// letter case and on a Wine drive), else in the home folder. On OK, the
+// chosen folder in Windows form with one trailing "\"; the path is kept as
+// the dialog gives it, links not resolved.
+bool BrowseForFolder(QWidget* parent, const char* prompt, const AnsiString& current, AnsiString& chosen) {
+  QFileDialog dialog(parent, Q(prompt));
+  dialog.setObjectName("FolderBrowser");
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setDirectory(DirectoryExists(current) ? NativeQ(current) : QDir::homePath());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList folders = dialog.selectedFiles();
+  if (folders.isEmpty()) return false;
+  chosen = IncludeTrailingBackslash(FromNativeQ(folders.first()));
+  return true;
+}
+
+// The favourites or profiles folder: on OK it becomes the folder and the
+// edit shows it relative to the program folder where it lies below it; the
+// list is refilled in any case.
+void ChooseStoreFolder(TForm1& form, const char* prompt, AnsiString& folder, QLineEdit* edit, QComboBox* list) {
+  AnsiString chosen;
+  if (BrowseForFolder(&form, prompt, folder, chosen)) {
+    folder = chosen;
+    edit->setText(ToQ(ShrinkAppPath(folder)));
+  }
+  form.ReloadFileCombo(FromQ(list->currentText()), list);
+}
+
+}  // namespace
+
+void TForm1::SpeedButton3Click() {
+  AnsiString chosen;
+  if (BrowseForFolder(this, "Выберите папку \"gamedata\"!", FromQ(Edit3->text()), chosen)) Edit3->setText(ToQ(chosen));
+  // Not tested here: the folder test runs at the next switch of tabs.
+  GamePath = FromQ(Edit3->text());
+}
+
+void TForm1::SpeedButton9Click() {
+  ChooseStoreFolder(*this, "Выберите папку для Избранного!", IzbrPath, Edit4, ComboBox2);
+}
+
+void TForm1::SpeedButton8Click() {
+  ChooseStoreFolder(*this, "Выберите папку для Профилей!", ProfPath, Edit5, ComboBox1);
+}
+
+void TForm1::SpeedButton1Click() {
+  QFileDialog dialog(this);
+  dialog.setObjectName("OpenDialog1");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  // Programs here carry no ".exe": the one filter line shows the files that
+  // can be run, and every folder to move through. Set after the file mode,
+  // which sets a filter of its own.
+  dialog.setNameFilter(QStringLiteral("*"));
+  dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  dialog.setDirectory(QStringLiteral("/usr/bin"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QStringList files = dialog.selectedFiles();
+  if (!files.isEmpty()) Edit1->setText(ToQ(FromNativeQ(files.first())));
+}
+
+// ---------------------------------------------------------------------------
+// The colour and font panel.
+
+void CopyEditLook(const QWidget* Source, QLineEdit* Target) {
+  // Labelled edits are line edits too.
+  if (!qobject_cast<const QLineEdit*>(Source) && !qobject_cast<const QPlainTextEdit*>(Source)) return;
+  SetControlFont(Target, ControlFont(Source));
+  SetControlColor(Target, ControlColor(Source));
+}
+
+namespace {
+
+// Each check box of the panel with the control it names, in the order the
+// check-all buttons visit them (not their order on screen).
+struct TLookBox {
+  QCheckBox* Box;
+  QWidget* Control;
+};
+
+std::array<TLookBox, 12> LookBoxes(const TForm1& f) {
+  return {{{f.CheckBox2, f.Memo4},
+           {f.CheckBox3, f.Memo1},
+           {f.CheckBox4, f.LabeledEdit5},
+           {f.CheckBox5, f.LabeledEdit6},
+           {f.CheckBox6, f.LabeledEdit7},
+           {f.CheckBox9, f.Memo3},
+           {f.CheckBox7, f.Memo2},
+           {f.CheckBox11, f.Memo5},
+           {f.CheckBox13, f.LabeledEdit3},
+           {f.CheckBox14, f.LabeledEdit1},
+           {f.CheckBox15, f.LabeledEdit2},
+           {f.CheckBox16, f.Memo6}}};
+}
+
+// Visit places of the groups.
+constexpr int kFirstFavourite = 0, kLastFavourite = 4, kFirstProfile = 7, kLastProfile = 11, kLast = 11;
+
+void ShowLookWhenChecked(TForm1& f, int visit) {
+  const TLookBox b = LookBoxes(f)[visit];
+  if (b.Box->isChecked()) CopyEditLook(b.Control, f.Edit2);
+}
+
+enum class TSetBox { Check, Uncheck, Invert };
+
+// Only a box whose state changes runs its action.
+void SetLookBoxes(TForm1& f, int first, int last, TSetBox how) {
+  const std::array<TLookBox, 12> boxes = LookBoxes(f);
+  for (int i = first; i <= last; ++i) {
+    QCheckBox* box = boxes[i].Box;
+    box->setChecked(how == TSetBox::Invert ? !box->isChecked() : how == TSetBox::Check);
+  }
+}
+
+}  // namespace
+
+void TForm1::CheckBox2Click() { ShowLookWhenChecked(*this, 0); }
+void TForm1::CheckBox3Click() { ShowLookWhenChecked(*this, 1); }
+void TForm1::CheckBox4Click() { ShowLookWhenChecked(*this, 2); }
+void TForm1::CheckBox5Click() { ShowLookWhenChecked(*this, 3); }
+void TForm1::CheckBox6Click() { ShowLookWhenChecked(*this, 4); }
+void TForm1::CheckBox9Click() { ShowLookWhenChecked(*this, 5); }
+void TForm1::CheckBox7Click() { ShowLookWhenChecked(*this, 6); }
+void TForm1::CheckBox11Click() { ShowLookWhenChecked(*this, 7); }
+void TForm1::CheckBox13Click() { ShowLookWhenChecked(*this, 8); }
+void TForm1::CheckBox14Click() { ShowLookWhenChecked(*this, 9); }
+void TForm1::CheckBox15Click() { ShowLookWhenChecked(*this, 10); }
+void TForm1::CheckBox16Click() { ShowLookWhenChecked(*this, 11); }
+
+void TForm1::SpeedButton6Click() { SetLookBoxes(*this, kFirstFavourite, kLastFavourite, TSetBox::Check); }
+void TForm1::SpeedButton7Click() { SetLookBoxes(*this, kFirstFavourite, kLastFavourite, TSetBox::Uncheck); }
+void TForm1::SpeedButton10Click() { SetLookBoxes(*this, kFirstProfile, kLastProfile, TSetBox::Check); }
+void TForm1::SpeedButton11Click() { SetLookBoxes(*this, kFirstProfile, kLastProfile, TSetBox::Uncheck); }
+void TForm1::SpeedButton12Click() { SetLookBoxes(*this, 0, kLast, TSetBox::Check); }
+void TForm1::SpeedButton13Click() { SetLookBoxes(*this, 0, kLast, TSetBox::Uncheck); }
+void TForm1::SpeedButton14Click() { SetLookBoxes(*this, 0, kLast, TSetBox::Invert); }
+
+void TForm1::Button7Click() {
+  TFont font = FontDialogFont;
+  if (!ChooseFont(this, "FontDialog1", font)) return;
+  FontDialogFont = font;
+  for (const TLookBox& b : LookBoxes(*this))
+    if (b.Box->isChecked()) SetControlFont(b.Control, font);
+  SetControlFont(Edit2, font);
+  FitLampHeights(true);
+  FitLampHeights(false);
+}
+
+void TForm1::Button6Click() {
+  TColor color = ColorDialogColor;
+  if (!ChooseColor(this, "ColorDialog1", color)) return;
+  ColorDialogColor = color;
+  for (const TLookBox& b : LookBoxes(*this))
+    if (b.Box->isChecked()) SetControlColor(b.Control, color);
+  SetControlColor(Edit2, color);
+}
+
+void TForm1::SpeedButton5Click() {
+  // The dialog keeps the mask colour as its last one, also on Cancel.
+  ColorDialogColor = Shape1->BrushColor();
+  TColor color = ColorDialogColor;
+  if (!ChooseColor(this, "ColorDialog1", color)) return;
+  ColorDialogColor = color;
+  Shape1->SetBrushColor(color);
+  // At once, the one key; the skin bitmaps take it from the next start.
+  TIniFile(SettingsFileName()).WriteInteger("General", "MaskColor", color);
 }

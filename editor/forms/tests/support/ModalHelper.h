@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -24,6 +25,11 @@ void PressKeyWhenModal(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier
 
 // Sends a key press and release to a widget.
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+
+// A left click at `at` (the target's coordinates) sent through the
+// application object, as the user's click goes, so that an exception it
+// raises reaches the application's error box.
+void SendClick(QWidget* target, const QPointF& at);
 
 // Lets pending events run for about `ms` milliseconds.
 void PumpEvents(int ms = 0);
