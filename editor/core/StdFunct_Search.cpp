@@ -31,11 +31,11 @@ class VisitedFolders {
 template <class Visit>
 void WalkFolders(const AnsiString& BaseDir, const Visit& visit) {
   struct Pending {
-    TFolder folder;
+    TResolvedFolder folder;
     AnsiString relative;
   };
   VisitedFolders visited;
-  TFolder base(BaseDir);
+  TResolvedFolder base(BaseDir);
   TFileIdentity baseId;
   visited.FirstVisit(base.Identity(baseId) ? std::optional(baseId) : std::nullopt);
   std::deque<Pending> queue;
@@ -105,7 +105,7 @@ void FindFilesInDirs(const TStringList& Dirs, const TStringList& Masks, TStringL
   if (buckets.Empty()) return;
   for (const AnsiString& folder : Dirs.Strings()) {
     const AnsiString relFolder = folder.size() > BaseDir.size() ? folder.substr(BaseDir.size()) : AnsiString();
-    buckets.Match(relFolder, TFolder(folder).Entries());
+    buckets.Match(relFolder, TResolvedFolder(folder).Entries());
   }
   buckets.AppendTo(Found);
 }

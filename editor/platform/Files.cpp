@@ -234,19 +234,19 @@ std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view 
   return ReadFolder(NativeFolder(winFolder), true, [mask](const AnsiString& name) { return MatchesMask(name, mask); });
 }
 
-TFolder::TFolder(std::string_view winFolder) : native_(NativeFolder(winFolder)) {}
+TResolvedFolder::TResolvedFolder(std::string_view winFolder) : native_(NativeFolder(winFolder)) {}
 
-TFolder TFolder::Sub(const TSearchRec& entry) const {
-  TFolder sub;
+TResolvedFolder TResolvedFolder::Sub(const TSearchRec& entry) const {
+  TResolvedFolder sub;
   sub.native_ = native_ + entry.NativeName + '/';
   return sub;
 }
 
-std::vector<TSearchRec> TFolder::Entries() const {
+std::vector<TSearchRec> TResolvedFolder::Entries() const {
   return ReadFolder(native_, false, [](const AnsiString&) { return true; });
 }
 
-bool TFolder::Identity(TFileIdentity& id) const { return NativeIdentity(native_, id); }
+bool TResolvedFolder::Identity(TFileIdentity& id) const { return NativeIdentity(native_, id); }
 
 namespace {
 

@@ -63,11 +63,11 @@ std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view 
 
 // A folder found once by its Windows path; the folders below it are reached
 // through the names read from it, so walking a tree resolves no path again.
-class TFolder {
+class TResolvedFolder {
  public:
-  explicit TFolder(std::string_view winFolder);
+  explicit TResolvedFolder(std::string_view winFolder);
   // The folder an entry read from this one names.
-  TFolder Sub(const TSearchRec& entry) const;
+  TResolvedFolder Sub(const TSearchRec& entry) const;
   // Every entry in ListFolder's order; empty when the folder cannot be listed.
   // Only folders, links and entries the listing gives no type for are looked
   // at, so sizes stay 0.
@@ -75,7 +75,7 @@ class TFolder {
   bool Identity(TFileIdentity& id) const;  // false when it cannot be found
 
  private:
-  TFolder() = default;
+  TResolvedFolder() = default;
   std::string native_;  // ends in '/'
 };
 // '*' and '?' matched case-insensitively; "*.*" matches every name.

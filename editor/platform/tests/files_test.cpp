@@ -199,7 +199,7 @@ TEST(Files, ListingsComeInWindowsOrder) {
 
   // The walk of a tree lists the same way and reaches each folder by the name
   // read, even where the code page cannot spell it.
-  TFolder folder(dir.Win());
+  TResolvedFolder folder(dir.Win());
   std::vector<AnsiString> below;
   for (const auto& r : folder.Entries()) {
     EXPECT_EQ(r.Size, 0) << r.Name;
@@ -212,10 +212,10 @@ TEST(Files, ListingsComeInWindowsOrder) {
   EXPECT_EQ(below, (std::vector<AnsiString>{"?\\.", "?\\..", "?\\y", "??\\.", "??\\..", "??\\x"}));
   TFileIdentity viaName, viaFolder;
   ASSERT_TRUE(GetFileIdentity(dir.Win() + "A", viaName));
-  ASSERT_TRUE(TFolder(dir.Win() + "a\\").Identity(viaFolder));
+  ASSERT_TRUE(TResolvedFolder(dir.Win() + "a\\").Identity(viaFolder));
   EXPECT_EQ(viaName, viaFolder);
-  EXPECT_TRUE(TFolder(dir.Win() + "missing\\").Entries().empty());
-  EXPECT_FALSE(TFolder(dir.Win() + "missing\\").Identity(viaFolder));
+  EXPECT_TRUE(TResolvedFolder(dir.Win() + "missing\\").Entries().empty());
+  EXPECT_FALSE(TResolvedFolder(dir.Win() + "missing\\").Identity(viaFolder));
 }
 
 TEST(Files, WholeFileWriteReplacesAtOnce) {
