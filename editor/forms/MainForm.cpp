@@ -86,8 +86,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setObjectName("Form1");
   setWindowTitle(TessquillApplication::Title());
   setFont(VclWindowFont());
-  setMinimumSize(640, 480);
   setGeometry(313, 169, 640, 480);
+  // The minimum holds for the outer size, frame included.
+  KeepOuterMinimumSize(this, QSize(640, 480));
 
   CreateImageLists();
 

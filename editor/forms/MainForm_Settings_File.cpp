@@ -201,8 +201,9 @@ void TForm1::LoadSettings() {
     const int top = ini.ReadInteger("Window", "Top", 10);
     const int h = ini.ReadInteger("Window", "Height", 460);
     const int w = ini.ReadInteger("Window", "Width", 610);
-    move(left, top);
     resize(w, h);  // never below the window's minimum size
+    // The corner written is the frame's, so it is the frame's again.
+    MoveFrameTo(this, QPoint(left, top));
   }
 
   BackTreeTakesBackupListLook();

@@ -1,5 +1,6 @@
 #include "forms/Process.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -101,11 +102,29 @@ void TForm7::FormClose() {
 
 void TForm7::Button1Click() { ContinueWork = false; }
 
-void TForm7::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) {
-    PlaceAtMainFormCentre(this);
+void TForm7::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    // Under a modal window (the extended search, a dialog) a window of its
+    // own would take no clicks, and Cancel would be dead: it becomes that
+    // window's window-modal child for this showing.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && !isAncestorOf(modal)) {
+      const Qt::WindowFlags flags = windowFlags();
+      setParent(modal, flags);
+      setWindowModality(Qt::WindowModal);
+    }
     FormShow();
   }
+  QDialog::setVisible(visible);
+  if (!visible && parentWidget()) {
+    const Qt::WindowFlags flags = windowFlags();
+    setParent(nullptr, flags);
+    setWindowModality(Qt::NonModal);
+  }
+}
+
+void TForm7::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) PlaceAtMainFormCentre(this);
   QDialog::showEvent(event);
 }
 

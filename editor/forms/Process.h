@@ -34,7 +34,9 @@ class TGauge : public QWidget {
 
 // The progress window of the long operations. Shown without being modal;
 // "Отмена" (also Enter and Esc) only clears ContinueWork, and the operation
-// closes the window once it sees that.
+// closes the window once it sees that. Shown while a modal window is open,
+// it is that window's window-modal child until it closes, so that it takes
+// clicks and that window does not.
 class TForm7 : public QDialog {
   Q_OBJECT
  public:
@@ -46,6 +48,8 @@ class TForm7 : public QDialog {
   void FormShow();
   void FormClose();
   void Button1Click();
+
+  void setVisible(bool visible) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

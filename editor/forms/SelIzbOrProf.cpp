@@ -1,5 +1,7 @@
 #include "forms/SelIzbOrProf.h"
 
+#include <QShowEvent>
+
 #include "forms/QtAnsi.h"
 
 TForm10* Form10 = nullptr;
@@ -24,15 +26,10 @@ TForm10::TForm10(QWidget* parent) : TVclDialog(parent, "Form10", TVclBorder::Siz
 
 void TForm10::showEvent(QShowEvent* event) {
   TVclDialog::showEvent(event);
-  // The frame's size is known only once the window system has framed the
-  // window; then the client area is set so that the outer size is as designed.
-  if (!outerSizeSet_) {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (!frame.isNull()) {
-      resize(kOuterSize - frame);
-      outerSizeSet_ = true;
-      PlaceAtMainFormCentre(this);  // centred again at the size it now has
-    }
+  // The designed size is the outer one; later openings keep what the user made of it.
+  if (!outerSizeSet_ && !event->spontaneous()) {
+    outerSizeSet_ = true;
+    PlaceAtMainFormCentre(this, kOuterSize);
   }
 }
 

@@ -11,7 +11,10 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <optional>
 
 #include "forms/Application.h"
 #include "forms/MainForm.h"
@@ -41,23 +44,186 @@ QFont VclFont(const QString& family, int sizePt, unsigned styleBits) {
 
 QFont VclWindowFont() { return VclFont(QStringLiteral("MS Sans Serif"), 8); }
 
-void PlaceAtMainFormCentre(QWidget* window) {
+namespace {
+
+// The frame that the window system has put around a window, if it has.
+std::optional<QMargins> KnownFrame(const QWidget* w) {
+  if (!w || !w->isWindow()) return std::nullopt;
+  QMargins m;
+  if (const QWindow* handle = w->windowHandle()) {
+    m = handle->frameMargins();
+  } else {
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    m = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                 frame.bottom() - client.bottom());
+  }
+  if (m.isNull()) return std::nullopt;
+  return m;
+}
+
+bool FixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
+
+// The last frame seen around a fixed-size and around a sizeable window: a
+// window system frames windows of one kind alike.
+std::optional<QMargins> lastFrame[2];
+
+}  // namespace
+
+QMargins WindowFrameMargins(const QWidget* window) {
+  if (auto own = KnownFrame(window)) {
+    lastFrame[FixedSize(window)] = *own;
+    return *own;
+  }
+  if (window && lastFrame[FixedSize(window)]) return *lastFrame[FixedSize(window)];
+  if (auto main = KnownFrame(Form1)) return *main;
+  return {};
+}
+
+namespace {
+
+// The frame of a window that opens is known only once the window system has
+// framed it; the window was placed by an estimate, so it is placed again
+// should the real frame differ. One of these lives on a window per opening.
+class TPlaceAgainWhenFramed : public QObject {
+ public:
+  static constexpr const char* kName = "PlaceAgainWhenFramed";
+  TPlaceAgainWhenFramed(QWidget* window, QMargins estimate, QSize outerSize)
+      : QObject(window), window_(window), estimate_(estimate), outerSize_(outerSize) {
+    setObjectName(kName);
+    window->installEventFilter(this);
+    // Framing need not move or resize the client area, so no event need
+    // tell of it: the frame is looked for a while after the window opened.
+    auto* poll = new QTimer(this);
+    poll->setInterval(15);
+    connect(poll, &QTimer::timeout, this, [this] {
+      if (++polls_ > 200)
+        Finish();
+      else
+        Check();
+    });
+    poll->start();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+        Check();
+        break;
+      case QEvent::Hide:
+        Finish();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ public:
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    window_->removeEventFilter(this);
+    deleteLater();
+  }
+
+ private:
+  void Check() {
+    if (done_ || !window_->isVisible()) return;
+    const auto real = KnownFrame(window_);
+    if (!real) return;            // not framed yet
+    WindowFrameMargins(window_);  // remembered for the next window of its kind
+    Finish();
+    if (*real != estimate_) Place(window_, *real, outerSize_);
+  }
+
+ public:
+  static void Place(QWidget* window, QMargins frame, QSize outerSize) {
+    const QSize client = outerSize.isValid() ? outerSize.shrunkBy(frame) : window->size();
+    const QSize outer = client.grownBy(frame);
+    QScreen* screen = Form1 ? Form1->screen() : window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect around = Form1 && Form1 != window ? Form1->frameGeometry() : area;
+    int x = around.left() + (around.width() - outer.width()) / 2;
+    int y = around.top() + (around.height() - outer.height()) / 2;
+    // Never above or left of the screen, where the title bar could not be reached.
+    if (!area.isNull()) {
+      x = std::max(x, area.left());
+      y = std::max(y, area.top());
+    }
+    // The client area's place, which the window system keeps whatever the
+    // frame turns out to be.
+    window->setGeometry(QRect(QPoint(x + frame.left(), y + frame.top()), client));
+  }
+
+ private:
+  QWidget* window_;
+  QMargins estimate_;
+  QSize outerSize_;
+  int polls_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void MoveFrameTo(QWidget* window, QPoint corner) {
+  // A shown window may not be framed yet: the window system then places the
+  // frame's corner itself. A window not yet shown keeps the corner until it
+  // knows its frame.
+  QWindow* handle = window->windowHandle();
+  if (handle && window->isVisible() && !KnownFrame(window))
+    handle->setFramePosition(corner);
+  else
+    window->move(corner);
+}
+
+void PlaceAtMainFormCentre(QWidget* window, QSize outerSize) {
   // The native window is about to be made anyway; made now, it can tell
   // its frame where the window system knows that before mapping.
   if (!window->testAttribute(Qt::WA_WState_Created)) window->winId();
-  const QSize size = window->frameGeometry().size();
-  QScreen* screen = Form1 ? Form1->screen() : window->screen();
-  const QRect area = screen ? screen->availableGeometry() : QRect();
-  const QRect around = Form1 ? Form1->frameGeometry() : area;
-  int x = around.left() + (around.width() - size.width()) / 2;
-  int y = around.top() + (around.height() - size.height()) / 2;
-  // Never above or left of the screen, where the title bar could not be reached.
-  if (!area.isNull()) {
-    x = std::max(x, area.left());
-    y = std::max(y, area.top());
+  // A placement still waiting for the frame gives way to this one.
+  for (QObject* pending : window->findChildren<QObject*>(TPlaceAgainWhenFramed::kName, Qt::FindDirectChildrenOnly)) {
+    pending->setObjectName(QString());
+    static_cast<TPlaceAgainWhenFramed*>(pending)->Finish();
   }
-  window->move(x, y);
+  const QMargins frame = WindowFrameMargins(window);
+  TPlaceAgainWhenFramed::Place(window, frame, outerSize);
+  new TPlaceAgainWhenFramed(window, frame, outerSize);
 }
+
+namespace {
+
+// Keeps a window's client minimum at its outer minimum less the frame,
+// which is known only once the window system has framed the window.
+class TOuterMinimum : public QObject {
+ public:
+  TOuterMinimum(QWidget* window, QSize outerMinimum) : QObject(window), window_(window), minimum_(outerMinimum) {
+    window->installEventFilter(this);
+    Apply();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) Apply();
+    return false;
+  }
+
+ private:
+  void Apply() {
+    const QMargins frame = WindowFrameMargins(window_);
+    const QSize client = minimum_.shrunkBy(frame);
+    if (window_->minimumSize() != client) window_->setMinimumSize(client);
+  }
+  QWidget* window_;
+  QSize minimum_;
+};
+
+}  // namespace
+
+void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum) { new TOuterMinimum(window, outerMinimum); }
 
 void ShowPlainMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, TessquillApplication::Title(), text, QMessageBox::Ok,

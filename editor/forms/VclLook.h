@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -40,8 +41,23 @@ QFont VclWindowFont();
 
 // Where a window goes when it opens: its outer frame centred on the main
 // window's outer frame (the screen when there is no main window), kept
-// inside the screen's available area.
-void PlaceAtMainFormCentre(QWidget* window);
+// inside the screen's available area. With `outerSize` the window is also
+// sized so that its frame has that size. A window that the window system has
+// not framed yet is placed by the frame that the main window has, and placed
+// again once its own frame is known, should that differ.
+void PlaceAtMainFormCentre(QWidget* window, QSize outerSize = {});
+
+// Puts a window's outer corner (its frame's, not its client area's) at
+// `corner`, also before the window system has framed it.
+void MoveFrameTo(QWidget* window, QPoint corner);
+
+// A window never smaller than `outerMinimum` with its frame included.
+void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum);
+
+// The frame around a window (title bar and borders): its own once the
+// window system has framed it, else the main window's (drawn by the same
+// window system), else none.
+QMargins WindowFrameMargins(const QWidget* window);
 
 // The plain message box with an OK button (the program's title as caption).
 void ShowPlainMessage(const QString& text);

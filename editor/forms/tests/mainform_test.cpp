@@ -307,8 +307,9 @@ class MainFormResize : public testing::Test {
 
 TEST_F(MainFormResize, TheWindowIsNeverSmallerThanItsMinimum) {
   ShrinkTo(500, 300);
-  EXPECT_EQ(form_.width(), 640);
-  EXPECT_EQ(form_.height(), 480);
+  // Frame included.
+  EXPECT_EQ(form_.frameGeometry().size(), QSize(640, 480));
+  EXPECT_LT(form_.width(), 640);
 }
 
 TEST_F(MainFormResize, AnInfoPanelSqueezedToItsMinimumGetsItsWidthBack) {

@@ -225,7 +225,7 @@ TEST_F(SettingsFile, AFirstRunTakesTheDefaultsAndTheExitWritesEveryKeyInOrder) {
     EXPECT_EQ(ControlColor(Control(*form, name)), 0xFFFFFF);
   }
   EXPECT_EQ(form->pos(), QPoint(10, 10));
-  EXPECT_EQ(form->size(), QSize(640, 480));
+  EXPECT_EQ(form->frameGeometry().size(), QSize(640, 480));
 
   ASSERT_TRUE(form->close());
   form.reset();
@@ -338,7 +338,9 @@ TEST_F(SettingsFile, AWindowIsNeverPlacedSmallerThanItsMinimum) {
   Put("[Window]\r\nLeft=-20\r\nTop=30\r\nHeight=100\r\nWidth=900\r\n");
   auto form = Start();
   EXPECT_EQ(form->pos(), QPoint(-20, 30));
-  EXPECT_EQ(form->size(), QSize(900, 480));
+  // The stored width is the client area's; the minimum is the outer size.
+  EXPECT_EQ(form->width(), 900);
+  EXPECT_EQ(form->frameGeometry().height(), 480);
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
