@@ -111,7 +111,12 @@ int FormsUi::SelectNameDlg(const AnsiString& caption, const AnsiString& labelTex
   return result;
 }
 
-void FormsUi::ShowMessage(const AnsiString& text) { ShowPlainMessage(ToQ(text)); }
+// Core's multi-line messages break lines with LF CR; the box shows each as one break.
+void FormsUi::ShowMessage(const AnsiString& text) {
+  QString shown = ToQ(text);
+  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  ShowPlainMessage(shown);
+}
 
 void FormsUi::ProcessMessages() { QCoreApplication::processEvents(); }
 

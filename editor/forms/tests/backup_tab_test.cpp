@@ -227,8 +227,9 @@ TEST_F(BackupTabGui, ASetAndOneOfItsCopiesSelectedAreDeletedOnceThenTheTabIsScan
   watch.start(5);
   const QStringList modals = ModalsDuring([] { Form1->N77Click(); });
   EXPECT_EQ(modals, QStringList({Q("ask:Удаление..."),
-                                 Q("message:Удаленные Файлы:\n\ra.bak; b.bak; \n\r\n\rНеудаленные файлы: \n\r")}));
-  // The summary comes first, the scan after it.
+                                 Q("message:Удаленные Файлы:\na.bak; b.bak; \n\nНеудаленные файлы: \n")}));
+  // The box shows each LF CR of the summary as one break. The summary comes
+  // first, the scan after it.
   EXPECT_EQ(listDuringSummary, QStringList({"s\\a.bak", "s\\sub\\b.bak", "t\\c.bak"}));
   EXPECT_EQ(TreeText(), "t{c.bak}");
   EXPECT_EQ(ListRows(), QStringList({"t\\c.bak"}));
