@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -196,6 +198,92 @@ TEST_F(MemIniFileTest, AnExistingFileThatCannotBeReadRaises) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"Z:\\proc\\self\\mem\". " + SysErrorMessage(EIO));
   }
+}
+
+TEST_F(MemIniFileTest, AUtf8MarkIsPassedOverAndWrittenAgain) {
+  dir.Write("p.prof", "\xEF\xBB\xBF[General]\r\nSafe=1\r\nDesc=d\r\n[Param_1]\r\nName=a\r\n");
+  TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("General", "Safe", ""), "1") << "the first section is no longer lost";
+  ini.WriteString("Param_2", "Name", "b");
+  ini.UpdateFile();
+  EXPECT_EQ(Bytes(),
+            "\xEF\xBB\xBF[General]\r\nSafe=1\r\nDesc=d\r\n\r\n[Param_1]\r\nName=a\r\n\r\n[Param_2]\r\nName=b\r\n\r\n");
+  dir.Write("p.prof", "[a]\r\nk=1\r\n");
+  TMemIniFile plain(Path());
+  plain.UpdateFile();
+  EXPECT_EQ(Bytes(), "[a]\r\nk=1\r\n\r\n") << "no mark where there was none";
+}
+
+TEST_F(MemIniFileTest, NamesThatLoadingWouldNotFindAgainAreRefused) {
+  struct Case {
+    const char* what;
+    AnsiString section, key;
+    bool refused;
+  } cases[] = {
+      {"plain", "Param_1", "Name", false},
+      {"section holding ']'", "a]b", "k", true},
+      {"key beginning with ';'", "s", ";k", true},
+      {"key beginning with '['", "s", "[k", true},
+      {"key holding '='", "s", "k=j", true},
+      {"section with a blank at its end", "s ", "k", true},
+      {"key with a blank at its start", "s", " k", true},
+      {"blanks inside names", "a b", "c d", false},
+      {"empty key", "s", "", false},
+  };
+  for (const auto& c : cases) {
+    dir.Write("p.prof", "[s]\r\nx=1\r\n");
+    TMemIniFile ini(Path());
+    bool refused = false;
+    try {
+      ini.WriteString(c.section, c.key, "v");
+    } catch (const EIniFileException& e) {
+      refused = true;
+      EXPECT_EQ(e.Message(), "Unable to write to " + Path()) << c.what;
+    }
+    EXPECT_EQ(refused, c.refused) << c.what;
+    ini.UpdateFile();
+    const TMemIniFile again(Path());
+    EXPECT_EQ(again.ReadString(c.section, c.key, "<def>"), refused ? "<def>" : "v") << c.what;
+    EXPECT_EQ(again.ReadString("s", "x", ""), "1") << c.what;
+  }
+}
+
+TEST_F(MemIniFileTest, TheSectionIndexFollowsAddsErasesAndRenames) {
+  // Loaded duplicates: the first counts, and once it is erased the next one.
+  dir.Write("p.prof", Ansi("[Ж]\r\nk=1\r\n[a]\r\nk=2\r\n[ж]\r\nk=3\r\n"));
+  TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString(Ansi("ж"), "k", ""), "1");
+  ini.EraseSection(Ansi("ж"));
+  EXPECT_EQ(ini.ReadString(Ansi("Ж"), "k", ""), "3");
+  ini.EraseSection(Ansi("Ж"));
+  EXPECT_FALSE(ini.SectionExists(Ansi("ж")));
+  ini.WriteString(Ansi("Ж"), "k", "4");
+  EXPECT_EQ(ini.ReadString(Ansi("ж"), "k", ""), "4");
+  EXPECT_TRUE(ini.RenameSection("A", "B"));
+  EXPECT_FALSE(ini.SectionExists("a"));
+  EXPECT_EQ(ini.ReadString("b", "k", ""), "2");
+  EXPECT_TRUE(ini.RenameSection("b", Ansi("ж")));
+  EXPECT_EQ(ini.ReadString(Ansi("Ж"), "k", ""), "2") << "merged into the existing section";
+  TStringList names;
+  ini.ReadSections(names);
+  EXPECT_EQ(Lines(names), (std::vector<AnsiString>{Ansi("Ж")}));
+}
+
+TEST_F(MemIniFileTest, TwentyThousandAppendedEntriesAreFast) {
+  const auto start = std::chrono::steady_clock::now();
+  TMemIniFile ini(Path());
+  for (int i = 1; i <= 20000; ++i) {
+    const AnsiString s = "Param_" + std::to_string(i);
+    ini.WriteString(s, "Name", "n");
+    ini.WriteString(s, "FileName", "config\\weapons\\w_ak74.ltx");
+    ini.WriteString(s, "FileSection", "wpn_ak74");
+    ini.WriteString(s, "FileParam", "hit_power");
+  }
+  ini.UpdateFile();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(TMemIniFile(Path()).ReadString("Param_20000", "FileParam", ""), "hit_power");
+  // Linear scans took about 10 s here; the index takes well under one.
+  EXPECT_LT(seconds, 3.0);
 }
 
 }  // namespace
