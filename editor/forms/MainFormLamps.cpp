@@ -62,9 +62,8 @@ void TForm1::UpdateLamps(bool Favourites) {
 }
 
 void TForm1::ResetLamps(bool Favourites) {
-  for (QLabel* lamp : Favourites ? std::initializer_list<QLabel*>{iLampF, iLampS, IlampP}
-                                 : std::initializer_list<QLabel*>{iLampPF, iLampPS, iLampPP})
-    lamp->setPixmap(ilLamp->Pixmap(lsEmpty));
+  QLabel* const lamps[] = {Favourites ? iLampF : iLampPF, Favourites ? iLampS : iLampPS, Favourites ? IlampP : iLampPP};
+  for (QLabel* lamp : lamps) lamp->setPixmap(ilLamp->Pixmap(lsEmpty));
 }
 
 void TForm1::FitLampHeights(bool Favourites) {

@@ -1037,6 +1037,89 @@ void Player::WmfDib(const Rec& r, const char* dib, MfRect target, MfPoint src, M
 MfPoint P16(const U_POINT16& p) { return {double(p.x), double(p.y)}; }
 MfRect R16(const U_RECT16& r) { return {double(r.left), double(r.top), double(r.right), double(r.bottom)}; }
 
+// libuemf's WMF getters trust the counts inside a record: every extent they
+// read is checked against the record's size here first.
+void CheckWmfExtent(const Rec& r, unsigned type) {
+  std::size_t need = 6;
+  auto u16 = [&](std::size_t off) { return std::size_t(r.U16(off)); };
+  switch (type) {
+    case U_WMR_SAVEDC:
+      break;
+    case U_WMR_SETBKMODE:
+    case U_WMR_SETPOLYFILLMODE:
+    case U_WMR_SETTEXTALIGN:
+    case U_WMR_RESTOREDC:
+    case U_WMR_SELECTOBJECT:
+    case U_WMR_DELETEOBJECT:
+      need += 2;
+      break;
+    case U_WMR_SETWINDOWORG:
+    case U_WMR_SETWINDOWEXT:
+    case U_WMR_OFFSETWINDOWORG:
+    case U_WMR_SETBKCOLOR:
+    case U_WMR_SETTEXTCOLOR:
+    case U_WMR_MOVETO:
+    case U_WMR_LINETO:
+      need += 4;
+      break;
+    case U_WMR_SCALEWINDOWEXT:
+    case U_WMR_RECTANGLE:
+    case U_WMR_ELLIPSE:
+    case U_WMR_CREATEBRUSHINDIRECT:
+      need += 8;
+      break;
+    case U_WMR_CREATEPENINDIRECT:
+      need += 10;
+      break;
+    case U_WMR_ROUNDRECT:
+      need += 12;
+      break;
+    case U_WMR_ARC:
+    case U_WMR_PIE:
+    case U_WMR_CHORD:
+      need += 16;
+      break;
+    case U_WMR_CREATEFONTINDIRECT:
+      need += 18;
+      break;
+    case U_WMR_POLYGON:
+    case U_WMR_POLYLINE:
+      need += 2 + 4 * u16(6);
+      break;
+    case U_WMR_POLYPOLYGON: {
+      const std::size_t polys = u16(6);
+      r.At(8, polys * 2);
+      std::size_t points = 0;
+      for (std::size_t i = 0; i < polys; ++i) points += u16(8 + i * 2);
+      need += 2 + polys * 2 + points * 4;
+      break;
+    }
+    case U_WMR_TEXTOUT:
+      need += 2 + ((u16(6) + 1) & ~std::size_t(1)) + 4;
+      break;
+    case U_WMR_EXTTEXTOUT: {
+      const std::size_t opts = u16(12);
+      need += 8 + ((opts & (U_ETO_OPAQUE | U_ETO_CLIPPED)) ? 8 : 0) + u16(10);
+      break;
+    }
+    case U_WMR_STRETCHDIB:
+      need += 22 + 40;
+      break;
+    case U_WMR_DIBSTRETCHBLT:
+      need += 20 + 40;
+      break;
+    case U_WMR_DIBBITBLT:
+      need += 16 + 40;
+      break;
+    case U_WMR_SETDIBTODEV:
+      need += 18 + 40;
+      break;
+    default:
+      return;  // not read
+  }
+  r.At(0, need);
+}
+
 void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
   (void)limit;
   const unsigned type = std::uint8_t(rec[4]);
@@ -1056,6 +1139,7 @@ void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
     for (std::size_t i = 0; i < n; ++i) pts[i] = r.Point16(at + i * 4);
     return pts;
   };
+  CheckWmfExtent(r, type);
   switch (type) {
     case U_WMR_SETWINDOWORG:
       need(U_WMRSETWINDOWORG_get(rec, &p1));
@@ -1312,6 +1396,7 @@ std::optional<MfPoint> FirstWindowExt(const char* data, std::size_t size, std::s
     const unsigned type = std::uint8_t(rec[4]);
     if (type == U_WMR_EOF) return std::nullopt;
     if (type == U_WMR_SETWINDOWEXT) {
+      if (n < 10) return std::nullopt;
       U_POINT16 ext{};
       if (U_WMRSETWINDOWEXT_get(rec, &ext) <= 0) return std::nullopt;
       return MfPoint{double(ext.x), double(ext.y)};
