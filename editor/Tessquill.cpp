@@ -22,7 +22,11 @@ int main(int argc, char** argv) {
     TForm1::Headless = true;
   }
   ChooseOffscreenWithoutDisplay();
-  TessquillApplication app(argc, argv);
+  // Qt sees none of the arguments: they are the editor's own, and one that
+  // Qt took for an option of its own ("-platform" ...) would end the run.
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("Tessquill"), nullptr};
+  TessquillApplication app(qtArgc, qtArgv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/forms/images/Tessquill48.png")));
   CreateForms();
   Form1->show();

@@ -31,9 +31,9 @@ QFont DialogFont() {
   return font;
 }
 
-QRect DialogRect(const QFont& font, int x, int y, int w, int h) {
-  const QSize pos = TProgressDlg::DialogUnitsToPixels(font, QSize(x, y));
-  const QSize size = TProgressDlg::DialogUnitsToPixels(font, QSize(w, h));
+QRect DialogRect(int x, int y, int w, int h) {
+  const QSize pos = TProgressDlg::DialogUnitsToPixels(QSize(x, y));
+  const QSize size = TProgressDlg::DialogUnitsToPixels(QSize(w, h));
   return QRect(QPoint(pos.width(), pos.height()), size);
 }
 
@@ -51,13 +51,12 @@ void OnGui(F f, Qt::ConnectionType type) {
 
 }  // namespace
 
-QSize TProgressDlg::DialogUnitsToPixels(const QFont& font, QSize units) {
-  // The base units of a dialog font: the average width of the Latin letters
-  // and the character height.
-  const QFontMetrics fm(font);
-  const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int baseX = (letters / 26 + 1) / 2;
-  const int baseY = fm.height();
+QSize TProgressDlg::DialogUnitsToPixels(QSize units) {
+  // The base units of "MS Shell Dlg" 8 pt on Windows at 96 dpi. The face
+  // that stands in for it here has other measures (a line of 12 pixels),
+  // which would make the dialog shorter than it was laid out.
+  constexpr int baseX = 6;
+  constexpr int baseY = 13;
   return QSize(MulDiv(units.width(), baseX, 4), MulDiv(units.height(), baseY, 8));
 }
 
@@ -68,17 +67,17 @@ TProgressDlg::TProgressDlg()
   setWindowTitle("Extracting Files...");
   const QFont font = DialogFont();
   setFont(font);
-  setFixedSize(DialogUnitsToPixels(font, QSize(186, 50)));
+  setFixedSize(DialogUnitsToPixels(QSize(186, 50)));
 
   // Cancel first: it is also first in the tab order.
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("2");
-  cancel_->setGeometry(DialogRect(font, 68, 29, 50, 14));
+  cancel_->setGeometry(DialogRect(68, 29, 50, 14));
   connect(cancel_, &QPushButton::clicked, this, &TProgressDlg::reject);
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName("1000");
-  bar_->setGeometry(DialogRect(font, 7, 7, 172, 14));
+  bar_->setGeometry(DialogRect(7, 7, 172, 14));
   bar_->setRange(0, 100);
   bar_->setValue(0);
   bar_->setTextVisible(false);

@@ -22,8 +22,9 @@ class TProgressDlg : public QDialog {
   void InitDialog();
   void SetPos(int Percent);
 
-  // Dialog units of the dialog's font to pixels.
-  static QSize DialogUnitsToPixels(const QFont& font, QSize units);
+  // Dialog units of the dialog's font to pixels, at the base units that
+  // font has on Windows at 96 dpi (6 by 13).
+  static QSize DialogUnitsToPixels(QSize units);
 
  protected:
   void reject() override;  // the Cancel button and Esc: the dialog stays open

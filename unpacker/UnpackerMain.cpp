@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +139,11 @@ int UnpackerMain(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("unpacker"), nullptr};
   QApplication app(qtArgc, qtArgv);
+  // The file and folder choosers in Russian, as on a Russian system.
+  QTranslator qtTranslation;
+  if (qtTranslation.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtTranslation);
   if (HeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunUnpacker(args, false);
   QApplication::setStyle("Fusion");
   QApplication::setWindowIcon(ProgramIcon());

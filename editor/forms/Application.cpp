@@ -1,6 +1,9 @@
 #include "forms/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdlib>
 
 #include "forms/QtAnsi.h"
@@ -9,6 +12,12 @@
 TessquillApplication::TessquillApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setStyle("Fusion");
   setApplicationName(Title());
+  // Qt's own dialogs (font, colour, file and folder choosers) speak the
+  // interface's language; without the translation files they stay English.
+  auto* translator = new QTranslator(this);
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(translator);
 }
 
 QString TessquillApplication::Title() { return QStringLiteral("Q.U.E.L.M.O.R. - Gamedata editor"); }

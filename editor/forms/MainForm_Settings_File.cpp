@@ -100,6 +100,15 @@ std::array<QWidget*, 12> FontSectionControls(const TForm1& f) {
 
 AnsiString NameOf(const QWidget* control) { return FromQ(control->objectName()); }
 
+// A folder as read from the file, with the final "\" that a hand edit may
+// have dropped: every file name is appended to it ("cfg\g.ltx" must not
+// land in a sibling "gamedatacfg\"). Nothing stays nothing.
+AnsiString FolderRead(TIniFile& ini, const char* key, const AnsiString& def) {
+  AnsiString folder = ini.ReadString("General", key, def);
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
 }  // namespace
 
 void TForm1::SaveSettings() {
@@ -149,15 +158,15 @@ void TForm1::SaveSettings() {
 void TForm1::LoadSettings() {
   TIniFile ini(SettingsFileName());
 
-  GamePath = ini.ReadString("General", "Path", "");
+  GamePath = FolderRead(ini, "Path", "");
   Edit3->setText(ToQ(GamePath));
   setWindowTitle(windowTitle() + QStringLiteral(" v ") + ToQ(ini.ReadString("General", "Ver", "")));
   Edit1->setText(ToQ(ini.ReadString("General", "EditiorPath", "")));
   Shape1->SetBrushColor(ini.ReadInteger("General", "MaskColor", 0xFFFFFF));
-  const AnsiString izbr = ini.ReadString("General", "IzbrPath", ShrinkAppPath(IzbrPath));
+  const AnsiString izbr = FolderRead(ini, "IzbrPath", ShrinkAppPath(IzbrPath));
   Edit4->setText(ToQ(izbr));
   IzbrPath = ExpandAppPath(izbr);
-  const AnsiString prof = ini.ReadString("General", "ProfPath", ShrinkAppPath(ProfPath));
+  const AnsiString prof = FolderRead(ini, "ProfPath", ShrinkAppPath(ProfPath));
   Edit5->setText(ToQ(prof));
   ProfPath = ExpandAppPath(prof);
   cbBackSearch->setChecked(ini.ReadBool("General", "BackSearch", true));

@@ -127,6 +127,18 @@ TEST_F(EditorProfileRun, AProfileAndSlashQApplyTheProfileWriteTheSettingsAndEnd)
   EXPECT_NE(settings.find("Path=" + WinPath(game_)), std::string::npos) << settings;
 }
 
+// Arguments past the third are the editor's too: Qt takes none of them for
+// an option of its own (a "-platform" that cannot start would end the run).
+TEST_F(EditorProfileRun, QtTakesNoneOfTheArguments) {
+  for (const char* args : {"'/p' /q -platform xcb", "/p /q -platform", "/p /q -style Windows -reverse"}) {
+    Write(GameFile(), "[weapon]\r\nammo = 10\r\n");
+    const TRun run = RunOffscreen(args, 30);
+    EXPECT_TRUE(run.ended) << args;
+    EXPECT_EQ(run.code, 0) << args << "\n" << run.err;
+    EXPECT_EQ(Ammo(), "2p") << args;
+  }
+}
+
 TEST_F(EditorProfileRun, SlashBInEitherPlaceAndAnyCaseBacksUpFirst) {
   for (const char* args : {"/p /b /q", "/p /q /b", "/P /B /Q", "/p /Q /b"}) {
     Write(GameFile(), "[weapon]\r\nammo = 10\r\n");

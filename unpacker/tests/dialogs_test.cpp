@@ -95,10 +95,12 @@ TEST_F(Dialogs, ProgressDialogLooksAsDialog101AndOpensCentredOnTop) {
   EXPECT_EQ(cancel->text(), "Cancel");
   EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget() : cancel, cancel);
 
-  // 186 by 50 dialog units of an 8-point face: about 280 by 80 pixels, fixed.
+  // 186 by 50 dialog units at base units of 6 by 13, fixed; the controls
+  // converted alike.
   EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
-  EXPECT_NEAR(dlg->width(), 279, 40);
-  EXPECT_NEAR(dlg->height(), 81, 15);
+  EXPECT_EQ(dlg->size(), QSize(279, 81));
+  EXPECT_EQ(bar->geometry(), QRect(11, 11, 258, 23));
+  EXPECT_EQ(cancel->geometry(), QRect(102, 47, 75, 23));
   // The button sits in the middle (68 + 50 + 68 = 186), the bar has equal
   // margins (7 + 172 + 7) and both are 14 units high.
   EXPECT_NEAR(cancel->geometry().center().x() * 2, dlg->width(), 2);

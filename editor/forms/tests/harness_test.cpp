@@ -34,6 +34,34 @@ TEST(GuiHarness, PressesAKeyInAModalDialog) {
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }
 
+// Clicks and keys through the window system meet Qt's modality: a window
+// under a modal one takes none of them, the modal one does.
+TEST(GuiHarness, ClicksAndKeysThroughTheWindowSystemSeeModality) {
+  QWidget behind;
+  auto* behindButton = new QPushButton("Behind", &behind);
+  int behindClicks = 0;
+  QObject::connect(behindButton, &QPushButton::clicked, [&] { ++behindClicks; });
+  behind.show();
+  PumpEvents(10);
+  ClickThroughWindowSystem(behindButton);
+  EXPECT_EQ(behindClicks, 1) << "nothing modal yet";
+
+  QDialog dialog;
+  auto* ok = new QPushButton("Ok", &dialog);
+  ok->setObjectName("Ok");
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] { dialog.done(5); });
+  WhenModalOpens([&](QWidget*) {
+    ClickThroughWindowSystem(behindButton);
+    PressKeyThroughWindowSystem(behindButton, Qt::Key_Space);
+    ClickThroughWindowSystem(ok);
+  });
+  EXPECT_EQ(dialog.exec(), 5);
+  EXPECT_EQ(behindClicks, 1);
+
+  WhenModalOpens([&](QWidget*) { PressKeyThroughWindowSystem(ok, Qt::Key_Escape); });
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
 // An exception that nobody caught is shown with its text, and the event loop
 // goes on to the next event.
 TEST(ApplicationObject, ShowsAnUncaughtExceptionAndGoesOn) {

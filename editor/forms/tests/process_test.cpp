@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWindow>
 
 #include "ModalHelper.h"
@@ -159,3 +161,51 @@ TEST_F(ProgressWindow, AQuestionDuringAnOperationOpensAboveIt) {
   Ui().ProgressClose();
   EXPECT_FALSE(askOnTop());
 }
+
+namespace {
+
+// Under a modal window (the extended search runs its operation from one)
+// the progress window is that window's window-modal child: its Cancel takes
+// clicks, the modal window beneath does not, and closing gives the window
+// its own place again.
+TEST_F(ProgressWindow, UnderAModalWindowItsCancelTakesClicks) {
+  QDialog modal;
+  modal.setObjectName("Modal");
+  auto* behind = new QPushButton("x", &modal);
+  int behindClicks = 0;
+  QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+  bool childWhileUp = false;
+  bool windowModal = false;
+  WhenModalOpens([&](QWidget* opened) {
+    ASSERT_EQ(opened, &modal);
+    ContinueWork = true;
+    Ui().ProgressShow();
+    PumpEvents(10);
+    childWhileUp = Form7->parentWidget() == &modal && Form7->isWindow();
+    windowModal = Form7->windowModality() == Qt::WindowModal;
+    ClickThroughWindowSystem(behind);
+    ClickThroughWindowSystem(Form7->Button1);
+    EXPECT_FALSE(ContinueWork) << "Cancel took the click";
+    EXPECT_TRUE(Form7->isVisible()) << "the operation closes it, not Cancel";
+    Ui().ProgressClose();
+    ClickThroughWindowSystem(behind);
+    modal.done(3);
+  });
+  EXPECT_EQ(modal.exec(), 3);
+  EXPECT_TRUE(childWhileUp);
+  EXPECT_TRUE(windowModal);
+  EXPECT_EQ(behindClicks, 1) << "blocked only while the progress window was up";
+  EXPECT_EQ(Form7->parentWidget(), nullptr);
+  EXPECT_EQ(Form7->windowModality(), Qt::NonModal);
+  EXPECT_TRUE(Form1->PageControl1->isEnabled());
+
+  // Without a modal window it stays a window of its own.
+  Ui().ProgressShow();
+  EXPECT_EQ(Form7->parentWidget(), nullptr);
+  ContinueWork = true;
+  ClickThroughWindowSystem(Form7->Button1);
+  EXPECT_FALSE(ContinueWork);
+  Ui().ProgressClose();
+}
+
+}  // namespace

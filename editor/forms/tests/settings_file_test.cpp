@@ -324,6 +324,36 @@ TEST_F(SettingsFile, TheMaskColourIsReadFromTheSameFile) {
   EXPECT_EQ(ReadMaskColor(), 0xFFFFFF);
 }
 
+// A folder edited by hand without its final "\" gets it back on reading,
+// so that the names appended to it stay inside it.
+TEST_F(SettingsFile, FoldersReadEndInABackslash) {
+  struct {
+    QByteArray stored;
+    AnsiString game;
+    AnsiString izbr;
+    AnsiString prof;
+  } cases[] = {
+      {"Path=Z:\\g\\gamedata\r\nIzbrPath=Z:\\fav\r\nProfPath=My\\Prof\r\n", "Z:\\g\\gamedata\\", "Z:\\fav\\",
+       "My\\Prof\\"},
+      {"Path=Z:\\g\\gamedata\\\r\nIzbrPath=Z:\\fav\\\r\nProfPath=My\\Prof\\\r\n", "Z:\\g\\gamedata\\", "Z:\\fav\\",
+       "My\\Prof\\"},
+      {"Path=\r\n", "", "Pages\\", "Profiles\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.toStdString());
+    Put("[General]\r\n" + c.stored);
+    IzbrPath = folder_ + "Pages\\";
+    ProfPath = folder_ + "Profiles\\";
+    auto form = Start();
+    EXPECT_EQ(GamePath, c.game);
+    EXPECT_EQ(form->Edit3->text(), ToQ(c.game));
+    EXPECT_EQ(form->Edit4->text(), ToQ(c.izbr));
+    EXPECT_EQ(IzbrPath, ExpandAppPath(c.izbr));
+    EXPECT_EQ(form->Edit5->text(), ToQ(c.prof));
+    EXPECT_EQ(ProfPath, ExpandAppPath(c.prof));
+  }
+}
+
 TEST_F(SettingsFile, AMaximizedWindowRestoresToItsDesignedPlace) {
   Put("[Window]\r\nLeft=5\r\nTop=6\r\nHeight=900\r\nWidth=1000\r\nMaximized=1\r\n");
   auto form = Start();

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 QWidget* CurrentModal() {
@@ -75,6 +77,19 @@ void PressKeyWhenModal(int key, Qt::KeyboardModifiers modifiers, int timeoutMs) 
         SendKey(target, key, modifiers);
       },
       timeoutMs);
+}
+
+void ClickThroughWindowSystem(QWidget* target, QPoint at) {
+  QWindow* window = target->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << target->objectName().toStdString() << " has no native window";
+  if (at == QPoint(-1, -1)) at = target->rect().center();
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, target->mapTo(target->window(), at));
+}
+
+void PressKeyThroughWindowSystem(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+  QWindow* window = target->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << target->objectName().toStdString() << " has no native window";
+  QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
 }
 
 void PumpEvents(int ms) {

@@ -31,5 +31,12 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 // raises reaches the application's error box.
 void SendClick(QWidget* target, const QPointF& at);
 
+// A left click on `target` (at its centre, or at `at` in its coordinates)
+// and a key press and release in the window holding `target`, delivered as
+// the window system delivers them: to the native window, through Qt's
+// modality rules, so that a window blocked by a modal one takes neither.
+void ClickThroughWindowSystem(QWidget* target, QPoint at = QPoint(-1, -1));
+void PressKeyThroughWindowSystem(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // Lets pending events run for about `ms` milliseconds.
 void PumpEvents(int ms = 0);
