@@ -69,12 +69,35 @@ uint64_t FoldedHash(uint64_t seed, std::string_view name) {
     for (int c = 0; c < 256; ++c) t[c] = CpUpperChar(static_cast<unsigned char>(c));
     return t;
   }();
-  uint64_t h = 1469598103934665603ull ^ (seed * 0x9E3779B97F4A7C15ull);
-  for (const char c : name) {
-    h ^= fold[static_cast<unsigned char>(c)];
-    h *= 1099511628211ull;
+  // Eight bytes at a time: plain ASCII (the usual name) is folded by clearing
+  // bit 5 of each byte, which joins more than the letters but never parts
+  // equal names; other bytes go through the code page's table.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (seed * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+  const auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0x9FB21C651E98DF25ull;
+    h ^= h >> 29;
+  };
+  size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    if ((w & 0x8080808080808080ull) == 0) {
+      w &= ~0x2020202020202020ull;
+    } else {
+      w = 0;
+      for (int j = 7; j >= 0; --j) w = (w << 8) | fold[static_cast<unsigned char>(name[i + j])];
+    }
+    mix(w);
   }
-  return h;
+  if (i < name.size()) {
+    uint64_t w = 0;
+    for (size_t j = name.size(); j-- > i;) w = (w << 8) | fold[static_cast<unsigned char>(name[j])];
+    mix(w & ~0x2020202020202020ull);
+  }
+  // The index takes the low bits: every byte must reach them.
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
 }
 
 // An open-addressing index of the first entry of each name; `same(i)` tells
@@ -84,27 +107,38 @@ class FirstIndex {
   void Reserve(size_t count) {
     size_t size = 16;
     while (size < count * 2) size *= 2;
-    slots_.assign(size, 0);
+    slots_.assign(size, Slot{});
   }
   template <typename Same>
   std::optional<size_t> Find(uint64_t hash, Same same) const {
     for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == 0) return std::nullopt;
-      if (same(slots_[i] - 1)) return slots_[i] - 1;
+      if (slots_[i].entry == 0) return std::nullopt;
+      if (slots_[i].hash == Tag(hash) && same(slots_[i].entry - 1)) return slots_[i].entry - 1;
     }
+  }
+  // The entry of the name already there, or nothing once `entry` is in.
+  template <typename Same>
+  std::optional<size_t> FindOrInsert(uint64_t hash, size_t entry, Same same) {
+    size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].hash == Tag(hash) && same(slots_[i].entry - 1)) return slots_[i].entry - 1;
+    slots_[i] = {Tag(hash), static_cast<uint32_t>(entry + 1)};
+    return std::nullopt;
   }
   // False when an entry of the name is there already.
   template <typename Same>
   bool Insert(uint64_t hash, size_t entry, Same same) {
-    size_t i = hash & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (same(slots_[i] - 1)) return false;
-    slots_[i] = entry + 1;
-    return true;
+    return !FindOrInsert(hash, entry, same);
   }
 
  private:
-  std::vector<size_t> slots_;  // entry + 1; 0 is free
+  // The hash's high half, checked before the names are compared.
+  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // entry + 1; 0 is free (a file under 4 GiB has fewer entries)
+  };
+  std::vector<Slot> slots_;
 };
 
 // One line as both readers of private-profile text see it.
@@ -761,6 +795,7 @@ bool TIniScan::Scan(std::string bytes) {
   const char* p = bytes_.data();
   const auto at = [p](std::string_view v) { return static_cast<uint32_t>(v.data() - p); };
   const auto len = [](std::string_view v) { return static_cast<uint32_t>(v.size()); };
+  keys_.reserve(bytes_.size() / 40);
   bool skipping = true;  // before the first header, or in a section without a name
   WalkIniLines(
       bytes_, nullptr,
@@ -783,25 +818,21 @@ bool TIniScan::Scan(std::string bytes) {
     Section& s = sections_[i];
     const std::string_view name = Name(s);
     const auto first =
-        sections.Find(FoldedHash(~0ull, name), [&](size_t j) { return SameText(Name(sections_[j]), name); });
+        sections.FindOrInsert(FoldedHash(~0ull, name), i, [&](size_t j) { return SameText(Name(sections_[j]), name); });
     if (first) {
       s.firstKey = sections_[*first].firstKey;
       s.keyCount = sections_[*first].keyCount;
       continue;
     }
-    sections.Insert(FoldedHash(~0ull, name), i, [](size_t) { return false; });
     if (s.keyCount < 2) continue;
     keys.Reserve(s.keyCount);
     for (uint32_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
       Key& key = keys_[k];
       const std::string_view keyName = Name(key);
-      const uint64_t h = FoldedHash(0, keyName);
-      const auto same = [&](size_t j) { return SameText(Name(keys_[j]), keyName); };
-      if (const auto f = keys.Find(h, same)) {
+      if (const auto f = keys.FindOrInsert(FoldedHash(0, keyName), k,
+                                           [&](size_t j) { return SameText(Name(keys_[j]), keyName); })) {
         key.value = keys_[*f].value;
         key.valueLen = keys_[*f].valueLen;
-      } else {
-        keys.Insert(h, k, same);
       }
     }
   }
