@@ -7,3 +7,4 @@
 #include "core/Profile_Izbr_Function_Apply.h"
 #include "core/Profile_Izbr_Function_Backup.h"
 #include "core/Profile_Izbr_Function_Bulk.h"
+#include "core/Profile_Izbr_Function_Add.h"
