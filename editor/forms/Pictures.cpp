@@ -106,8 +106,9 @@ bool JpegBegin(JpegTarget* target, const jpeg_decompress_struct* cinfo) {
     }
     target->image.setColorTable(table);
   } else {
-    if (cinfo->output_components != 3) return false;
-    target->image = QImage(w, h, QImage::Format_RGB888);
+    // 24-bit colour, laid out as the pixmap wants it, so nothing is converted afterwards.
+    if (cinfo->output_components != 4) return false;
+    target->image = QImage(w, h, QImage::Format_RGB32);
   }
   return !target->image.isNull();
 }
@@ -143,7 +144,11 @@ bool RunJpeg(const unsigned char* data, unsigned long size, JpegTarget* target) 
     cinfo.desired_number_of_colors = 236;
   } else {
     // CMYK and YCCK cannot be given as RGB: the start fails.
-    cinfo.out_color_space = JCS_RGB;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    cinfo.out_color_space = JCS_EXT_BGRX;
+#else
+    cinfo.out_color_space = JCS_EXT_XRGB;
+#endif
   }
   jpeg_start_decompress(&cinfo);
   if (!JpegBegin(target, &cinfo)) {
