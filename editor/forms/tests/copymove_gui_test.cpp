@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "ModalHelper.h"
+#include "core/Profile_Izbr_Function.h"
+#include "core/StdFunct.h"
+#include "core/UserInterface.h"
+#include "forms/FormsUi.h"
+#include "forms/MainForm.h"
+#include "forms/Process.h"
+#include "forms/QtAnsi.h"
+#include "forms/SelIzbOrProf.h"
+#include "platform/IniFiles.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Moving favourites through the real choose-a-name box and progress window.
+class CopyMoveGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CreateForms(); }
+
+  void SetUp() override {
+    std::random_device rd;
+    do folder_ = fs::temp_directory_path() / ("tq_copymove_gui_" + std::to_string(rd()));
+    while (!fs::create_directory(folder_));
+    fs::create_directories(folder_ / "Pages");
+    fs::create_directories(folder_ / "gamedata");
+    saved_ = {IzbrPath, GamePath};
+    const AnsiString win = FromNativePath(folder_.string()) + "\\";
+    IzbrPath = win + "Pages\\";
+    GamePath = win + "gamedata\\";
+    TIniFile::ClearCache();
+  }
+  void TearDown() override {
+    if (Ui().ProgressShowing()) Ui().ProgressClose();
+    IzbrPath = saved_.first;
+    GamePath = saved_.second;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(folder_ / rel, std::ios::binary) << text;
+  }
+  std::string Read(const std::string& rel) {
+    std::ifstream in(folder_ / rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path folder_;
+  std::pair<AnsiString, AnsiString> saved_;
+};
+
+}  // namespace
+
+// "Отмена" clicked as the run starts: the click is handled at the first
+// row's pump, so no row is started, the source stays as it was, no new group
+// appears, and the window closes with the tabs given back.
+TEST_F(CopyMoveGui, CancelAsTheMoveStartsWritesAndDeletesNothing) {
+  std::string group;
+  for (int i = 1; i <= 3; ++i)
+    group += "[Param_" + std::to_string(i) + "]\r\nName=f" + std::to_string(i) +
+             "\r\nHelp=\r\nIcon=\r\nFileName=a.ltx\r\nFileSection=s\r\nFileParam=k\r\n\r\n";
+  Write("Pages/g.izbr", group);
+  Write("gamedata/a.ltx", "[s]\r\nk=1\r\n");
+  Form1->ComboBox2->clear();
+  Form1->ComboBox2->addItems({Q("g"), Q("h")});
+
+  QString caption, label, initial;
+  QStringList offered;
+  bool cancelClicked = false, tabsDisabledWhileUp = false;
+  // Waits for the progress window: the zero timer may fire while the box is
+  // still winding down, before the run has shown it.
+  std::function<void()> clickCancel = [&] {
+    if (!Form7->isVisible()) {
+      QTimer::singleShot(0, clickCancel);
+      return;
+    }
+    tabsDisabledWhileUp = !Form1->PageControl1->isEnabled();
+    ClickThroughWindowSystem(Form7->Button1);
+    cancelClicked = true;
+  };
+  WhenModalOpens([&](QWidget* modal) {
+    ASSERT_EQ(modal, Form10);
+    caption = Form10->windowTitle();
+    label = Form10->Label1->text();
+    initial = Form10->ComboBox1->currentText();
+    for (int i = 0; i < Form10->ComboBox1->count(); ++i) offered << Form10->ComboBox1->itemText(i);
+    Form10->ComboBox1->setEditText(Q("new"));
+    QTimer::singleShot(0, clickCancel);
+    ClickThroughWindowSystem(Form10->BitBtn2);
+  });
+
+  TListView list;
+  list.ControlName = "ListBox5";
+  list.Count = 3;
+  list.Selected.assign(3, true);
+  EXPECT_TRUE(CopyOrMoveIzbrToIzbr(false, true, list, "g"));
+
+  EXPECT_EQ(caption, Q("Перемещение..."));
+  EXPECT_EQ(label, Q("Выберите раздел:"));
+  EXPECT_EQ(initial, QString());
+  EXPECT_EQ(offered, (QStringList{Q("g"), Q("h")}));
+  EXPECT_TRUE(cancelClicked);
+  EXPECT_TRUE(tabsDisabledWhileUp);
+  EXPECT_FALSE(ContinueWork);
+  EXPECT_FALSE(fs::exists(folder_ / "Pages/new.izbr"));
+  EXPECT_EQ(Read("Pages/g.izbr"), group);
+  EXPECT_FALSE(Form10->isVisible());
+  EXPECT_FALSE(Form7->isVisible());
+  EXPECT_TRUE(Form1->PageControl1->isEnabled());
+  EXPECT_EQ(Ui().GaugePos(), 0);
+  EXPECT_EQ(Ui().GaugeMax(), 1000);
+}
