@@ -1,15 +1,22 @@
 // Extraction benchmark (not a test; run it from a release build):
-//   unpacker_bench [work folder]
+//   unpacker_bench [tmpfs folder [disk folder]]
 // Generates an archive of 2,000 files and about 300 MB, half stored and half
-// LZO1X, then times in one run: the unpacker binary extracting it, a plain
-// write of the same bytes into the same tree, and decoding the same streams
-// in memory; and reports the unpacker's peak memory against its largest
-// entry's two blocks.
+// LZO1X, with a scrambled and packed table, and times in one run, best of
+// three, in a tmpfs folder and then in a disk folder:
+//   - the unpacker binary extracting it (on disk followed by `sync -f`);
+//   - decoding alone: one pread and one lzo1x_decompress_safe per entry from
+//     the archive file, nothing written;
+//   - `cp -r` of the extracted tree (on disk followed by `sync -f`);
+// and prints the unpacker's time as ratios to the two, and its peak memory
+// (from /usr/bin/time -v where installed) next to its largest two entries'
+// blocks and its footprint without a table.
+#include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr int kRounds = 3;
+const char* const kTime = "/usr/bin/time";
+
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 struct Run {
@@ -34,55 +44,99 @@ struct Run {
   int status = -1;
 };
 
-Run RunUnpackerNow(const std::string& archive, const std::string& out) {
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    execl(UNPACKER_EXE, UNPACKER_EXE, archive.c_str(), out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+bool Succeeded(const Run& r) { return WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0; }
+
+// Runs the commands one after the other, each waited for, and times them
+// together; stops at the first that fails. The peak memory is the first
+// command's: its own, or that of the program it runs under /usr/bin/time -v.
+Run RunNow(const std::vector<std::vector<std::string>>& commands, const std::string& timeReport) {
   Run r;
-  struct rusage ru {};
-  wait4(pid, &r.status, 0, &ru);
+  const auto start = Clock::now();
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    std::vector<char*> argv;
+    for (const std::string& a : commands[c]) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    struct rusage ru {};
+    wait4(pid, &r.status, 0, &ru);
+    if (c == 0) r.peakKb = ru.ru_maxrss;
+    if (!Succeeded(r)) break;
+  }
   r.seconds = Seconds(start);
-  r.peakKb = ru.ru_maxrss;
+  if (!timeReport.empty()) {
+    std::ifstream in(timeReport);
+    const std::string key = "Maximum resident set size (kbytes):";
+    for (std::string line; std::getline(in, line);) {
+      const auto at = line.find(key);
+      if (at != std::string::npos) r.peakKb = std::stol(line.substr(at + key.size()));
+    }
+  }
   return r;
 }
 
 // A child forked at the start, while this process is still small, starts
-// the unpacker: a child's peak memory counts what it held before exec, so
-// forking from the benchmark itself would count the generated data.
-struct Launcher {
-  int toChild[2];
-  int fromChild[2];
+// every command: a child's peak memory counts what it held before exec, and
+// forking from the benchmark itself, which holds the generated data, would
+// also cost that copy's page tables in every timing.
+class Launcher {
+ public:
   void Start() {
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
+    if (pipe(toChild_) != 0 || pipe(fromChild_) != 0) std::exit(1);
     if (fork() == 0) {
       // Only the ends it uses, so that it ends when the benchmark does.
-      close(toChild[1]);
-      close(fromChild[0]);
-      char buf[4096];
+      close(toChild_[1]);
+      close(fromChild_[0]);
       for (;;) {
-        const ssize_t n = read(toChild[0], buf, sizeof buf - 1);
-        if (n <= 0) _exit(0);
-        buf[n] = '\0';
-        const std::string archive = buf;
-        const std::string out = buf + archive.size() + 1;
-        const Run r = RunUnpackerNow(archive, out);
-        if (write(fromChild[1], &r, sizeof r) != sizeof r) _exit(1);
+        std::string msg;
+        char c;
+        while (read(toChild_[0], &c, 1) == 1 && c != '\n') msg += c;
+        if (msg.empty()) _exit(0);
+        // Commands separated by '\x1e', arguments by '\x1f'; the last field the
+        // time report's path or empty.
+        std::vector<std::vector<std::string>> commands(1);
+        std::string field;
+        std::string report;
+        for (char ch : msg + '\x1e') {
+          if (ch == '\x1f' || ch == '\x1e') {
+            commands.back().push_back(field);
+            field.clear();
+            if (ch == '\x1e') commands.emplace_back();
+          } else {
+            field += ch;
+          }
+        }
+        commands.pop_back();
+        report = commands.back().front();
+        commands.pop_back();
+        const Run r = RunNow(commands, report);
+        if (write(fromChild_[1], &r, sizeof r) != sizeof r) _exit(1);
       }
     }
-    close(toChild[0]);
-    close(fromChild[1]);
+    close(toChild_[0]);
+    close(fromChild_[1]);
   }
-  Run Launch(const std::string& archive, const std::string& out) {
-    const std::string msg = archive + '\0' + out;
-    if (write(toChild[1], msg.data(), msg.size() + 1) != static_cast<ssize_t>(msg.size() + 1)) std::exit(1);
+
+  Run Launch(const std::vector<std::vector<std::string>>& commands, const std::string& timeReport = "") {
+    std::string msg;
+    for (const auto& cmd : commands) {
+      for (std::size_t i = 0; i < cmd.size(); ++i) msg += (i ? "\x1f" : "") + cmd[i];
+      msg += '\x1e';
+    }
+    msg += timeReport + '\n';
+    if (write(toChild_[1], msg.data(), msg.size()) != static_cast<ssize_t>(msg.size())) std::exit(1);
     Run r;
-    if (read(fromChild[0], &r, sizeof r) != sizeof r) std::exit(1);
+    if (read(fromChild_[0], &r, sizeof r) != sizeof r) std::exit(1);
     return r;
   }
+
+ private:
+  int toChild_[2];
+  int fromChild_[2];
 };
 
 std::string Text(std::mt19937& rng, std::size_t size) {
@@ -107,16 +161,60 @@ std::string Noise(std::mt19937& rng, std::size_t size) {
   return s;
 }
 
+std::string Native(const std::string& name) {
+  std::string rel = name;
+  for (char& c : rel) c = c == '\\' ? '/' : c;
+  return rel;
+}
+
+// Decoding alone, as the unpacker must at least: the data of every entry read
+// from the archive file with one pread, and packed data decoded.
+double DecodeAlone(const std::string& archivePath, const std::vector<packer::Entry>& entries) {
+  std::size_t largest = 0;
+  for (const auto& e : entries) largest = std::max<std::size_t>(largest, std::max(e.UnpackedSize, e.PackedSize));
+  std::vector<unsigned char> input(largest + 1);
+  std::vector<unsigned char> output(largest + 4096);
+  const int fd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::exit(1);
+  const auto start = Clock::now();
+  for (const auto& e : entries) {
+    unsigned char* into = e.PackedSize == e.UnpackedSize ? output.data() : input.data();
+    if (pread(fd, into, e.PackedSize, e.DataOffset) != static_cast<ssize_t>(e.PackedSize)) std::exit(1);
+    if (e.PackedSize == e.UnpackedSize) continue;
+    lzo_uint len = e.UnpackedSize;
+    if (lzo1x_decompress_safe(input.data(), e.PackedSize, output.data(), &len, nullptr) != LZO_E_OK) std::exit(1);
+  }
+  const double seconds = Seconds(start);
+  close(fd);
+  return seconds;
+}
+
+bool SameTree(const fs::path& root, const packer::ArchiveSpec& spec) {
+  for (const auto& f : spec.Files) {
+    std::ifstream in(root / Native(f.Name), std::ios::binary);
+    const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (got != f.Data) return false;
+  }
+  return true;
+}
+
+struct Place {
+  const char* what;
+  fs::path work;
+  bool sync;  // writes count once they are on the disk
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Launcher launcher;
   launcher.Start();
-  const fs::path work = argc > 1 ? argv[1] : "/tmp/unpacker-bench";
-  fs::remove_all(work);
-  fs::create_directories(work);
+  const std::vector<Place> places = {
+      {"tmpfs", argc > 1 ? argv[1] : "/dev/shm/unpacker-bench", false},
+      {"disk", argc > 2 ? argv[2] : "/var/tmp/unpacker-bench", true},
+  };
 
-  // 2,000 files of 300 MB in all: sizes spread around 150 KB, the largest 4 MB.
+  // 2,000 files of 300 MB in all: sizes spread around 150 KB, the first 4 MB.
   std::mt19937 rng(1958);
   packer::ArchiveSpec spec;
   spec.Flagged = true;
@@ -133,71 +231,79 @@ int main(int argc, char** argv) {
         {name, packed ? Text(rng, size) : Noise(rng, size), packed ? packer::Kind::Lzo : packer::Kind::Stored});
     total += size;
   }
-  std::size_t largestTwoBlocks = 0;
-  for (const auto& e : packer::PlacedEntries(spec)) {
-    largestTwoBlocks = std::max<std::size_t>(largestTwoBlocks, e.UnpackedSize + 4096 + e.PackedSize + 1);
-  }
-  const std::string archive = packer::BuildArchive(spec);
-  const std::string archivePath = (work / "bench.db0").string();
-  std::ofstream(archivePath, std::ios::binary).write(archive.data(), static_cast<std::streamsize>(archive.size()));
-  std::printf("archive: %zu files, %.1f MB unpacked, %.1f MB on disk\n", spec.Files.size(), total / 1048576.0,
-              archive.size() / 1048576.0);
-
-  // The program's own footprint: an archive without a table.
-  const std::string emptyPath = (work / "empty.db0").string();
-  std::ofstream(emptyPath, std::ios::binary).write("", 0);
-  const Run baseline = launcher.Launch(emptyPath, (work / "none").string());
-
-  const Run extract = launcher.Launch(archivePath, (work / "out-unpacker").string());
-  const bool ok = WIFEXITED(extract.status) && WEXITSTATUS(extract.status) == 0;
-
-  // The write limit: the same bytes into the same tree.
-  auto start = Clock::now();
-  const fs::path copyRoot = work / "out-copy";
-  for (const auto& f : spec.Files) {
-    std::string rel = f.Name;
-    for (char& c : rel) c = c == '\\' ? '/' : c;
-    const fs::path p = copyRoot / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(f.Data.data(), static_cast<std::streamsize>(f.Data.size()));
-  }
-  const double copySeconds = Seconds(start);
-
-  // Decoding alone: the streams from the archive into memory.
-  lzo_init();
   const auto entries = packer::PlacedEntries(spec);
-  std::vector<unsigned char> buffer;
-  std::size_t produced = 0;
-  start = Clock::now();
-  for (const auto& e : entries) {
-    buffer.resize(e.UnpackedSize + 4096);
-    const auto* src = reinterpret_cast<const unsigned char*>(archive.data()) + e.DataOffset;
-    if (e.PackedSize == e.UnpackedSize) {
-      std::memcpy(buffer.data(), src, e.PackedSize);
-      produced += e.PackedSize;
-    } else {
-      lzo_uint len = e.UnpackedSize;
-      if (lzo1x_decompress_safe(src, e.PackedSize, buffer.data(), &len, nullptr) != LZO_E_OK) return 1;
-      produced += len;
+  std::vector<std::size_t> blocks;
+  for (const auto& e : entries) blocks.push_back(std::size_t{e.UnpackedSize} + 4096 + e.PackedSize + 1);
+  std::sort(blocks.rbegin(), blocks.rend());
+  const std::size_t largestTwo = blocks[0] + blocks[1];
+  const std::string archive = packer::BuildArchive(spec);
+  std::printf("archive: %zu files, %.1f MB unpacked, %.1f MB on disk; largest two entries' blocks %.1f MB\n",
+              spec.Files.size(), total / 1048576.0, archive.size() / 1048576.0, largestTwo / 1048576.0);
+  lzo_init();
+  const bool timeTool = access(kTime, X_OK) == 0;
+  bool allOk = true;
+
+  for (const Place& place : places) {
+    fs::remove_all(place.work);
+    fs::create_directories(place.work);
+    const std::string archivePath = (place.work / "bench.db0").string();
+    std::ofstream(archivePath, std::ios::binary).write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    const std::string emptyPath = (place.work / "empty.db0").string();
+    std::ofstream(emptyPath, std::ios::binary).write("", 0);
+    const std::string out = (place.work / "out-unpacker").string();
+    const std::string copy = (place.work / "out-copy").string();
+    const std::string report = (place.work / "time.txt").string();
+    const std::vector<std::string> sync = {"/usr/bin/sync", "-f", place.work.string()};
+    auto unpacker = [&](const std::string& archiveFile, const std::string& into) {
+      std::vector<std::string> cmd = {UNPACKER_EXE, archiveFile, into};
+      if (timeTool) cmd.insert(cmd.begin(), {kTime, "-v", "-o", report});
+      std::vector<std::vector<std::string>> commands = {cmd};
+      if (place.sync) commands.push_back(sync);
+      return launcher.Launch(commands, timeTool ? report : "");
+    };
+    // Between rounds: the last output gone, and on disk its removal written.
+    auto clean = [&](const std::string& folder) {
+      fs::remove_all(folder);
+      if (place.sync) launcher.Launch({sync});
+    };
+    if (place.sync) launcher.Launch({sync});
+
+    // The program's own footprint: an archive without a table.
+    const Run baseline = unpacker(emptyPath, (place.work / "none").string());
+    Run best{1e9, 0, 0};
+    double decode = 1e9;
+    double cp = 1e9;
+    bool ok = true;
+    for (int round = 0; round < kRounds; ++round) {
+      clean(out);
+      const Run r = unpacker(archivePath, out);
+      ok = ok && Succeeded(r);
+      if (round == 0) ok = ok && SameTree(out, spec);
+      if (r.seconds < best.seconds) best.seconds = r.seconds;
+      best.peakKb = std::max(best.peakKb, r.peakKb);
+
+      decode = std::min(decode, DecodeAlone(archivePath, entries));
+
+      clean(copy);
+      std::vector<std::vector<std::string>> commands = {{"/bin/cp", "-r", out, copy}};
+      if (place.sync) commands.push_back(sync);
+      const Run c = launcher.Launch(commands);
+      ok = ok && Succeeded(c);
+      cp = std::min(cp, c.seconds);
     }
+    const double peer = std::max(decode, cp);
+    std::printf("\n%s (%s), best of %d:\n", place.what, place.work.c_str(), kRounds);
+    std::printf("  unpacker%s:     %.3f s (%s)\n", place.sync ? " + sync -f" : "", best.seconds,
+                ok ? "output identical" : "FAILED");
+    std::printf("  decoding alone:        %.3f s   unpacker / decode = %.2f\n", decode, best.seconds / decode);
+    std::printf("  cp -r%s:        %.3f s   unpacker / cp -r  = %.2f\n", place.sync ? " + sync -f" : "", cp,
+                best.seconds / cp);
+    std::printf("  unpacker / max(decode, cp -r) = %.2f\n", best.seconds / peer);
+    std::printf("  peak memory%s: unpacker %.1f MB, without a table %.1f MB; largest two blocks + 16 MB = %.1f MB\n",
+                timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0,
+                largestTwo / 1048576.0 + 16);
+    allOk = allOk && ok;
+    fs::remove_all(place.work);
   }
-  const double memorySeconds = Seconds(start);
-
-  bool same = true;
-  for (const auto& f : spec.Files) {
-    std::string rel = f.Name;
-    for (char& c : rel) c = c == '\\' ? '/' : c;
-    std::ifstream in(work / "out-unpacker" / rel, std::ios::binary);
-    const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    same = same && got == f.Data;
-  }
-
-  std::printf("unpacker: %.2f s (%s, output %s)\n", extract.seconds, ok ? "exit 0" : "FAILED",
-              same ? "identical" : "DIFFERS");
-  std::printf("plain write of the same tree: %.2f s\n", copySeconds);
-  std::printf("decoding in memory: %.2f s (%zu MB)\n", memorySeconds, produced >> 20);
-  std::printf("peak memory: unpacker %.1f MB; without a table %.1f MB; largest entry's two blocks %.1f MB\n",
-              extract.peakKb / 1024.0, baseline.peakKb / 1024.0, largestTwoBlocks / 1048576.0);
-  fs::remove_all(work);
-  return ok && same ? 0 : 1;
+  return allOk ? 0 : 1;
 }
