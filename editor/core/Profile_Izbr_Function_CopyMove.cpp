@@ -1,5 +1,6 @@
 #include "core/Profile_Izbr_Function_CopyMove.h"
 
+#include <memory>
 #include <vector>
 
 #include "core/All_Dlg.h"
@@ -52,6 +53,9 @@ class TFavouriteSource {
     izbr_.Index = Row + 1;
     return ReadIzbr(izbr_);
   }
+  // Each read goes to the file, whose parse the private-profile cache keeps
+  // while the file is unchanged.
+  void Written() {}
   const TIzbr& Entry() const { return izbr_; }
   AnsiString FileName() const { return IzbrFileName(izbr_.Group); }
   static AnsiString FileOf(const AnsiString& Group) { return IzbrFileName(Group); }
@@ -61,30 +65,36 @@ class TFavouriteSource {
   TIzbr izbr_;
 };
 
-// The source profile. A missing entry would read as defaults; a stale row
-// must not turn into an entry of empty fields, so it is passed over like an
-// unreadable favourite.
+// The source profile, loaded once for the run: the progress window keeps
+// every other command away, so only a copy written into the profile file
+// itself changes it, and then it is loaded again (Written). A missing entry
+// would read as defaults; a stale row must not turn into an entry of empty
+// fields, so it is passed over like an unreadable favourite.
 class TProfileSource {
  public:
   using Record = TProfPar;
   static constexpr bool kFavourites = false;
   static constexpr const char* kListName = "listParamProf";
 
-  explicit TProfileSource(const AnsiString& Profile) { entry_.Profile = Profile; }
+  explicit TProfileSource(const AnsiString& Profile) {
+    entry_.Profile = Profile;
+    Written();
+  }
 
   bool Read(int Row) {
     entry_.Index = Row + 1;
-    const TMemIniFile file(FileName());
-    if (!file.SectionExists(EntrySectionName(entry_.Index))) return false;
-    ReadProfParFrom(file, entry_);
+    if (!file_->SectionExists(EntrySectionName(entry_.Index))) return false;
+    ReadProfParFrom(*file_, entry_);
     return true;
   }
+  void Written() { file_ = std::make_unique<TMemIniFile>(FileName()); }
   const TProfPar& Entry() const { return entry_; }
   AnsiString FileName() const { return ProfFileName(entry_.Profile); }
   static AnsiString FileOf(const AnsiString& Profile) { return ProfFileName(Profile); }
 
  private:
   TProfPar entry_;
+  std::unique_ptr<TMemIniFile> file_;
 };
 
 // The target side: builds the target entry from a source entry and appends
@@ -208,7 +218,10 @@ TWritten CopyRows(bool AllRows, const TListView& List, const AnsiString& SourceN
       ++written.Count;
       // Compared after the write: the file then exists, and a write into the
       // source has given the source a new identity.
-      if (!written.IntoSource && SameTargetFile(file, source.FileName())) written.IntoSource = true;
+      if (SameTargetFile(file, source.FileName())) {
+        written.IntoSource = true;
+        source.Written();
+      }
     }
     Ui().SetGaugePos(gone);
   }

@@ -1,0 +1,153 @@
+// Copy and move benchmark (not a test; run it from a release build):
+//   core_copymove_bench [work folder]
+// Moves all 2,000 favourites of a group into a new group, and copies a
+// profile of 2,000 entries into a new favourites group, their values read
+// from thirty generated game files of about 200 KB. Next to each, in the same
+// run: 2,000 whole-file rewrites of a file of that target's final size by a
+// shell loop (temporary file, sync, rename), the floor of a design that
+// rewrites the target once per entry.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ScriptedUi.h"
+#include "core/Profile_Izbr_Function.h"
+#include "platform/IniFiles.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kEntries = 2000;
+constexpr int kFiles = 30;
+constexpr int kSections = 100;
+constexpr int kKeysPerSection = 80;  // 8,000 lines of about 25 bytes: 200 KB
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string GameName(int f) { return "cfg_" + std::to_string(f) + ".ltx"; }
+
+void WriteGameFiles(const fs::path& game) {
+  fs::create_directories(game);
+  for (int f = 0; f < kFiles; ++f) {
+    std::string text;
+    for (int s = 0; s < kSections; ++s) {
+      text += "[sec_" + std::to_string(s) + "]\r\n";
+      for (int k = 0; k < kKeysPerSection; ++k) text += "key_" + std::to_string(k) + " = value_00000\r\n";
+      text += "\r\n";
+    }
+    WriteText(game / GameName(f), text);
+  }
+}
+
+// Entry i: game file i % 30, a distinct key of it.
+std::string Location(int i, const char* sectionKey, const char* paramKey) {
+  const int inFile = i / kFiles;
+  return "FileName=" + GameName(i % kFiles) + "\r\n" + sectionKey + "=sec_" + std::to_string(inFile % kSections) +
+         "\r\n" + paramKey + "=key_" + std::to_string((inFile / kSections) % kKeysPerSection) + "\r\n";
+}
+
+void WriteGroup(const fs::path& file) {
+  TStringList help;
+  help.Add("A help line of the favourite");
+  const std::string hex = LinesToHexStream(help);
+  std::string text;
+  for (int i = 0; i < kEntries; ++i)
+    text += "[Param_" + std::to_string(i + 1) + "]\r\nName=favourite " + std::to_string(i) + "\r\nHelp=" + hex +
+            "\r\nIcon=\r\n" + Location(i, "FileSection", "FileParam") + "\r\n";
+  WriteText(file, text);
+}
+
+void WriteProfile(const fs::path& file) {
+  std::string text = "[General]\r\nSafe=1\r\n\r\n";
+  for (int i = 0; i < kEntries; ++i)
+    text += "[Param_" + std::to_string(i + 1) + "]\r\nProfName=entry " + std::to_string(i) +
+            "\r\nIcon=\r\nEnabled=1\r\nRemove=0\r\n" + Location(i, "Section", "Param") + "Value=new_" +
+            std::to_string(i) + "\r\n\r\n";
+  WriteText(file, text);
+}
+
+TListView AllRows(const char* control) {
+  TListView list;
+  list.ControlName = control;
+  list.Count = kEntries;
+  return list;
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
+}
+
+// 2,000 rewrites of a file of `size` bytes by a shell loop, each through a
+// temporary file that is synced and renamed over it.
+double TimeShellFloor(const fs::path& root, std::uintmax_t size) {
+  const fs::path file = root / "floor.bin";
+  WriteText(file, std::string(size, 'x'));
+  const std::string cmd = "cd '" + root.string() + "' && for i in $(seq " + std::to_string(kEntries) +
+                          "); do cp floor.bin floor.tmp && sync floor.tmp && mv floor.tmp floor.bin || exit 1; done";
+  const auto start = Clock::now();
+  if (std::system(cmd.c_str()) != 0) Fail("the shell loop failed");
+  return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tq_copymove_bench";
+  fs::remove_all(root);
+  fs::create_directories(root / "Pages");
+  fs::create_directories(root / "Profiles");
+  const AnsiString rootWin = FromNativePath(fs::absolute(root).string()) + "\\";
+  GamePath = rootWin + "gamedata\\";
+  ProfPath = rootWin + "Profiles\\";
+  IzbrPath = rootWin + "Pages\\";
+  WriteGameFiles(root / "gamedata");
+  WriteGroup(root / "Pages" / "source.izbr");
+  WriteProfile(root / "Profiles" / "source.prof");
+  TIniFile::ClearCache();
+  ScopedScriptedUi scoped;
+
+  scoped.ui.selectNameAnswers.push_back([](TNameSource, AnsiString& name) {
+    name = "moved";
+    return 1;
+  });
+  auto start = Clock::now();
+  if (!CopyOrMoveIzbrToIzbr(false, true, AllRows("ListBox5"), "source")) Fail("the move did not run");
+  const double move = Seconds(start);
+  if (CountEntries("moved", true) != kEntries || fs::exists(root / "Pages" / "source.izbr"))
+    Fail("the move did not move every favourite");
+  const std::uintmax_t movedSize = fs::file_size(root / "Pages" / "moved.izbr");
+
+  scoped.ui.selectNameAnswers.push_back([](TNameSource, AnsiString& name) {
+    name = "copied";
+    return 1;
+  });
+  start = Clock::now();
+  if (!CopyOrMoveProfToIzbr(true, true, AllRows("listParamProf"), "source")) Fail("the copy did not run");
+  const double copy = Seconds(start);
+  if (CountEntries("copied", true) != kEntries) Fail("the copy did not copy every entry");
+  const std::uintmax_t copiedSize = fs::file_size(root / "Pages" / "copied.izbr");
+
+  const double moveFloor = TimeShellFloor(root, movedSize);
+  const double copyFloor = TimeShellFloor(root, copiedSize);
+  std::printf("move of %d favourites into a new group: %8.3f s (target %ju bytes)\n", kEntries, move, movedSize);
+  std::printf("  shell loop, %d rewrites of %ju bytes:   %8.3f s  -> %.2fx the floor\n", kEntries, movedSize, moveFloor,
+              move / moveFloor);
+  std::printf("copy of a profile of %d entries into a group: %8.3f s (target %ju bytes)\n", kEntries, copy, copiedSize);
+  std::printf("  shell loop, %d rewrites of %ju bytes:   %8.3f s  -> %.2fx the floor\n", kEntries, copiedSize,
+              copyFloor, copy / copyFloor);
+  fs::remove_all(root);
+  return 0;
+}
