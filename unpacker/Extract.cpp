@@ -364,6 +364,9 @@ class EntryWriter {
     } else {
       CopyStored(file, step.dataOffset, step.length);
     }
+    // The disk starts on the file while the next ones are decoded, instead of
+    // all of them waiting in memory; a hint only, so its result is not looked at.
+    if (step.length > 0) ::sync_file_range(file.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
     file.Close();
   }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Errors.h"
@@ -387,4 +390,187 @@ TEST(LzoBound, TheMostCompressibleDataStaysWithin255BytesPerPackedByte) {
             LZO_E_OK);
   EXPECT_GE(outLen * 255, zeros.size());
   EXPECT_GE(LzoCompress(zeros).size() * 255, zeros.size());
+}
+
+namespace {
+
+// Archives for the overlap of decoding and writing: entry i is
+// "e<i>\file<i>", large enough that the next one is still decoding while
+// one is written.
+struct PipelineFile {
+  std::string data;
+  bool packed;
+};
+
+std::string PipelineName(std::size_t i) { return "e" + std::to_string(i) + "\\file" + std::to_string(i); }
+
+// The data chunk starts at offset 8; entries are placed one after the other.
+std::pair<std::string, std::vector<Entry>> PipelineArchive(const std::vector<PipelineFile>& files) {
+  std::string data;
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string bytes = files[i].packed ? LzoCompress(files[i].data) : files[i].data;
+    entries.push_back(Entry{PipelineName(i), static_cast<std::uint32_t>(files[i].data.size()),
+                            static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(8 + data.size())});
+    data += bytes;
+  }
+  return {data, entries};
+}
+
+enum class Damage { StreamCutShort, DataPastTheEnd, EntryCutShort };
+
+struct DamageCase {
+  const char* name;
+  std::size_t at;
+  Damage damage;
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class DamageInThePipeline : public Extraction, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamageInThePipeline, StopsThereWithEarlierFilesCompleteAndNothingAfter) {
+  const DamageCase& c = GetParam();
+  std::vector<PipelineFile> files;
+  for (unsigned i = 0; i < 5; ++i) {
+    const bool packed = i % 2 == 0;
+    files.push_back({packed ? Compressible(1 << 20, i) : Noise(1 << 20, i), packed});
+  }
+  auto [data, entries] = PipelineArchive(files);
+  std::string tail;
+  switch (c.damage) {
+    case Damage::StreamCutShort:
+      entries[c.at].PackedSize /= 2;
+      break;
+    case Damage::DataPastTheEnd:
+      entries[c.at].DataOffset = static_cast<std::uint32_t>(data.size());
+      break;
+    case Damage::EntryCutShort:
+      tail = EncodeTable({entries[c.at]}).substr(0, 20);
+      entries.resize(c.at);
+      break;
+  }
+  Extract(Chunk(2, data) + Chunk(1 | kFlagged, FlaggedPayload(EncodeTable(entries) + tail)));
+
+  EXPECT_EQ(ui.failures, 1);
+  EXPECT_EQ(ui.percents.size(), c.at);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path folder = Out() / ("e" + std::to_string(i));
+    if (i < c.at) {
+      EXPECT_EQ(ReadFile(folder / ("file" + std::to_string(i))), files[i].data) << i;
+    } else {
+      EXPECT_FALSE(fs::exists(folder)) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamageInThePipeline,
+                         ::testing::Values(DamageCase{"StreamCutShortFirst", 0, Damage::StreamCutShort},
+                                           DamageCase{"StreamCutShortMiddle", 2, Damage::StreamCutShort},
+                                           DamageCase{"StreamCutShortLast", 4, Damage::StreamCutShort},
+                                           DamageCase{"DataPastTheEndFirst", 0, Damage::DataPastTheEnd},
+                                           DamageCase{"DataPastTheEndMiddle", 1, Damage::DataPastTheEnd},
+                                           DamageCase{"DataPastTheEndLast", 4, Damage::DataPastTheEnd},
+                                           DamageCase{"EntryCutShortFirst", 0, Damage::EntryCutShort},
+                                           DamageCase{"EntryCutShortMiddle", 3, Damage::EntryCutShort},
+                                           DamageCase{"EntryCutShortLast", 4, Damage::EntryCutShort}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Extraction, CancelDuringALongStoredEntryFinishesItAndWritesNothingAfter) {
+  std::string big(16 << 20, 'b');
+  big[12345] = 'x';
+  big.back() = 'z';
+  const auto [data, entries] =
+      PipelineArchive({{"first", false}, {big, false}, {Compressible(4 << 20, 1), true}, {"fourth", false}});
+  // Cancel as soon as the long file shows; the progress after it waits for
+  // that, so the walk sees Cancel at its first look after the long entry.
+  std::atomic<bool> cancelled{false};
+  std::thread watcher([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(Out() / "e1" / "file1") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    CancelFlag = 1;
+    cancelled = true;
+  });
+  ui.onProgress = [&] {
+    if (ui.percents.size() != 2) return;
+    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  Extract(Chunk(2, data) + Chunk(1, EncodeTable(entries)));
+  watcher.join();
+
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(ui.percents.size(), 2u);
+  EXPECT_EQ(ReadFile(Out() / "e0" / "file0"), "first");
+  EXPECT_TRUE(ReadFile(Out() / "e1" / "file1") == big);
+  EXPECT_FALSE(fs::exists(Out() / "e2"));
+  EXPECT_FALSE(fs::exists(Out() / "e3"));
+}
+
+TEST_F(Extraction, WriteFailureWhileTheNextEntryDecodesReportsOnceAndWritesNothingAfter) {
+  struct Case {
+    const char* what;
+    bool blockedPacked;
+    bool nextDamaged;
+  };
+  for (const Case& c : {Case{"stored in the way", false, false}, Case{"packed in the way", true, false},
+                        Case{"the next damaged too", true, true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir sandbox;
+    const fs::path out = sandbox.Path() / "out";
+    // A folder stands where the second entry's file must go.
+    fs::create_directories(out / "e1" / "file1");
+    auto [data, entries] = PipelineArchive({{"first", false},
+                                            {Compressible(2 << 20, 2), c.blockedPacked},
+                                            {Compressible(8 << 20, 3), true},
+                                            {"fourth", false}});
+    if (c.nextDamaged) entries[2].PackedSize /= 2;
+    RecordingUi fresh;
+    SetExtractionUi(&fresh);
+    WriteFile(sandbox.Path() / "a.db0", Chunk(2, data) + Chunk(1, EncodeTable(entries)));
+    ExtractArchive((sandbox.Path() / "a.db0").string(), out.string());
+
+    EXPECT_EQ(fresh.failures, 1);
+    // Four entries of one length: a quarter after the first.
+    EXPECT_EQ(fresh.percents, std::vector<int>{25});
+    EXPECT_EQ(ReadFile(out / "e0" / "file0"), "first");
+    EXPECT_TRUE(fs::is_directory(out / "e1" / "file1"));
+    EXPECT_FALSE(fs::exists(out / "e2"));
+    EXPECT_FALSE(fs::exists(out / "e3"));
+  }
+}
+
+TEST_F(Extraction, ArchivesOfOneEntry) {
+  struct Case {
+    const char* what;
+    Entry entry;
+    std::string data;
+    bool flagged;
+    Files expected;
+  };
+  const std::string text = Compressible(300000, 4);
+  const std::string lzo = LzoCompress(text);
+  const auto lzoSize = static_cast<std::uint32_t>(lzo.size());
+  const std::vector<Case> cases = {
+      {"stored", Stored("a\\s.txt", 5, 8), "hello", false, {{"a/", ""}, {"a/s.txt", "hello"}}},
+      {"packed", Entry{"p.ltx", 300000, lzoSize, 8}, lzo, true, {{"p.ltx", text}}},
+      {"empty", Entry{"empty", 0, 0, 8}, "", false, {{"empty", ""}}},
+      {"without data", Entry{"none\\n", 5, 5, 0}, "hello", true, {}},
+      {"unsafe name", Stored("..\\up", 5, 8), "hello", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir sandbox;
+    RecordingUi fresh;
+    SetExtractionUi(&fresh);
+    const std::string table = EncodeTable({c.entry});
+    WriteFile(sandbox.Path() / "a.db0",
+              Chunk(2, c.data) + (c.flagged ? Chunk(1 | kFlagged, FlaggedPayload(table)) : Chunk(1, table)));
+    ExtractArchive((sandbox.Path() / "a.db0").string(), (sandbox.Path() / "out").string());
+    EXPECT_EQ(fresh.failures, 0);
+    EXPECT_EQ(fresh.percents, std::vector<int>{100});
+    EXPECT_EQ(Tree(sandbox.Path() / "out"), c.expected);
+  }
 }

@@ -1,6 +1,10 @@
 // End-to-end runs of the built unpacker on archives made by the test packer,
 // without a display, as from a terminal or a script.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -119,4 +123,91 @@ TEST(UnpackerProgram, PackedEntryClaimingGigabytesNeedsNoMoreMemoryThanItsDataCa
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(dir.Path() / "out" / "small.txt"), text);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNPACKER_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNPACKER_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// Runs the unpacker in cwd under an address-space cap set in the child alone.
+Result RunCapped(const fs::path& cwd, const std::vector<std::string>& args, rlim_t cap) {
+  const fs::path err = cwd / ".stderr";
+  std::vector<std::string> argv = {UNPACKER_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (errFd < 0 || nullFd < 0 || dup2(errFd, 2) < 0 || dup2(nullFd, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const struct rlimit limit { cap, cap };
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  r.err = ReadFile(err);
+  fs::remove(err);
+  return r;
+}
+
+}  // namespace
+
+TEST(UnpackerProgram, EntriesClaimingTwoGigabytesUnderA256MbCapEndWithTheFileOrTheMessage) {
+#if UNPACKER_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the 256 MB cap allows; "
+                  "this case runs in builds without sanitizers";
+#endif
+  const std::string text = Compressible(1000, 2);
+  const std::string lzo = LzoCompress(text);
+  const auto lzoSize = static_cast<std::uint32_t>(lzo.size());
+  // Decodes for real to more than the cap leaves.
+  const std::string zeros(300u << 20, '\0');
+  const std::string zerosLzo = LzoCompress(zeros);
+  const auto zerosSize = static_cast<std::uint32_t>(zerosLzo.size());
+  const std::uint32_t claim = 0x7FFFFFF0u;
+  struct Case {
+    const char* what;
+    Entry entry;
+    bool written;
+  };
+  const Case cases[] = {
+      {"packed, its stream small", Entry{"claim.ltx", claim, lzoSize, 13}, true},
+      {"stored", Entry{"claim.dds", claim, claim, 13}, false},
+      {"packed, its data past the end", Entry{"claim.ogg", claim, claim - 16, 13}, false},
+      {"packed, decoding to 300 MB", Entry{"zeros.bin", claim, zerosSize, 13 + lzoSize}, false},
+  };
+  std::string data = "first";
+  data += lzo;
+  data += zerosLzo;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string table = EncodeTable({Entry{"first.txt", 5, 5, 8}, c.entry});
+    WriteFile(dir.Path() / "game.db0", Chunk(2, data) + Chunk(1, table));
+    const Result r = RunCapped(dir.Path(), {"game.db0", "out"}, 256u << 20);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.Path() / "out" / "first.txt"), "first");
+    if (c.written) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(ReadFile(dir.Path() / "out" / c.entry.Name), text);
+    } else {
+      EXPECT_EQ(r.err, "Error: Unsupported file\n");
+      EXPECT_FALSE(fs::exists(dir.Path() / "out" / c.entry.Name));
+    }
+  }
 }
