@@ -293,12 +293,12 @@ int main(int argc, char** argv) {
     }
     const double peer = std::max(decode, cp);
     std::printf("\n%s (%s), best of %d:\n", place.what, place.work.c_str(), kRounds);
-    std::printf("  unpacker%s:     %.3f s (%s)\n", place.sync ? " + sync -f" : "", best.seconds,
-                ok ? "output identical" : "FAILED");
-    std::printf("  decoding alone:        %.3f s   unpacker / decode = %.2f\n", decode, best.seconds / decode);
-    std::printf("  cp -r%s:        %.3f s   unpacker / cp -r  = %.2f\n", place.sync ? " + sync -f" : "", cp,
-                best.seconds / cp);
-    std::printf("  unpacker / max(decode, cp -r) = %.2f\n", best.seconds / peer);
+    const std::string unpackerLabel = place.sync ? "unpacker + sync -f" : "unpacker";
+    const std::string cpLabel = place.sync ? "cp -r + sync -f" : "cp -r";
+    std::printf("  %-20s %.3f s (%s)\n", unpackerLabel.c_str(), best.seconds, ok ? "output identical" : "FAILED");
+    std::printf("  %-20s %.3f s   unpacker / decoding = %.2f\n", "decoding alone", decode, best.seconds / decode);
+    std::printf("  %-20s %.3f s   unpacker / cp -r    = %.2f\n", cpLabel.c_str(), cp, best.seconds / cp);
+    std::printf("  unpacker / max(decoding, cp -r) = %.2f\n", best.seconds / peer);
     std::printf("  peak memory%s: unpacker %.1f MB, without a table %.1f MB; largest two blocks + 16 MB = %.1f MB\n",
                 timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0,
                 largestTwo / 1048576.0 + 16);
