@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QSortFilterProxyModel>
 #include <array>
 
 #include "core/StdFunct.h"
@@ -141,6 +143,8 @@ void TForm1::BuildSettingsTab() {
   Edit2->setReadOnly(true);
   Edit2->setFrame(false);
   Edit2->setFixedWidth(70);
+  // A large sample font shows the beginning of the text, not its end.
+  Edit2->setCursorPosition(0);
   sampleBox->addWidget(Edit2, 1);
   Button7 = Button(GroupBox20, "Button7", "Шрифт", QSize(65, 25));
   Button7->setFont(VclFont(QStringLiteral("Times New Roman"), 8, vfsBold | vfsItalic));
@@ -294,6 +298,26 @@ void ChooseStoreFolder(TForm1& form, const char* prompt, AnsiString& folder, QLi
   form.ReloadFileCombo(FromQ(list->currentText()), list);
 }
 
+// The file dialog's own permission filter would also hide every file that
+// can be read or written, so the files that cannot be run are left out here.
+class TExecutablesAndFolders : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  // The file model's own order: folders first, names without regard to case.
+  void sort(int column, Qt::SortOrder order) override {
+    if (sourceModel()) sourceModel()->sort(column, order);
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QModelIndex index = files->index(row, 0, parent);
+    return files->isDir(index) || files->fileInfo(index).isExecutable();
+  }
+};
+
 }  // namespace
 
 void TForm1::SpeedButton3Click() {
@@ -318,10 +342,9 @@ void TForm1::SpeedButton1Click() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   // Programs here carry no ".exe": the one filter line shows the files that
-  // can be run, and every folder to move through. Set after the file mode,
-  // which sets a filter of its own.
+  // can be run, and every folder to move through.
   dialog.setNameFilter(QStringLiteral("*"));
-  dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  dialog.setProxyModel(new TExecutablesAndFolders(&dialog));
   dialog.setDirectory(QStringLiteral("/usr/bin"));
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList files = dialog.selectedFiles();

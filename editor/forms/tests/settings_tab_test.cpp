@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -189,12 +191,37 @@ TEST_F(SettingsTab, TheEditorChooserGivesTheWindowsFormPathAndCancelKeepsIt) {
   file.close();
   ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
+  QFile text(native_ + "/bin/readme.txt");
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.close();
+  MakeDir("bin/sub");
+
+  QStringList listed;
   auto seen = WhenFileDialogOpens([&](QFileDialog* d) {
-    d->selectFile(program);
+    // What the dialog lists of the folder, once it has been read.
+    d->setDirectory(native_ + "/bin");
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(d->proxyModel());
+    auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
+    if (files) {
+      const QModelIndex root = proxy->mapFromSource(files->index(native_ + "/bin"));
+      for (int i = 0; i < 100 && proxy->rowCount(root) < 2; ++i) PumpEvents(20);
+      PumpEvents(50);
+      for (int r = 0; r < proxy->rowCount(root); ++r) listed << proxy->index(r, 0, root).data().toString();
+      listed.sort();
+    }
+    // Typed as the user may; selectFile() misses through a proxy model.
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(program);
     Accept(d);
+    if (d->isVisible()) {
+      ADD_FAILURE() << "the dialog refused the file";
+      d->reject();
+    }
   });
   form_->SpeedButton1->click();
   EXPECT_EQ(seen->folder, QStringLiteral("/usr/bin"));
+  EXPECT_EQ(listed, QStringList({QStringLiteral("sub"), Q("редактор")}));
   const AnsiString chosen = folder_ + "bin\\" + FromQ(Q("редактор"));
   EXPECT_EQ(FromQ(form_->Edit1->text()), chosen);
 
@@ -376,13 +403,12 @@ TEST_F(LookPanel, FontAndColourWithNoBoxCheckedChangeOnlyTheSample) {
 
   QFont big(QStringLiteral("Liberation Serif"));
   big.setPointSize(20);
-  big.setItalic(true);
   WhenFontDialogOpens(big);
   form_->Button7->click();
   const TFont chosen = ControlFont(form_->Edit2);
+  EXPECT_EQ(chosen, form_->FontDialogFont);
   EXPECT_EQ(chosen.Name, "Liberation Serif");
   EXPECT_EQ(chosen.Size, 20);
-  EXPECT_EQ(chosen.Style, static_cast<unsigned>(vfsItalic));
   EXPECT_EQ(chosen.Color, clWindowText);
   // The dialog opens next time with what was chosen in it.
   opened = WhenFontDialogOpens(std::nullopt);
