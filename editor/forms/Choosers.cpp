@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,15 +39,48 @@ TFont FromChosenFont(const QFont& chosen, const TFont& was) {
   return font;
 }
 
+// The font the dialog opens on: the face that shows the record (a stored
+// face we do not have is listed under its substitute), its style and its
+// size in points, as the dialog lists them.
+QFont StartFont(const TFont& font) {
+  const QFont shown = ToQFont(font);
+  // The substitute comes back in lower case; the dialog lists the faces as
+  // the font database spells them.
+  QString family = QFont::substitute(ToQ(font.Name));
+  for (const QString& listed : QFontDatabase::families())
+    if (listed.compare(family, Qt::CaseInsensitive) == 0) family = listed;
+  QFont start(family);
+  start.setPointSize(shown.pixelSize() > 0 ? (shown.pixelSize() * 72 + 48) / 96 : 8);
+  start.setBold(shown.bold());
+  start.setItalic(shown.italic());
+  start.setUnderline(shown.underline());
+  start.setStrikeOut(shown.strikeOut());
+  // The dialog finds the style by its name. The names Qt makes up for a
+  // weight and slant are translated, the faces' own are not, so the face's
+  // own name is given.
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::bold(family, style) == start.bold() && QFontDatabase::italic(family, style) == start.italic()) {
+      start.setStyleName(style);
+      break;
+    }
+  }
+  return start;
+}
+
+// Whether the dialog gives back what it opened on.
+bool SameChoice(const QFont& a, const QFont& b) {
+  return a.family() == b.family() && a.bold() == b.bold() && a.italic() == b.italic() &&
+         a.pointSize() == b.pointSize() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
+}
+
 }  // namespace
 
 bool ChooseFont(QWidget* parent, const char* name, TFont& font) {
   QFontDialog dialog(parent);
   dialog.setObjectName(name);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
-  QFont start = ToQFont(font);
-  start.setPointSize(font.Size > 0 ? font.Size : 8);  // the dialog lists sizes in points
-  dialog.setCurrentFont(start);
+  dialog.setCurrentFont(StartFont(font));
+  const QFont opened = dialog.currentFont();
 
   // The text colour beside underline and strike-out.
   TColor color = font.Color;
@@ -71,7 +105,9 @@ bool ChooseFont(QWidget* parent, const char* name, TFont& font) {
   }
 
   if (dialog.exec() != QDialog::Accepted) return false;
-  font = FromChosenFont(dialog.selectedFont(), font);
+  // Nothing chosen but OK: the record stays exactly as it was (face name as
+  // stored, every style bit, size), whatever the dialog could show of it.
+  if (!SameChoice(dialog.selectedFont(), opened)) font = FromChosenFont(dialog.selectedFont(), font);
   font.Color = color;
   return true;
 }
