@@ -9,4 +9,5 @@
 #include "core/Profile_Izbr_Function_Bulk.h"
 #include "core/Profile_Izbr_Function_Add.h"
 #include "core/Profile_Izbr_Function_Favourites.h"
+#include "core/Profile_Izbr_Function_Profiles.h"
 #include "core/Profile_Izbr_Function_CopyMove.h"

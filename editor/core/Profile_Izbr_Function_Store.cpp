@@ -96,11 +96,8 @@ int CanonicalEntryNumber(std::string_view suffix) {
 // The highest entry number in use: sections "Param_" n, the prefix in any
 // letter case, as the readers find them.
 int HighestEntryNumber(const TStringList& Sections) {
-  const std::size_t prefixLength = sizeof(kEntryPrefix) - 1;
   int highest = 0;
-  for (const AnsiString& s : Sections.Strings())
-    if (s.size() > prefixLength && SameText(std::string_view(s).substr(0, prefixLength), kEntryPrefix))
-      highest = std::max(highest, CanonicalEntryNumber(std::string_view(s).substr(prefixLength)));
+  for (const AnsiString& s : Sections.Strings()) highest = std::max(highest, SectionEntryNumber(s));
   return highest;
 }
 
@@ -268,7 +265,18 @@ void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
   Lines.SetText(HexToBytes(Hex));
 }
 
+TProfState ProfStateOf(bool Enabled, bool Remove) {
+  if (!Enabled) return psIgnore;
+  return Remove ? psRemove : psWrite;
+}
+
 AnsiString EntrySectionName(int Index) { return kEntryPrefix + IntToStr(Index); }
+
+int SectionEntryNumber(std::string_view SectionName) {
+  const std::size_t prefixLength = sizeof(kEntryPrefix) - 1;
+  if (SectionName.size() <= prefixLength || !SameText(SectionName.substr(0, prefixLength), kEntryPrefix)) return 0;
+  return CanonicalEntryNumber(SectionName.substr(prefixLength));
+}
 
 AnsiString IzbrFileName(const AnsiString& Group) { return IzbrPath + Group + kIzbrExt; }
 
@@ -299,6 +307,12 @@ void RewriteIzbr(const TIzbr& Izbr) {
 void RewriteProfPar(const TProfPar& ProfPar) {
   RewriteEntry(ProfFileName(ProfPar.Profile), ProfPar.Index,
                [&](TMemIniFile& file) { PutProfParKeys(file, ProfPar.Index, ProfPar, ProfPar.ProfName); });
+}
+
+bool RewriteProfParIn(TMemIniFile& File, const TProfPar& ProfPar) {
+  if (ProfPar.Index < 1 || !SectionHasKeys(File, EntrySectionName(ProfPar.Index))) return false;
+  PutProfParKeys(File, ProfPar.Index, ProfPar, ProfPar.ProfName);
+  return true;
 }
 
 bool ReadIzbr(TIzbr& Izbr) {

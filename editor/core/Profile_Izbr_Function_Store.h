@@ -24,8 +24,19 @@ AnsiString LinesToHexStream(const TStringList& Lines);
 // that is not two hex digits: the bytes from there on are dropped.
 void HexStreamToLines(std::string_view Hex, TStringList& Lines);
 
+// How a profile entry is treated when its profile is applied; kept in the
+// profile file as the keys "Enabled" and "Remove".
+enum TProfState : unsigned char { psIgnore = 0, psWrite = 1, psRemove = 2 };
+// The state an entry's keys stand for: an entry that is not enabled is
+// psIgnore whatever "Remove" says.
+TProfState ProfStateOf(bool Enabled, bool Remove);
+
 // "Param_" n.
 AnsiString EntrySectionName(int Index);
+// The entry number n that a lookup of "Param_" n finds under this section
+// name (the prefix in any letter case, n in decimal without leading zeros);
+// 0 for any other name.
+int SectionEntryNumber(std::string_view SectionName);
 
 // The files of a group and of a profile, names taken as they are.
 AnsiString IzbrFileName(const AnsiString& Group);
@@ -55,6 +66,9 @@ bool ReadIzbr(TIzbr& Izbr);
 // that the record does not hold stay.
 void RewriteIzbr(const TIzbr& Izbr);
 void RewriteProfPar(const TProfPar& ProfPar);
+// RewriteProfPar into a profile file loaded once for many entries: false,
+// and the file left as it was, when the entry is not in it.
+bool RewriteProfParIn(TMemIniFile& File, const TProfPar& ProfPar);
 
 // Writes the entry as section "Param_" Index of ProfTargetFileName; a file
 // without sections first gets "General" with "Safe" = 1 and the entry is 1.

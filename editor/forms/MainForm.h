@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Profile_Izbr_Function_Store.h"
 #include "forms/ListStyle.h"
 #include "forms/VclColor.h"
 #include "forms/VclFont.h"
@@ -107,10 +108,6 @@ TColor ReadMaskColor();
 // `Target` takes the font and colour of `Source` when that is an edit, a
 // labelled edit or a memo; any other control gives nothing.
 void CopyEditLook(const QWidget* Source, QLineEdit* Target);
-
-// How a profile entry is treated when its profile is applied; kept in the
-// profile file as the keys "Enabled" and "Remove".
-enum TProfState : unsigned char { psIgnore = 0, psWrite = 1, psRemove = 2 };
 
 // The main window. Closing it ends the program.
 class TForm1 : public QWidget {
