@@ -9,6 +9,7 @@
 #include <array>
 
 #include "core/StdFunct.h"
+#include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
@@ -454,6 +455,12 @@ void TForm1::SpeedButton5Click() {
   if (!ChooseColor(this, "ColorDialog1", color)) return;
   ColorDialogColor = color;
   Shape1->SetBrushColor(color);
-  // At once, the one key; the skin bitmaps take it from the next start.
-  TIniFile(SettingsFileName()).WriteInteger("General", "MaskColor", color);
+  // At once, the one key; the skin bitmaps take it from the next start. The
+  // failure is shown here: an exception must not unwind through Qt's
+  // signal and event code.
+  try {
+    TIniFile(SettingsFileName()).WriteInteger("General", "MaskColor", color);
+  } catch (const std::exception& e) {
+    TessquillApplication::ShowException(e);
+  }
 }

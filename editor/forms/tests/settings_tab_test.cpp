@@ -517,7 +517,7 @@ TEST_F(SettingsTab, AReadOnlySettingsFileIsReportedAndTheSwatchKeepsTheNewColour
     }
   });
   poll.start(20);
-  ClickAsUser(form_->SpeedButton5);
+  form_->SpeedButton5->click();
   PumpEvents(30);
   EXPECT_EQ(FromQ(*message), "Unable to write to " + SettingsFileName());
   EXPECT_EQ(form_->Shape1->BrushColor(), RGBColor(0, 255, 0));
