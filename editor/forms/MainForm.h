@@ -354,6 +354,24 @@ class TForm1 : public QWidget {
   void LabeledEdit1Change();
   void LabeledEdit2Change();
 
+  // The favourites tab: the group list, the entry list and the info panel.
+  void ResetIzbrInfo(bool KeepList);
+  void ComboBox2Change();
+  void ListBox5Click();
+  void Memo4Change();
+  void Memo1Change();
+  void Button3Click();
+  void BitBtn4Click();
+  void SpeedButton17Click();
+  void SpeedButton18Click();
+  // The picture-open dialog of both info panels, opened in the folder of
+  // `ShownPicture` when it has one: the chosen file (relative to the program
+  // folder when below it), or empty when cancelled.
+  AnsiString OpenPictureDialog1(const AnsiString& ShownPicture);
+  // The profiles tab's panel reset and profile choice.
+  void ResetProfInfo(bool KeepList);
+  void ComboBox1Change();
+
   // The styled lists: one row-drawing routine for all eight, and the
   // settings-tab commands that open the list style dialog for one of them.
   void MyBoxDrawItem(QWidget* Control, QPainter& Canvas, int Index, const QRect& Rect, TOwnerDrawState State);
@@ -455,6 +473,17 @@ class TForm1 : public QWidget {
   // The menu's item shortcuts act while `list` has the keyboard focus; a
   // right click on the list opens the menu.
   void AttachListMenu(QWidget* list, QMenu* menu);
+
+  void ConnectFavouritesTab();
+  // The entry the favourites panel shows: its number (0: none) and the row
+  // text it was listed with, taken when the panel was filled, so that Save
+  // and the pictures act on it wherever the list's focus has gone since.
+  int izbrShownIndex_ = 0;
+  AnsiString izbrShownName_;
+  AnsiString izbrShownIcon_;
+  bool izbrBusy_ = false;         // Apply or Save running
+  bool izbrFillingList_ = false;  // the program fills or clears ListBox5
+  QString memo4Text_, memo1Text_;
 
   bool inResize_ = false;
   bool pageChangeByProgram_ = false;

@@ -1,11 +1,175 @@
-// The favourites tab: its controls and its two menus.
+// The favourites tab: its controls, its two menus, the group and entry
+// lists, the info panel and its commands.
 
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <functional>
+
+#include "core/All_Dlg.h"
+#include "core/Profile_Izbr_Function.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
+#include "forms/Pictures.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/StrUtils.h"
 
 using namespace mainform;
+
+namespace {
+
+// Runs `changed` once for every mouse or key event on the list in which the
+// user changed its selection or its current row, or clicked a row (also the
+// one already selected). A change the program makes outside such an event
+// runs it at once, unless `quiet` says the program is filling or clearing
+// the list. A right click moves neither: it only opens the list's menu.
+class TListUserChanges : public QObject {
+ public:
+  TListUserChanges(QListWidget* list, std::function<bool()> quiet, std::function<void()> changed)
+      : QObject(list),
+        list_(list),
+        viewport_(list->viewport()),
+        quiet_(std::move(quiet)),
+        changed_(std::move(changed)) {
+    viewport_->installEventFilter(this);
+    list->installEventFilter(this);
+    auto note = [this] { Changed(); };
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, note);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, note);
+    connect(list, &QAbstractItemView::clicked, this, note);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    // Only the pointers are compared: events also come while the list is
+    // being destroyed.
+    const bool onViewport = watched == viewport_;
+    bool input = false;
+    if (onViewport && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove)) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::RightButton || (type == QEvent::MouseMove && mouse->buttons() == Qt::RightButton))
+        return true;  // the menu still opens: it comes as an event of its own
+      input = type != QEvent::MouseMove || mouse->buttons() != Qt::NoButton;
+    } else if (watched == list_ && type == QEvent::KeyPress) {
+      input = true;
+    }
+    if (!input || depth_ > 0) return false;
+    // The view handles the event inside this call, so that the signals of
+    // one press, however many, make one change.
+    ++depth_;
+    pending_ = false;
+    QCoreApplication::sendEvent(watched, event);
+    --depth_;
+    if (pending_) {
+      pending_ = false;
+      if (!quiet_()) changed_();
+    }
+    return true;
+  }
+
+ private:
+  void Changed() {
+    if (depth_ > 0) {
+      pending_ = true;
+    } else if (!quiet_()) {
+      changed_();
+    }
+  }
+
+  QListWidget* list_;
+  QWidget* viewport_;
+  std::function<bool()> quiet_;
+  std::function<void()> changed_;
+  int depth_ = 0;
+  bool pending_ = false;
+};
+
+// Sets a flag for the life of the object.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+void LinesFromMemo(const QPlainTextEdit* memo, TStringList& lines) {
+  lines.Clear();
+  for (const QString& line : MemoLines(memo)) lines.Add(FromQ(line));
+}
+
+QStringList ToQLines(const TStringList& lines) {
+  QStringList result;
+  result.reserve(lines.Count());
+  for (const AnsiString& line : lines.Strings()) result << ToQ(line);
+  return result;
+}
+
+// Runs `handler` only when the memo's text really changed: Qt also signals
+// on setting the same text and on clearing an empty memo.
+void OnMemoTextChange(QPlainTextEdit* memo, QString& lastText, QObject* context, std::function<void()> handler) {
+  QObject::connect(memo, &QPlainTextEdit::textChanged, context, [memo, &lastText, handler = std::move(handler)] {
+    QString text = memo->toPlainText();
+    if (text == lastText) return;
+    lastText = std::move(text);
+    handler();
+  });
+}
+
+// Save of the favourites panel: the entry shown, with the panel's help and
+// location and the name of its row.
+void SaveIzbrPanel(TForm1& form, int index, const AnsiString& name) {
+  if (index >= 1) {
+    TStringList help;
+    LinesFromMemo(form.Memo1, help);
+    TIzbr izbr;
+    izbr.Group = FromQ(form.ComboBox2->currentText());
+    izbr.Index = index;
+    izbr.Name = name;
+    izbr.Help = &help;
+    izbr.QuelmorParam.FileName = FromQ(form.LabeledEdit5->text());
+    izbr.QuelmorParam.FullPath = GamePath + izbr.QuelmorParam.FileName;
+    izbr.QuelmorParam.Section = FromQ(form.LabeledEdit6->text());
+    izbr.QuelmorParam.Param = FromQ(form.LabeledEdit7->text());
+    SaveShownIzbr(izbr);
+  }
+  form.BitBtn4->setEnabled(false);
+}
+
+// The picture types of the entry pictures, each pattern in both letter
+// cases: the file dialog matches names as the file system spells them.
+QStringList PictureFilters() {
+  struct Kind {
+    const char* caption;
+    const char* ext;
+  };
+  const Kind kinds[] = {{"Изображение JPEG", "jpg"}, {"Изображение JPEG", "jpeg"},     {"Точечные рисунки", "bmp"},
+                        {"Значки", "ico"},           {"Расширенные метафайлы", "emf"}, {"Метафайлы", "wmf"}};
+  auto patterns = [](const char* ext) {
+    const QString lower = QString::fromLatin1(ext);
+    return QStringLiteral("*.%1 *.%2").arg(lower, lower.toUpper());
+  };
+  QStringList all, filters;
+  for (const Kind& k : kinds) all << patterns(k.ext);
+  filters << Q("Все (%1)").arg(all.join(QLatin1Char(' ')));
+  for (const Kind& k : kinds) filters << QStringLiteral("%1 (%2)").arg(Q(k.caption), patterns(k.ext));
+  return filters;
+}
+
+}  // namespace
 
 void TForm1::BuildFavouritesTab() {
   VBox(TabSheet1, 2)->addWidget(IzbrSplitter = new TSplitter(TabSheet1, "IzbrSplitter", Qt::Horizontal, 241, 3));
@@ -101,6 +265,200 @@ void TForm1::BuildFavouritesTab() {
   IzbrSplitter->setStretchFactor(0, 0);
   IzbrSplitter->setStretchFactor(1, 1);
   IzbrSplitter->setSizes({241, 380});
+  ConnectFavouritesTab();
+}
+
+void TForm1::ConnectFavouritesTab() {
+  connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+  new TListUserChanges(
+      ListBox5, [this] { return izbrFillingList_; }, [this] { ListBox5Click(); });
+  OnMemoTextChange(Memo4, memo4Text_, this, [this] { Memo4Change(); });
+  OnMemoTextChange(Memo1, memo1Text_, this, [this] { Memo1Change(); });
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+  connect(SpeedButton17, &QToolButton::clicked, this, &TForm1::SpeedButton17Click);
+  connect(SpeedButton18, &QToolButton::clicked, this, &TForm1::SpeedButton18Click);
+}
+
+void TForm1::ReloadFileCombo(const AnsiString& NameToSelect, QComboBox* Combo) {
+  if (Combo == nullptr) return;
+  const int remembered = Combo->currentIndex();
+  const QString name = Combo->objectName();
+  bool favourites;
+  if (name == QLatin1String("ComboBox2")) {
+    favourites = true;
+    ResetIzbrInfo(false);
+  } else if (name == QLatin1String("ComboBox1")) {
+    favourites = false;
+    ResetProfInfo(false);
+  } else {
+    return;
+  }
+  TStringList names;
+  ListIzbrOrProfNames(names, favourites);
+  {
+    // The change handler runs once below, as for the user's choice.
+    const QSignalBlocker blocker(Combo);
+    Combo->clear();
+    Combo->addItems(ToQLines(names));
+    Combo->setCurrentIndex(ComboIndexAfterReload(names, NameToSelect, remembered));
+  }
+  if (favourites) {
+    ComboBox2Change();
+  } else {
+    ComboBox1Change();
+  }
+}
+
+void TForm1::ResetIzbrInfo(bool KeepList) {
+  if (!KeepList) {
+    const TFlagScope filling(izbrFillingList_);
+    ListBox5->clear();
+  }
+  for (QPlainTextEdit* memo : {Memo4, Memo1}) {
+    memo->clear();
+    memo->setReadOnly(!KeepList);
+  }
+  for (TLabeledEdit* edit : {LabeledEdit5, LabeledEdit6, LabeledEdit7}) {
+    edit->clear();
+    edit->setReadOnly(!KeepList);
+  }
+  SpeedButton17->setEnabled(KeepList);
+  SpeedButton18->setEnabled(KeepList);
+  if (!KeepList) {
+    LoadPictureFile("", Image1, Image3->pixmap());
+    izbrShownIndex_ = 0;
+    izbrShownName_.clear();
+    izbrShownIcon_.clear();
+  }
+  Button3->setEnabled(false);
+}
+
+void TForm1::ComboBox2Change() {
+  ResetIzbrInfo(false);
+  const AnsiString group = FromQ(ComboBox2->currentText());
+  if (group.empty()) return;
+  TStringList rows;
+  ListIzbrRows(group, rows);
+  const TFlagScope filling(izbrFillingList_);
+  ListBox5->addItems(ToQLines(rows));
+  // The focus frame starts on the first row without selecting it.
+  if (ListBox5->count() > 0)
+    ListBox5->selectionModel()->setCurrentIndex(ListBox5->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void TForm1::ListBox5Click() {
+  const TFlagScope filling(FillingPanel);
+  const AnsiString group = FromQ(ComboBox2->currentText());
+  if (group.empty() || ListBox5->count() == 0) return;
+  const int row = std::max(ListBox5->currentRow(), 0);
+  TStringList help;
+  TIzbr izbr;
+  izbr.Group = group;
+  izbr.Index = row + 1;
+  izbr.Help = &help;
+  ReadIzbr(izbr);
+  TQuelmorParam param = izbr.QuelmorParam;
+  param.Value.clear();
+  ReadWholeParamFromGameFile(param);
+
+  ResetIzbrInfo(true);
+  SetMemoLines(Memo4, {ToQ(param.Value)});
+  SetMemoLines(Memo1, ToQLines(help));
+  LabeledEdit5->setText(ToQ(izbr.QuelmorParam.FileName));
+  LabeledEdit6->setText(ToQ(izbr.QuelmorParam.Section));
+  LabeledEdit7->setText(ToQ(izbr.QuelmorParam.Param));
+  LoadPictureFile(izbr.Icon, Image1, Image3->pixmap());
+  izbrShownIndex_ = row + 1;
+  izbrShownName_ = FromQ(ListBox5->item(row)->text());
+  izbrShownIcon_ = izbr.Icon;
+  BitBtn4->setEnabled(false);
+  Button3->setEnabled(false);
+}
+
+void TForm1::Memo4Change() {
+  if (!FillingPanel) Button3->setEnabled(true);
+}
+
+void TForm1::Memo1Change() {
+  if (!FillingPanel) BitBtn4->setEnabled(true);
+}
+
+void TForm1::LabeledEdit5Change() {
+  UpdateLamps(true);
+  if (FillingPanel) return;
+  BitBtn4->setEnabled(true);
+  Button3->setEnabled(true);
+}
+
+void TForm1::LabeledEdit6Change() { LabeledEdit5Change(); }
+void TForm1::LabeledEdit7Change() { LabeledEdit5Change(); }
+
+void TForm1::Button3Click() {
+  // The backup lets window messages run: a second click must wait.
+  if (izbrBusy_) return;
+  const TFlagScope busy(izbrBusy_);
+  TStringList lines;
+  LinesFromMemo(Memo4, lines);
+  const bool written = ApplyPanelValue(FromQ(LabeledEdit5->text()), FromQ(LabeledEdit6->text()),
+                                       FromQ(LabeledEdit7->text()), lines, cbBackupPI->isChecked());
+  ShowPlainMessage(written ? Q("Параметр успешно применен!") : Q("ОШИБКА! Параметр не удалось применить!"));
+  if (BitBtn4->isEnabled() && AskDlg(Ansi("Сохранение..."), Ansi("Параметр был изменен, сохранить?"), abYesNo) == 6)
+    SaveIzbrPanel(*this, izbrShownIndex_, izbrShownName_);
+  Button3->setEnabled(false);
+}
+
+void TForm1::BitBtn4Click() {
+  if (izbrBusy_) return;
+  const TFlagScope busy(izbrBusy_);
+  SaveIzbrPanel(*this, izbrShownIndex_, izbrShownName_);
+}
+
+AnsiString TForm1::OpenPictureDialog1(const AnsiString& ShownPicture) {
+  QFileDialog dialog(this);
+  dialog.setObjectName("OpenPictureDialog1");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(PictureFilters());
+  const AnsiString shownFolder = ShownPicture.empty() ? AnsiString() : ExtractFilePath(ExpandAppPath(ShownPicture));
+  const AnsiString folder = !shownFolder.empty() && DirectoryExists(shownFolder) ? shownFolder : ProgramFolder();
+  dialog.setDirectory(QString::fromStdString(ToNativePath(folder)));
+
+  auto* preview = new QLabel(&dialog);
+  preview->setObjectName("PicturePreview");
+  preview->setFixedSize(111, 215);
+  preview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  preview->setAlignment(Qt::AlignCenter);
+  const QPixmap placeholder = Image3->pixmap();
+  LoadPictureFile("", preview, placeholder);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
+  connect(&dialog, &QFileDialog::currentChanged, preview, [preview, placeholder](const QString& path) {
+    const QFileInfo info(path);
+    LoadPictureFile(info.isFile() ? FromNativePath(path.toStdString()) : AnsiString(), preview, placeholder);
+  });
+
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return {};
+  return ShrinkAppPath(FromNativePath(files.first().toStdString()));
+}
+
+void TForm1::SpeedButton17Click() {
+  if (izbrShownIndex_ < 1) return;
+  const AnsiString path = OpenPictureDialog1(izbrShownIcon_);
+  if (path.empty()) return;
+  if (!LoadPictureFile(path, Image1, Image3->pixmap())) return;
+  SetIzbrIcon(FromQ(ComboBox2->currentText()), izbrShownIndex_, path);
+  izbrShownIcon_ = path;
+}
+
+void TForm1::SpeedButton18Click() {
+  if (izbrShownIndex_ < 1) return;
+  LoadPictureFile("", Image1, Image3->pixmap());
+  SetIzbrIcon(FromQ(ComboBox2->currentText()), izbrShownIndex_, "");
+  izbrShownIcon_.clear();
 }
 
 void TForm1::BuildFavouritesMenus() {

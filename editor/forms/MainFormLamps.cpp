@@ -29,9 +29,6 @@ void TForm1::ConnectLampEdits() {
   connect(LabeledEdit2, &QLineEdit::textChanged, this, [this] { LabeledEdit2Change(); });
 }
 
-void TForm1::LabeledEdit5Change() { UpdateLamps(true); }
-void TForm1::LabeledEdit6Change() { UpdateLamps(true); }
-void TForm1::LabeledEdit7Change() { UpdateLamps(true); }
 void TForm1::LabeledEdit3Change() { UpdateLamps(false); }
 void TForm1::LabeledEdit1Change() { UpdateLamps(false); }
 void TForm1::LabeledEdit2Change() { UpdateLamps(false); }

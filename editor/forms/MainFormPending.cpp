@@ -4,4 +4,5 @@
 
 #include "forms/MainForm.h"
 
-void TForm1::ReloadFileCombo(const AnsiString&, QComboBox*) {}
+void TForm1::ResetProfInfo(bool) {}
+void TForm1::ComboBox1Change() {}
