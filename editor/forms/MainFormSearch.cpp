@@ -6,6 +6,24 @@
 
 using namespace mainform;
 
+namespace {
+
+// A group box of a fixed height while its pane has room for it, that gives
+// way (down to what its contents need) in a smaller pane.
+class TDesignedHeightGroupBox : public QGroupBox {
+ public:
+  TDesignedHeightGroupBox(const QString& caption, QWidget* parent, int height)
+      : QGroupBox(caption, parent), height_(height) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  }
+  QSize sizeHint() const override { return {QGroupBox::sizeHint().width(), height_}; }
+
+ private:
+  int height_;
+};
+
+}  // namespace
+
 void TForm1::BuildSearchTab() {
   FindSplitter2 = new TSplitter(TabSheet2, "FindSplitter2", Qt::Vertical, 150, 5);
   VBox(TabSheet2, 2)->addWidget(FindSplitter2);
@@ -47,10 +65,14 @@ void TForm1::BuildSearchTab() {
   FindPanel3->setObjectName("FindPanel3");
   FindPanel3->setMinimumWidth(FindSplitter4->MinSize);
   auto* value = VBox(FindPanel3, 0, 2);
-  GroupBox12 = GroupBox(FindPanel3, "GroupBox12", "Значение");
+  // The value box stands at the pane's top at its designed height; the
+  // room a taller window gives goes between it and the buttons.
+  GroupBox12 = new TDesignedHeightGroupBox(Q("Значение"), FindPanel3, 211);
+  GroupBox12->setObjectName("GroupBox12");
   Memo3 = Memo(GroupBox12, "Memo3", RGBColor(0xFF, 0xFF, 0), true, true);
   Fill(GroupBox12, Memo3);
-  value->addWidget(GroupBox12, 1);
+  value->addWidget(GroupBox12, 0);
+  value->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(2);
   buttons->addStretch(1);

@@ -129,8 +129,9 @@ void TForm1::SaveSettings() {
 
   // The outer corner and the client size, as the window is placed and sized
   // on reading; when maximized, the maximized window's.
-  ini.WriteInteger("Window", "Left", x());
-  ini.WriteInteger("Window", "Top", y());
+  const QPoint corner = FrameCorner(this);
+  ini.WriteInteger("Window", "Left", corner.x());
+  ini.WriteInteger("Window", "Top", corner.y());
   ini.WriteInteger("Window", "Height", height());
   ini.WriteInteger("Window", "Width", width());
   ini.WriteBool("Window", "Maximized", isMaximized());

@@ -168,15 +168,30 @@ class TPlaceAgainWhenFramed : public QObject {
 
 }  // namespace
 
+namespace {
+constexpr const char* kPendingCorner = "PendingFrameCorner";
+}  // namespace
+
 void MoveFrameTo(QWidget* window, QPoint corner) {
   // A shown window may not be framed yet: the window system then places the
   // frame's corner itself. A window not yet shown keeps the corner until it
   // knows its frame.
   QWindow* handle = window->windowHandle();
-  if (handle && window->isVisible() && !KnownFrame(window))
+  if (handle && window->isVisible() && !KnownFrame(window)) {
     handle->setFramePosition(corner);
-  else
+    // The widget learns its new place only when the window system has
+    // placed it; until then the corner asked for is where it stands.
+    window->setProperty(kPendingCorner, corner);
+  } else {
+    window->setProperty(kPendingCorner, QVariant());
     window->move(corner);
+  }
+}
+
+QPoint FrameCorner(const QWidget* window) {
+  const QVariant pending = window->property(kPendingCorner);
+  if (pending.isValid() && !KnownFrame(window)) return pending.toPoint();
+  return window->frameGeometry().topLeft();
 }
 
 void PlaceAtMainFormCentre(QWidget* window, QSize outerSize) {

@@ -50,6 +50,9 @@ void PlaceAtMainFormCentre(QWidget* window, QSize outerSize = {});
 // Puts a window's outer corner (its frame's, not its client area's) at
 // `corner`, also before the window system has framed it.
 void MoveFrameTo(QWidget* window, QPoint corner);
+// The window's outer corner; the one asked for by MoveFrameTo while the
+// window system has not placed the window yet.
+QPoint FrameCorner(const QWidget* window);
 
 // A window never smaller than `outerMinimum` with its frame included.
 void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum);

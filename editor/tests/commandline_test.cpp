@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -214,6 +217,88 @@ TEST_F(EditorRun, WithoutADisplayOnlyARunThatEndsByItselfStarts) {
     EXPECT_TRUE(run.ended) << args;
     EXPECT_NE(run.code, 0) << args;
     EXPECT_NE(run.err.find("display"), std::string::npos) << args << "\n" << run.err;
+  }
+}
+
+// A display with a window manager of its own for the length of a test, when
+// the machine has Xvfb and openbox; the test is skipped otherwise.
+class WindowManagerDisplay {
+ public:
+  WindowManagerDisplay() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0) return;
+    for (int n = 71; n < 99 && display_.empty(); ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const std::string name = ":" + std::to_string(n);
+      xvfb_ = Spawn({"/usr/bin/Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "");
+      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) usleep(50000);
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        Stop(xvfb_);
+        continue;
+      }
+      display_ = name;
+    }
+    if (display_.empty()) return;
+    wm_ = Spawn({"/usr/bin/openbox"}, display_);
+    usleep(1500000);  // managing windows from here on
+  }
+  ~WindowManagerDisplay() {
+    Stop(wm_);
+    Stop(xvfb_);
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  static pid_t Spawn(std::vector<std::string> args, const std::string& display) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  static void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  std::string display_;
+  pid_t xvfb_ = -1;
+  pid_t wm_ = -1;
+};
+
+// Under a window manager the stored corner is the frame's, and it comes
+// back as the frame's: start after start, the window stays where it was.
+TEST_F(EditorRun, TheWindowStaysInItsPlaceStartAfterStartUnderAWindowManager) {
+  WindowManagerDisplay x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb and openbox here";
+  const fs::path game = dir_ / "game" / "gamedata";
+  fs::create_directories(game);
+  Write(dir_ / "Settings.ini", "[General]\r\nPath=" + WinPath(game) +
+                                   "\\\r\n[Window]\r\nLeft=20\r\nTop=20\r\n"
+                                   "Height=480\r\nWidth=640\r\nMaximized=0\r\n");
+  // A profile long enough that the window manager has framed the window
+  // (window messages run between its entries) before "/q" closes it.
+  std::string profile = "[General]\r\nSafe=1\r\n";
+  for (int i = 1; i <= 400; ++i)
+    profile += "[Param_" + std::to_string(i) +
+               "]\r\nProfName=k\r\nEnabled=1\r\nRemove=0\r\nFileName=g.ltx\r\n"
+               "Section=s\r\nParam=k" +
+               std::to_string(i) + "\r\nValue=1\r\n";
+  Write(dir_ / "Profiles" / "long.prof", profile);
+  Write(game / "g.ltx", "[s]\r\n");
+  for (int start = 1; start <= 3; ++start) {
+    const TRun run = Run("/long /q", "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=" + x.Display(), 60);
+    ASSERT_TRUE(run.ended) << start;
+    ASSERT_EQ(run.code, 0) << start << "\n" << run.err;
+    const std::string settings = Read(dir_ / "Settings.ini");
+    EXPECT_NE(settings.find("\r\nLeft=20\r\nTop=20\r\n"), std::string::npos) << "start " << start << "\n" << settings;
   }
 }
 

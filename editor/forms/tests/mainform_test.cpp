@@ -355,6 +355,25 @@ TEST_F(MainFormResize, TheSearchPanesKeepTheirMinimums) {
   EXPECT_GE(form_.GroupBox7->width(), 170);
 }
 
+// The search tab's value box keeps its designed height at the top of its
+// pane, the buttons stay at the pane's bottom, whatever the window's size.
+TEST_F(MainFormResize, TheSearchValueBoxKeepsItsDesignedHeight) {
+  Show(TForm1::pgSearch);
+  for (QSize size : {QSize(900, 600), QSize(1400, 1000), QSize(700, 900)}) {
+    ShrinkTo(size.width(), size.height());
+    SCOPED_TRACE(size.height());
+    EXPECT_EQ(form_.GroupBox12->height(), 211);
+    EXPECT_EQ(form_.GroupBox12->y(), 0);
+    EXPECT_EQ(form_.SpeedButton2->geometry().bottom(), form_.FindPanel3->height() - 1);
+  }
+  // A pane too low for it: the box gives way, the buttons stay visible.
+  ShrinkTo(640, 480);
+  form_.FindSplitter2->setSizes({form_.FindSplitter2->height() - 155, 150});
+  PumpEvents(20);
+  EXPECT_LT(form_.GroupBox12->height(), 211);
+  EXPECT_LE(form_.SpeedButton2->geometry().bottom(), form_.FindPanel3->height() - 1);
+}
+
 TEST_F(MainFormResize, TheHelpPaneSqueezedToItsMinimumGetsItsHeightBack) {
   Show(TForm1::pgFavourites);
   form_.IzbrSplitter2->setSizes({form_.IzbrSplitter2->height() - 73, 70});
