@@ -371,6 +371,25 @@ class TForm1 : public QWidget {
   // The profiles tab's panel reset and profile choice.
   void ResetProfInfo(bool KeepList);
   void ComboBox1Change();
+  // The rest of the profiles tab. listParamProfClick runs for each mouse
+  // click on a row and each keyboard move; it steps the focused row's state
+  // when the click hit the row's state picture.
+  void listParamProfClick();
+  void listParamProfDblClick();
+  void listParamProfKeyDown();
+  void listParamProfKeyUp();
+  // Gives every selected row of listParamProf the state.
+  void SetProfParState(TProfState State);
+  void Button1Click();
+  void CheckBox1Click();
+  void Button2Click();
+  void Memo6Change();
+  void Memo5Change();
+  void SpeedButton19Click();
+  void SpeedButton20Click();
+  void NProfOpenFClick();
+  // True from a key press in listParamProf to its release.
+  bool ProfListKeyDown = false;
 
   // The styled lists: one row-drawing routine for all eight, and the
   // settings-tab commands that open the list style dialog for one of them.
@@ -484,6 +503,13 @@ class TForm1 : public QWidget {
   bool izbrBusy_ = false;         // Apply or Save running
   bool izbrFillingList_ = false;  // the program fills or clears ListBox5
   QString memo4Text_, memo1Text_;
+
+  void ConnectProfilesTab();
+  // The entry the profiles panel shows (0: none) and its picture, so that
+  // Save and the pictures act on it wherever the list's focus has gone.
+  int profShownIndex_ = 0;
+  AnsiString profShownIcon_;
+  QString memo5Text_, memo6Text_;
 
   bool inResize_ = false;
   bool pageChangeByProgram_ = false;

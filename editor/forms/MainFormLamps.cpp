@@ -29,10 +29,6 @@ void TForm1::ConnectLampEdits() {
   connect(LabeledEdit2, &QLineEdit::textChanged, this, [this] { LabeledEdit2Change(); });
 }
 
-void TForm1::LabeledEdit3Change() { UpdateLamps(false); }
-void TForm1::LabeledEdit1Change() { UpdateLamps(false); }
-void TForm1::LabeledEdit2Change() { UpdateLamps(false); }
-
 void TForm1::UpdateLamps(bool Favourites) {
   TLabeledEdit* file = Favourites ? LabeledEdit5 : LabeledEdit3;
   TLabeledEdit* section = Favourites ? LabeledEdit6 : LabeledEdit1;

@@ -4,5 +4,4 @@
 
 #include "forms/MainForm.h"
 
-void TForm1::ResetProfInfo(bool) {}
-void TForm1::ComboBox1Change() {}
+void TForm1::NProfOpenFClick() {}

@@ -1,11 +1,137 @@
-// The profiles tab: its controls and its two menus.
+// The profiles tab: its controls, its two menus, the profile's rows with
+// their states, the info panel and its commands.
 
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/Profile_Izbr_Function.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
+#include "forms/Pictures.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"
 
 using namespace mainform;
+
+namespace {
+
+// Where a row's state picture ends, from the row's left edge: a click left
+// of it steps the state.
+constexpr int kStateStripWidth = 17;
+
+// Where in the list's viewport the mouse event that runs the click or
+// double-click handler happened; none while the keyboard runs them.
+std::optional<int> clickX;
+
+// True when the mouse event running the handler hit the rows' state pictures.
+bool ClickOnStatePicture(const QListWidget* list) {
+  if (!clickX || list->count() == 0) return false;
+  return *clickX < list->visualItemRect(list->item(0)).left() + kStateStripWidth;
+}
+
+// The user's mouse and keys on the entry list, turned into the tab's
+// handlers: a left press on a row (or one that moved the selection) runs
+// the click handler with the press's position, a double click the
+// double-click handler, a key that moved the current row or the selection
+// the click handler without a position; keys pressed and released (and the
+// focus leaving) set and clear ProfListKeyDown. What the program does to
+// the list runs nothing. A right click only opens the menu.
+class TProfListInput : public QObject {
+ public:
+  TProfListInput(TForm1& form, QListWidget* list)
+      : QObject(list), form_(form), list_(list), viewport_(list->viewport()) {
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
+    auto note = [this] { moved_ = true; };
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, note);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, note);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (depth_ > 0) return false;
+    const QEvent::Type type = event->type();
+    if (watched == list_) {
+      if (type == QEvent::FocusOut) form_.ProfListKeyDown = false;
+      if (type == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) form_.listParamProfKeyUp();
+      if (type != QEvent::KeyPress) return false;
+      form_.listParamProfKeyDown();
+      if (Dispatch(watched, event)) Run(&TForm1::listParamProfClick, std::nullopt);
+      event->accept();  // the view's own delivery took it to the parents already
+      return true;
+    }
+    // Compared by the pointer kept: while the list is destroyed its
+    // viewport must not be asked for.
+    if (watched != viewport_) return false;
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseMove)
+      return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton || (type == QEvent::MouseMove && (mouse->buttons() & Qt::RightButton)))
+      return true;  // the menu still opens: it comes as an event of its own
+    const QPoint at = mouse->position().toPoint();
+    const bool onRow = list_->indexAt(at).isValid();
+    const bool moved = Dispatch(watched, event);
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && (onRow || moved)) {
+      Run(&TForm1::listParamProfClick, at.x());
+    } else if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+      Run(&TForm1::listParamProfDblClick, at.x());
+    } else if (type == QEvent::MouseMove && moved) {
+      // Dragging over the rows selects them: shown, never stepped.
+      Run(&TForm1::listParamProfClick, std::nullopt);
+    }
+    event->accept();
+    return true;
+  }
+
+ private:
+  // The view handles the event now; true when that moved the current row or
+  // the selection.
+  bool Dispatch(QObject* watched, QEvent* event) {
+    ++depth_;
+    moved_ = false;
+    QCoreApplication::sendEvent(watched, event);
+    --depth_;
+    return std::exchange(moved_, false);
+  }
+
+  void Run(void (TForm1::*handler)(), std::optional<int> x) {
+    clickX = x;
+    const auto reset = qScopeGuard([] { clickX.reset(); });
+    (form_.*handler)();
+  }
+
+  TForm1& form_;
+  QListWidget* list_;
+  QWidget* viewport_;
+  int depth_ = 0;
+  bool moved_ = false;
+};
+
+// Runs `handler` only when the memo's text really changed: Qt also signals
+// on setting the same text and on clearing an empty memo.
+void OnRealTextChange(QPlainTextEdit* memo, QString& last, QObject* context, void (TForm1::*handler)(), TForm1* form) {
+  QObject::connect(memo, &QPlainTextEdit::textChanged, context, [memo, &last, handler, form] {
+    if (memo->toPlainText() == last) return;
+    last = memo->toPlainText();
+    (form->*handler)();
+  });
+}
+
+TStringList LinesOf(const QPlainTextEdit* memo) {
+  TStringList lines;
+  for (const QString& line : MemoLines(memo)) lines.Add(FromQ(line));
+  return lines;
+}
+
+}  // namespace
 
 void TForm1::BuildProfilesTab() {
   VBox(TabSheet4, 2)->addWidget(ProfSplitter = new TSplitter(TabSheet4, "ProfSplitter", Qt::Horizontal, 241, 3));
@@ -99,6 +225,156 @@ void TForm1::BuildProfilesTab() {
   ProfSplitter->setStretchFactor(0, 0);
   ProfSplitter->setStretchFactor(1, 1);
   ProfSplitter->setSizes({241, 380});
+  ConnectProfilesTab();
+}
+
+void TForm1::ConnectProfilesTab() {
+  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+  new TProfListInput(*this, listParamProf);
+  OnRealTextChange(Memo5, memo5Text_, this, &TForm1::Memo5Change, this);
+  OnRealTextChange(Memo6, memo6Text_, this, &TForm1::Memo6Change, this);
+  // Only the user's click: showing a profile sets the box without writing.
+  connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(SpeedButton19, &QToolButton::clicked, this, &TForm1::SpeedButton19Click);
+  connect(SpeedButton20, &QToolButton::clicked, this, &TForm1::SpeedButton20Click);
+}
+
+void TForm1::ResetProfInfo(bool KeepList) {
+  const bool hasProfile = !ComboBox1->currentText().isEmpty();
+  if (!KeepList) {
+    listParamProf->clear();
+    Memo5->clear();
+  }
+  Memo5->setReadOnly(!hasProfile);
+  for (TLabeledEdit* edit : {LabeledEdit1, LabeledEdit2, LabeledEdit3}) {
+    edit->clear();
+    edit->setReadOnly(!KeepList);
+  }
+  Memo6->clear();
+  Memo6->setReadOnly(!KeepList);
+  if (!KeepList) {
+    LoadPictureFile("", Image2, Image3->pixmap());
+    profShownIndex_ = 0;
+    profShownIcon_.clear();
+  }
+  SpeedButton19->setEnabled(KeepList);
+  SpeedButton20->setEnabled(KeepList);
+  Button1->setEnabled(false);
+  Button2->setEnabled(hasProfile);
+  CheckBox1->setEnabled(hasProfile);
+}
+
+void TForm1::ComboBox1Change() {
+  ResetProfInfo(false);
+  const AnsiString profile = FromQ(ComboBox1->currentText());
+  if (profile.empty()) return;
+  TProfileView view;
+  ReadProfileView(profile, view);
+  ProfStates = view.States;
+  QStringList rows;
+  rows.reserve(static_cast<int>(view.Rows.size()));
+  for (const AnsiString& row : view.Rows) rows << ToQ(row);
+  listParamProf->addItems(rows);
+  // The focus frame starts on the first row without selecting it.
+  if (listParamProf->count() > 0)
+    listParamProf->selectionModel()->setCurrentIndex(listParamProf->model()->index(0, 0),
+                                                     QItemSelectionModel::NoUpdate);
+  CheckBox1->setChecked(view.Safe);
+  QStringList description;
+  for (const AnsiString& line : view.Description.Strings()) description << ToQ(line);
+  SetMemoLines(Memo5, description);
+  Button1->setEnabled(false);
+}
+
+void TForm1::listParamProfClick() {
+  FillingPanel = true;
+  const auto filled = qScopeGuard([] { FillingPanel = false; });
+  if (listParamProf->count() == 0) return;
+  const AnsiString profile = FromQ(ComboBox1->currentText());
+  const int row = std::max(listParamProf->currentRow(), 0);
+  if (!ProfListKeyDown && listParamProf->item(row)->isSelected() && ClickOnStatePicture(listParamProf) &&
+      static_cast<std::size_t>(row) < ProfStates.size()) {
+    // The icon changes only once the file holds the new state.
+    if (StepProfParState(profile, row, ProfStates[row])) ProfStates[row] = NextProfState(ProfStates[row]);
+    listParamProf->viewport()->update();
+  }
+  TProfPar entry;
+  entry.Profile = profile;
+  entry.Index = row + 1;
+  ReadProfPar(entry);
+  ResetProfInfo(true);
+  LabeledEdit3->setText(ToQ(entry.QuelmorParam.FileName));
+  LabeledEdit1->setText(ToQ(entry.QuelmorParam.Section));
+  LabeledEdit2->setText(ToQ(entry.QuelmorParam.Param));
+  SetMemoLines(Memo6, {ToQ(entry.QuelmorParam.Value)});
+  LoadPictureFile(entry.Icon, Image2, Image3->pixmap());
+  profShownIndex_ = row + 1;
+  profShownIcon_ = entry.Icon;
+  Button1->setEnabled(false);
+}
+
+void TForm1::listParamProfDblClick() {
+  if (NProfOpenF->isEnabled() && clickX && !ClickOnStatePicture(listParamProf)) {
+    NProfOpenFClick();
+  } else {
+    listParamProfClick();
+  }
+}
+
+void TForm1::listParamProfKeyDown() { ProfListKeyDown = true; }
+void TForm1::listParamProfKeyUp() { ProfListKeyDown = false; }
+
+void TForm1::SetProfParState(TProfState State) {
+  std::vector<int> rows;
+  for (int r = 0; r < listParamProf->count(); ++r)
+    if (listParamProf->item(r)->isSelected()) rows.push_back(r);
+  // The icons follow only what the file took.
+  for (int r : SetProfParStates(FromQ(ComboBox1->currentText()), rows, State))
+    if (static_cast<std::size_t>(r) < ProfStates.size()) ProfStates[r] = State;
+  listParamProf->viewport()->update();
+}
+
+void TForm1::Button1Click() {
+  Button1->setEnabled(false);
+  const AnsiString profile = FromQ(ComboBox1->currentText());
+  if (profile.empty()) return;
+  const bool anySelected = !listParamProf->selectedItems().isEmpty();
+  SaveProfilePanel(profile, LinesOf(Memo5), anySelected ? profShownIndex_ : 0, FromQ(LabeledEdit3->text()),
+                   FromQ(LabeledEdit1->text()), FromQ(LabeledEdit2->text()), LinesOf(Memo6));
+}
+
+void TForm1::CheckBox1Click() { WriteProfileSafe(FromQ(ComboBox1->currentText()), CheckBox1->isChecked()); }
+
+void TForm1::Button2Click() { ApplyProfile(FromQ(ComboBox1->currentText()), true, cbBackupPI->isChecked()); }
+
+void TForm1::LabeledEdit3Change() {
+  if (!FillingPanel) Button1->setEnabled(true);
+  UpdateLamps(false);
+}
+void TForm1::LabeledEdit1Change() { LabeledEdit3Change(); }
+void TForm1::LabeledEdit2Change() { LabeledEdit3Change(); }
+
+void TForm1::Memo6Change() {
+  if (!FillingPanel) Button1->setEnabled(true);
+}
+void TForm1::Memo5Change() { Memo6Change(); }
+
+void TForm1::SpeedButton19Click() {
+  if (profShownIndex_ < 1) return;
+  const AnsiString path = OpenPictureDialog1(profShownIcon_);
+  if (path.empty()) return;
+  if (!LoadPictureFile(path, Image2, Image3->pixmap())) return;
+  SetProfParIcon(FromQ(ComboBox1->currentText()), profShownIndex_, path);
+  profShownIcon_ = path;
+}
+
+void TForm1::SpeedButton20Click() {
+  if (profShownIndex_ < 1) return;
+  LoadPictureFile("", Image2, Image3->pixmap());
+  SetProfParIcon(FromQ(ComboBox1->currentText()), profShownIndex_, "");
+  profShownIcon_.clear();
 }
 
 void TForm1::BuildProfilesMenus() {
