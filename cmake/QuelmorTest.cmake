@@ -12,10 +12,12 @@ function(quelmor_add_test_suite name)
   endif()
   target_compile_definitions(${name} PRIVATE QUELMOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                              QUELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  set(env "")
   if(ARG_GUI)
     # Qt and fontconfig keep caches alive until exit; those are not our leaks.
-    set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+    # One value per property: a list would be read as further property names.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                         ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
 endfunction()
