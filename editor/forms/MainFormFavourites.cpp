@@ -421,6 +421,8 @@ AnsiString TForm1::OpenPictureDialog1(const AnsiString& ShownPicture) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(PictureFilters());
+  // Room for the file list's columns beside the preview.
+  dialog.resize(800, 460);
   const AnsiString shownFolder = ShownPicture.empty() ? AnsiString() : ExtractFilePath(ExpandAppPath(ShownPicture));
   const AnsiString folder = !shownFolder.empty() && DirectoryExists(shownFolder) ? shownFolder : ProgramFolder();
   dialog.setDirectory(QString::fromStdString(ToNativePath(folder)));

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -59,6 +60,23 @@ class BoxAnswerer {
   QTimer timer_;
   QWidget* last_ = nullptr;
 };
+
+// Runs `f` inside an event of the application object, whose dispatch shows
+// an exception that nobody caught; no widget's own frames are in between.
+void RunAsEvent(std::function<void()> f) {
+  class Runner : public QObject {
+   public:
+    std::function<void()> run;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      run();
+      return true;
+    }
+  } runner;
+  runner.run = std::move(f);
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&runner, &event);
+}
 
 const QString kApplied = QStringLiteral("MessageBox:") + Q("Параметр успешно применен!");
 const QString kNotApplied = QStringLiteral("MessageBox:") + Q("ОШИБКА! Параметр не удалось применить!");
@@ -272,7 +290,7 @@ TEST_F(FavouritesTabGui, ApplyThatTheGameFileRefusesShowsTheErrorAndKeepsApply) 
   SetWriteFailureForTests([](std::size_t) { return true; });
   {
     BoxAnswerer boxes;
-    Click(Form1->Button3);
+    RunAsEvent([] { Form1->Button3Click(); });
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("ExceptionBox:"))) << boxes.seen[0].toStdString();
   }
