@@ -32,6 +32,10 @@ bool GameFileNameIsSafe(std::string_view FileName) {
   return true;
 }
 
+bool NewEntryFileNameIsValid(std::string_view Name) {
+  return !Name.empty() && Name.find_first_of("\\/:") == std::string_view::npos;
+}
+
 bool IsFullDrivePath(std::string_view Path) {
   if (Path.size() < 3 || Path[1] != ':' || (Path[2] != '\\' && Path[2] != '/')) return false;
   const unsigned char d = static_cast<unsigned char>(Path[0]);

@@ -53,6 +53,11 @@ void ClearQuelmorParam(TQuelmorParam& Param);
 // name (no drive, no leading "\" or "/") without a ".." part.
 bool GameFileNameIsSafe(std::string_view FileName);
 
+// A new group or profile name typed by the user: it becomes a file name in
+// its folder, so it must be non-empty and name no other folder (no "\", "/"
+// or ":"), or the file would leave the folder or become unreachable.
+bool NewEntryFileNameIsValid(std::string_view Name);
+
 // A full path in drive form ("X:\..."): a game file is only ever reached
 // through one, so an empty gamedata folder never makes a path relative to
 // whatever folder the editor was started from.

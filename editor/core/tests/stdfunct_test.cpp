@@ -189,3 +189,12 @@ TEST(MaxOf, GivesTheLarger) {
   EXPECT_EQ(MaxOf(7, 7), 7);
   EXPECT_EQ(MaxOf(INT32_MAX, INT32_MIN), INT32_MAX);
 }
+
+TEST(Completeness, ANewGroupOrProfileNameStaysInItsFolder) {
+  const struct {
+    const char* name;
+    bool valid;
+  } cases[] = {{"tweaks", true}, {"Мои правки", true}, {"a.b", true}, {" x ", true}, {"", false},
+               {"a\\b", false},  {"..\\x", false},    {"sub/x", false}, {"C:x", false}};
+  for (const auto& c : cases) EXPECT_EQ(NewEntryFileNameIsValid(Ansi(c.name)), c.valid) << c.name;
+}
