@@ -11,3 +11,4 @@
 #include "core/Profile_Izbr_Function_Favourites.h"
 #include "core/Profile_Izbr_Function_Profiles.h"
 #include "core/Profile_Izbr_Function_CopyMove.h"
+#include "core/Profile_Izbr_Function_SearchTab.h"

@@ -391,6 +391,30 @@ class TForm1 : public QWidget {
   // True from a key press in listParamProf to its release.
   bool ProfListKeyDown = false;
 
+  // The search tab. The three lists' click handlers run for each click of
+  // the user on a row and each keyboard move of a list's current row or
+  // selection, never for the program's own changes to the lists.
+  void SpeedButton2Click();
+  void ListBox1Click();
+  void ListBox2Click();
+  void ListBox3Click();
+  void SpeedButton4Click();
+  void ListBox1DblClick();
+  void PopupMenu4Popup();
+  void PopupMenu5Popup();
+  void PopupMenu6Popup();
+  void N28Click();
+  void N19Click();
+  void N17Click();
+  void N20Click();
+  void N22Click();
+  void N24Click();
+  void N26Click();
+  void N78Click();
+  void BackUp5Click();
+  // Shows the extended search window modally.
+  void ShowExtendedSearch();
+
   // The styled lists: one row-drawing routine for all eight, and the
   // settings-tab commands that open the list style dialog for one of them.
   void MyBoxDrawItem(QWidget* Control, QPainter& Canvas, int Index, const QRect& Rect, TOwnerDrawState State);
@@ -510,6 +534,13 @@ class TForm1 : public QWidget {
   int profShownIndex_ = 0;
   AnsiString profShownIcon_;
   QString memo5Text_, memo6Text_;
+
+  void ConnectSearchTab();
+  // Fills Selection from the search lists' current rows; the depth they reach, 0 to 3.
+  int GetFindSelection(TQuelmorParam& Selection);
+  // An add command of the search tab: rows of the list of its level.
+  void AddFromSearchTab(int Level, bool Favourites);
+  bool searching_ = false;  // a search runs (its message pumps may bring another click)
 
   bool inResize_ = false;
   bool pageChangeByProgram_ = false;

@@ -5,3 +5,6 @@
 #include "forms/MainForm.h"
 
 void TForm1::NProfOpenFClick() {}
+
+// The extended search window comes with its own unit.
+void TForm1::ShowExtendedSearch() {}

@@ -1,8 +1,19 @@
-// The search tab: its controls and its three list menus.
+// The search tab: its controls, its three list menus, the search, walking
+// down from a file to its sections, keys and values, and the commands on
+// the chosen rows.
 
+#include <QItemSelectionModel>
+#include <QScopeGuard>
+
+#include "core/Profile_Izbr_Function.h"
+#include "core/StdFunct_Search.h"
+#include "forms/ListClicks.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
+#include "forms/PopupMenus.h"
 #include "forms/QtAnsi.h"
+#include "forms/VclLook.h"
+#include "forms/wSearch.h"
 
 using namespace mainform;
 
@@ -93,6 +104,7 @@ void TForm1::BuildSearchTab() {
   FindSplitter2->setStretchFactor(0, 0);
   FindSplitter2->setStretchFactor(1, 1);
   FindSplitter2->setSizes({153, 260});
+  ConnectSearchTab();
 }
 
 void TForm1::BuildSearchMenus() {
@@ -125,4 +137,177 @@ void TForm1::BuildSearchMenus() {
   N25 = AddItem(PopupMenu6, "N25", "-");
   N26 = AddItem(PopupMenu6, "N26", "Добавить параметр в профиль", ImageList1, 2, QKeySequence(Qt::CTRL | Qt::Key_P));
   AttachListMenu(ListBox3, PopupMenu6);
+
+  connect(PopupMenu4, &QMenu::aboutToShow, this, &TForm1::PopupMenu4Popup);
+  connect(PopupMenu5, &QMenu::aboutToShow, this, &TForm1::PopupMenu5Popup);
+  connect(PopupMenu6, &QMenu::aboutToShow, this, &TForm1::PopupMenu6Popup);
+  connect(N19, &QAction::triggered, this, &TForm1::N19Click);
+  connect(N17, &QAction::triggered, this, &TForm1::N17Click);
+  connect(N28, &QAction::triggered, this, &TForm1::N28Click);
+  connect(N78, &QAction::triggered, this, &TForm1::N78Click);
+  connect(BackUp5, &QAction::triggered, this, &TForm1::BackUp5Click);
+  connect(N20, &QAction::triggered, this, &TForm1::N20Click);
+  connect(N22, &QAction::triggered, this, &TForm1::N22Click);
+  connect(N24, &QAction::triggered, this, &TForm1::N24Click);
+  connect(N26, &QAction::triggered, this, &TForm1::N26Click);
 }
+
+namespace {
+
+// Puts rows into a list in one go, in the tab's order; the list has its
+// current row on the first row then, unselected, as a filled list box has
+// its focus frame there.
+void FillSearchList(QListWidget* list, std::vector<AnsiString>& rows) {
+  SortSearchRows(rows);
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(rows.size()));
+  for (const AnsiString& row : rows) texts << ToQ(row);
+  list->addItems(texts);
+  if (list->count() > 0)
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+// The texts of the list's selected rows, top to bottom.
+TStringList SelectedRows(const QListWidget* list) {
+  TStringList rows;
+  for (int r = 0; r < list->count(); ++r)
+    if (list->item(r)->isSelected()) rows.Add(FromQ(list->item(r)->text()));
+  return rows;
+}
+
+bool HasSelectedRow(const QListWidget* list) { return !list->selectionModel()->selectedIndexes().isEmpty(); }
+
+// Every selected row but the current one loses its selection.
+void KeepOnlyCurrentSelected(QListWidget* list) {
+  const int current = list->currentRow();
+  for (int r = 0; r < list->count(); ++r)
+    if (r != current && list->item(r)->isSelected()) list->item(r)->setSelected(false);
+}
+
+AnsiString CurrentText(const QListWidget* list) { return FromQ(list->item(list->currentRow())->text()); }
+
+}  // namespace
+
+void TForm1::ConnectSearchTab() {
+  connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+  connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+  new TListClicks(
+      ListBox1, [this] { ListBox1Click(); }, [this] { ListBox1DblClick(); });
+  new TListClicks(ListBox2, [this] { ListBox2Click(); });
+  new TListClicks(ListBox3, [this] { ListBox3Click(); });
+}
+
+int TForm1::GetFindSelection(TQuelmorParam& Selection) {
+  if (ListBox1->currentRow() < 0) return 0;
+  Selection.FileName = CurrentText(ListBox1);
+  Selection.FullPath = GamePath + Selection.FileName;
+  if (ListBox2->currentRow() < 0) return 1;
+  Selection.Section = CurrentText(ListBox2);
+  if (ListBox3->currentRow() < 0) return 2;
+  Selection.Param = CurrentText(ListBox3);
+  ReadWholeParamFromGameFile(Selection);
+  return 3;
+}
+
+void TForm1::SpeedButton2Click() {
+  // The search lets messages run once per match; a click that comes in
+  // one of them would start a second search inside this one, and both
+  // would fill the list.
+  if (searching_) return;
+  searching_ = true;
+  const auto done = qScopeGuard([this] { searching_ = false; });
+  for (QListWidget* list : {ListBox1, ListBox2, ListBox3}) list->clear();
+  Memo3->clear();
+  TStringList masks;
+  for (const QString& line : MemoLines(Memo2)) {
+    // A name never holds a folder separator: such a line matches nothing.
+    const bool pathLike = line.contains(QLatin1Char('\\')) || line.contains(QLatin1Char('/'));
+    masks.Add(pathLike ? AnsiString() : FromQ(line));
+  }
+  TStringList found;
+  FindFilesRecursive(GamePath, masks, found);
+  FillSearchList(ListBox1, found.Strings());
+}
+
+void TForm1::ListBox1Click() {
+  if (ListBox1->count() == 0) return;
+  ListBox2->clear();
+  ListBox3->clear();
+  Memo3->clear();
+  TQuelmorParam selection;
+  ClearQuelmorParam(selection);
+  if (GetFindSelection(selection) < 1) return;
+  TStringList sections;
+  ReadSearchFileSections(selection.FileName, sections);
+  FillSearchList(ListBox2, sections.Strings());
+}
+
+void TForm1::ListBox2Click() {
+  KeepOnlyCurrentSelected(ListBox1);
+  ListBox3->clear();
+  Memo3->clear();
+  TQuelmorParam selection;
+  ClearQuelmorParam(selection);
+  if (GetFindSelection(selection) < 2) return;
+  TStringList keys;
+  ReadSearchSectionKeys(selection.FileName, selection.Section, keys);
+  FillSearchList(ListBox3, keys.Strings());
+}
+
+void TForm1::ListBox3Click() {
+  KeepOnlyCurrentSelected(ListBox2);
+  Memo3->clear();
+  TQuelmorParam selection;
+  ClearQuelmorParam(selection);
+  if (GetFindSelection(selection) == 3) Memo3->setPlainText(ToQ(selection.Value));
+}
+
+void TForm1::SpeedButton4Click() {
+  const AnsiString editor = FromQ(Edit1->text());
+  TQuelmorParam selection;
+  ClearQuelmorParam(selection);
+  if (editor.empty() || GetFindSelection(selection) == 0) return;
+  OpenSearchFiles(editor, SelectedRows(ListBox1));
+}
+
+void TForm1::ListBox1DblClick() { SpeedButton4Click(); }
+
+void TForm1::N28Click() { SpeedButton4Click(); }
+
+void TForm1::PopupMenu4Popup() {
+  SetPopupItemsEnabled(PopupMenu4, {N19, N17, N28, N78, BackUp5}, HasSelectedRow(ListBox1));
+}
+
+void TForm1::PopupMenu5Popup() { SetPopupItemsEnabled(PopupMenu5, {N20, N22}, HasSelectedRow(ListBox2)); }
+
+void TForm1::PopupMenu6Popup() { SetPopupItemsEnabled(PopupMenu6, {N24, N26}, HasSelectedRow(ListBox3)); }
+
+void TForm1::AddFromSearchTab(int Level, bool Favourites) {
+  TQuelmorParam selection;
+  if (GetFindSelection(selection) < Level) return;
+  const auto level = static_cast<TSearchAddLevel>(Level);
+  QListWidget* list = level == TSearchAddLevel::Files      ? ListBox1
+                      : level == TSearchAddLevel::Sections ? ListBox2
+                                                           : ListBox3;
+  if (!AddFromSearch(level, Favourites, SelectedRows(list), selection, cbBackSearch->isChecked())) return;
+  QComboBox* combo = Favourites ? ComboBox2 : ComboBox1;
+  ReloadFileCombo(FromQ(combo->currentText()), combo);
+}
+
+void TForm1::N19Click() { AddFromSearchTab(1, true); }
+void TForm1::N17Click() { AddFromSearchTab(1, false); }
+void TForm1::N20Click() { AddFromSearchTab(2, true); }
+void TForm1::N22Click() { AddFromSearchTab(2, false); }
+void TForm1::N24Click() { AddFromSearchTab(3, true); }
+void TForm1::N26Click() { AddFromSearchTab(3, false); }
+
+void TForm1::N78Click() {
+  FindFiles = SelectedRows(ListBox1);
+  BackSearchOn = cbBackSearch->isChecked();
+  ShowExtendedSearch();
+  // The window may have added entries to new groups and profiles.
+  ReloadFileCombo(FromQ(ComboBox2->currentText()), ComboBox2);
+  ReloadFileCombo(FromQ(ComboBox1->currentText()), ComboBox1);
+}
+
+void TForm1::BackUp5Click() { BackupSearchFiles(SelectedRows(ListBox1)); }

@@ -1,0 +1,4 @@
+#include "forms/wSearch.h"
+
+TStringList FindFiles;
+bool BackSearchOn = false;
