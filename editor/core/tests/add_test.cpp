@@ -327,6 +327,13 @@ TEST_F(AddTest, SameBytesAsOneWritePerKey) {
     // in the add, interleaved here; each kind has its own files, so the
     // order between the two kinds does not matter.
     EXPECT_EQ(added, Targets()) << target;
+    if (std::string(target) == "%F%") {
+      // Only the last entry of a file keeps the blank that a reload drops.
+      const std::string& last = added.at("Pages/w_b.ltx.izbr");
+      EXPECT_EQ(last.find("Name=k3 \r\n"), last.rfind("Name=k"));
+      EXPECT_NE(last.find("Name=k0\r\n"), std::string::npos);
+      EXPECT_EQ(added.at("Pages/W_A.LTX.izbr").find("; mine"), std::string::npos);
+    }
     EXPECT_GT(added.size(), 5u) << target;
   }
 }
