@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     }
   }
   GamePath = FromNativePath(game.string()) + "\\";
+  // The search pumps messages through the window's user interface.
+  CreateForms();
 
   TStringList masks;
   masks.Add("*.ltx");
@@ -82,7 +84,6 @@ int main(int argc, char** argv) {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "find failed\n");
   });
 
-  CreateForms();
   Form1->SetActivePage(TForm1::pgSearch);
   Form1->show();
   QApplication::processEvents();
