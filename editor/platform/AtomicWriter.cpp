@@ -13,6 +13,7 @@
 #include "platform/AnsiString.h"
 #include "platform/CaseRules.h"
 #include "platform/Files.h"
+#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -84,6 +85,15 @@ void RemoveStaleTemps(const std::string& dir, std::string_view targetName) {
   closedir(d);
 }
 
+// What Open refuses of an existing target before writing anything.
+int RefusedTarget(const std::string& target, const struct stat& old) {
+  if (S_ISDIR(old.st_mode)) return EISDIR;
+  // A file without any write permission is read-only, also for root: the
+  // rename below would otherwise replace it behind its owner's back.
+  if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target.c_str(), W_OK) != 0) return EACCES;
+  return 0;
+}
+
 mode_t CurrentUmask() {
   const mode_t m = umask(0);
   umask(m);
@@ -118,16 +128,24 @@ int AtomicWriter::Fail(int err) {
   return err;
 }
 
+int AtomicWriter::CheckReplace(std::string_view winPath) {
+  const std::string target = FollowLinks(ToNativePath(winPath));
+  struct stat old;
+  if (stat(target.c_str(), &old) != 0) return errno;
+  return RefusedTarget(target, old);
+}
+
 int AtomicWriter::Open(std::string_view winPath) {
   Discard();
-  target_ = FollowLinks(ToNativePath(winPath));
+  const std::string native = ToNativePath(winPath);
+  // Changes of this file still held by a write session come first, so that
+  // this write replaces them and not the other way round.
+  platform_detail::SettlePendingIni(native, true);
+  target_ = FollowLinks(native);
   struct stat old;
   const bool hadOld = stat(target_.c_str(), &old) == 0;
   if (hadOld) {
-    if (S_ISDIR(old.st_mode)) return EISDIR;
-    // A file without any write permission is read-only, also for root: the
-    // rename below would otherwise replace it behind its owner's back.
-    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target_.c_str(), W_OK) != 0) return EACCES;
+    if (const int e = RefusedTarget(target_, old); e != 0) return e;
   }
   const size_t slash = target_.rfind('/');
   const std::string dir = NativeDirName(target_);

@@ -35,6 +35,11 @@ class AtomicWriter {
   int Commit();
   void Discard();
 
+  // Whether the existing file may be replaced, as far as can be told without
+  // writing (a regular file with write permission: the atomic way or the
+  // rewrite in place then applies): 0, or the reason Open would give.
+  static int CheckReplace(std::string_view winPath);
+
   bool IsOpen() const { return fd_ >= 0 || inPlace_; }
   // The temporary file's descriptor; -1 while the target is to be rewritten in place.
   int Descriptor() const { return inPlace_ ? -1 : fd_; }

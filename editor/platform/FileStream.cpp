@@ -1,6 +1,7 @@
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/AtomicWriter.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 AnsiString CannotOpenFileText(std::string_view winPath, int err) {
@@ -21,6 +23,30 @@ AnsiString CannotCreateFileText(std::string_view winPath, int err) {
   return "Cannot create file \"" + ExpandFileName(winPath) + "\". " + SysErrorMessage(err);
 }
 
+namespace {
+
+// A descriptor reading the given bytes from memory, or -1 with errno set.
+int PendingBytesDescriptor(const std::string& bytes) {
+  const int fd = memfd_create("tessquill-pending", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      const int e = errno;
+      close(fd);
+      errno = e;
+      return -1;
+    }
+    done += static_cast<size_t>(w);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode)
     : fileName_(winPath), uncaught_(std::uncaught_exceptions()) {
   if ((mode & fmCreate) == fmCreate) {
@@ -29,7 +55,15 @@ TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode)
     fd_ = writer_->Descriptor();
     return;
   }
-  fd_ = open(ToNativePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string native = ToNativePath(winPath);
+  if (std::string pending; !platform_detail::SettlePendingIni(native, false, &pending)) {
+    // The bytes an ini write session still holds could not be written: the
+    // stream reads them from memory.
+    fd_ = PendingBytesDescriptor(pending);
+    if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
+    return;
+  }
+  fd_ = open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
   struct stat st;
   if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {

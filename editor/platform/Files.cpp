@@ -15,6 +15,7 @@
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
+#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -54,6 +55,7 @@ bool CreateDir(std::string_view winPath) {
 
 bool DeleteFile(std::string_view winPath) {
   const std::string native = ToNativePath(winPath);
+  platform_detail::SettlePendingIni(native, true);
   struct stat st;
   if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return unlink(native.c_str()) == 0;
@@ -65,6 +67,8 @@ bool RenameFile(std::string_view oldWin, std::string_view newWin) {
   const std::string from = ToNativePath(oldWin);
   struct stat src;
   if (lstat(from.c_str(), &src) != 0) return false;
+  // Held-back ini changes go to the file under its old name first.
+  platform_detail::SettlePendingIni(from, true);
   const std::string to = ToNativeTargetPath(newWin);
   // Any name equal to the new one without regard to case counts as an
   // existing target, unless it is the source itself (a case-only rename).
@@ -95,7 +99,13 @@ AnsiString SysErrorMessage(int err) {
 
 bool ReadFileBytes(std::string_view winPath, std::string& out, int* err) {
   out.clear();
-  const int fd = open(ToNativePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string native = ToNativePath(winPath);
+  // Bytes an ini write session still holds are the file's bytes.
+  if (!platform_detail::SettlePendingIni(native, false, &out)) {
+    if (err != nullptr) *err = 0;
+    return true;
+  }
+  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
   auto fail = [&](int e) {
     if (err != nullptr) *err = e;
     out.clear();
@@ -212,6 +222,7 @@ std::vector<TSearchRec> ReadFolder(const std::string& dir, bool sizes, const Kee
     if (look && fstatat(fd, e->d_name, &st, 0) == 0) {
       rec.Directory = S_ISDIR(st.st_mode);
       rec.Size = rec.Directory ? 0 : static_cast<std::int64_t>(st.st_size);
+      if (!rec.Directory) platform_detail::PendingIniSize(st.st_dev, st.st_ino, rec.Size);
       if (rec.Directory && !dots) rec.Identity = IdentityOf(st);
     }
     out.push_back(std::move(rec));

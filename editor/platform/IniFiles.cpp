@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,9 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/AtomicWriter.h"
 #include "platform/CaseRules.h"
@@ -215,6 +219,13 @@ class ParsedIni {
     return TrimView(std::string_view(bytes_).substr(k.eq + 1, k.contentEnd - k.eq - 1));
   }
   const IniKey& Key(const IniSection& s, size_t i) const { return keys_[s.firstKey + i]; }
+  size_t KeyIndex(const IniKey& k) const { return static_cast<size_t>(&k - keys_.data()); }
+
+  // Bytes [from, to) of key `key`'s line, its value (or the blanks after a
+  // name without "=", `insert` then starting with "="), become `insert`: the
+  // lines stay what they were, so the parse is kept and only the offsets
+  // behind the change move.
+  void ReplaceValue(size_t key, size_t from, size_t to, std::string_view insert);
 
   // The first section of the name, and the first key of the name in it.
   // Names already trimmed by the caller.
@@ -264,6 +275,34 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
       keyIndex_.Insert(FoldedHash(i, key), k,
                        [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); });
     }
+  }
+}
+
+void ParsedIni::ReplaceValue(size_t key, size_t from, size_t to, std::string_view insert) {
+  bytes_.replace(from, to - from, insert);
+  // Unsigned wrap-around moves offsets back as well as forward.
+  const size_t delta = insert.size() - (to - from);
+  IniKey& k = keys_[key];
+  if (k.eq == npos) k.eq = from;
+  k.contentEnd += delta;
+  k.next += delta;
+  size_t textEnd = k.contentEnd;
+  while (textEnd > k.eq + 1 && IsBlank(bytes_[textEnd - 1])) --textEnd;
+  k.textEnd = textEnd;
+  if (delta == 0) return;
+  for (size_t j = key + 1; j < keys_.size(); ++j) {
+    IniKey& after = keys_[j];
+    after.lineBegin += delta;
+    if (after.eq != npos) after.eq += delta;
+    after.textEnd += delta;
+    after.contentEnd += delta;
+    after.next += delta;
+    after.nameBegin += delta;
+  }
+  for (size_t i = k.section; i < sections_.size(); ++i) {
+    IniSection& sec = sections_[i];
+    for (size_t* at : {&sec.nameBegin, &sec.headerBegin, &sec.headerContentEnd, &sec.headerNext, &sec.end})
+      if (*at >= to) *at += delta;
   }
 }
 
@@ -476,14 +515,80 @@ const std::shared_ptr<const ParsedIni>& EmptyIni() {
   return empty;
 }
 
+// ---------------------------------------------------------------------------
+// The deferred writes of a TIniWriteSession: the files changed in memory
+// only, by native name, each with the identity it had when its first change
+// was held back (so another name of the same file finds it too).
+
+struct PendingFile {
+  AnsiString winPath;  // the name of the first write, for the writer and its error
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // Changed in place only under the session's lock and only while nobody
+  // else holds it; a reader takes its own reference under the lock.
+  std::shared_ptr<ParsedIni> ini;
+  bool report = false;  // a failed write is reported (not only key deletions)
+};
+
+class WriteSessionState {
+ public:
+  std::mutex mutex;
+  std::atomic<bool> active{false};
+  // Flush writes the files in the order of their first change.
+  std::vector<std::string> order;
+  std::unordered_map<std::string, PendingFile> files;
+  std::optional<AnsiString> firstError;  // of a write made before Flush
+
+  using Files = std::unordered_map<std::string, PendingFile>;
+
+  // Under the lock; files.end() when nothing of that file is pending.
+  Files::iterator FindLocked(const std::string& native) {
+    if (files.empty()) return files.end();
+    if (auto it = files.find(native); it != files.end()) return it;
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0) return files.end();
+    for (auto it = files.begin(); it != files.end(); ++it)
+      if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return it;
+    return files.end();
+  }
+  PendingFile Take(Files::iterator it) {
+    PendingFile file = std::move(it->second);
+    order.erase(std::find(order.begin(), order.end(), it->first));
+    files.erase(it);
+    return file;
+  }
+  void Put(const std::string& name, PendingFile file) {
+    if (files.insert_or_assign(name, std::move(file)).second) order.push_back(name);
+  }
+};
+
+WriteSessionState& Session() {
+  static WriteSessionState state;
+  return state;
+}
+
+// The pending parse of the file, or null (no session, or nothing held back).
+std::shared_ptr<const ParsedIni> PendingParse(const std::string& native) {
+  WriteSessionState& session = Session();
+  if (!session.active.load(std::memory_order_acquire)) return nullptr;
+  std::lock_guard lock(session.mutex);
+  const auto it = session.FindLocked(native);
+  return it == session.files.end() ? nullptr : it->second.ini;
+}
+
 struct CurrentFile {
   ReadResult result = ReadResult::missing;
   std::shared_ptr<const ParsedIni> ini;  // never null
 };
 
-// The file as it is on disk now, parsed.
+// The file as it is on disk now (or as a write session holds it), parsed.
 CurrentFile LoadCurrent(const std::string& native) {
   CurrentFile cur;
+  if (auto pending = PendingParse(native)) {
+    cur.result = ReadResult::ok;
+    cur.ini = std::move(pending);
+    return cur;
+  }
   cur.ini = EmptyIni();
   std::optional<CacheEntry> hit = Cache().Find(native);
   if (hit) {
@@ -519,6 +624,12 @@ CurrentFile LoadCurrentByName(const AnsiString& winPath) { return LoadCurrent(To
 // ---------------------------------------------------------------------------
 // Writes: the new bytes are the old ones with one range replaced.
 
+struct IniEdit {
+  size_t from, to;     // the range replaced
+  std::string insert;  // its new bytes
+  size_t key = npos;   // the key whose value (and nothing else) the edit replaces
+};
+
 std::string Splice(const std::string& bytes, size_t from, size_t to, std::string_view insert) {
   std::string out;
   out.reserve(bytes.size() - (to - from) + insert.size());
@@ -528,44 +639,71 @@ std::string Splice(const std::string& bytes, size_t from, size_t to, std::string
   return out;
 }
 
+std::string Applied(const ParsedIni& ini, const IniEdit& e) { return Splice(ini.Bytes(), e.from, e.to, e.insert); }
+
+bool Changes(const ParsedIni& ini, const IniEdit& e) {
+  return std::string_view(ini.Bytes()).substr(e.from, e.to - e.from) != e.insert;
+}
+
 bool EndsWithBreak(const std::string& bytes) {
   return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
 }
 
 // The text of `lines` (each without a break) inserted after the line that
 // ends at `contentEnd` and whose successor starts at `next`.
-std::string InsertAfterLine(const ParsedIni& ini, size_t contentEnd, size_t next, const std::string& lines) {
+IniEdit InsertAfterLine(const ParsedIni& ini, size_t contentEnd, size_t next, const std::string& lines) {
   const std::string& eol = ini.LineBreak();
   const std::string& bytes = ini.Bytes();
   if (next > contentEnd) {
     // A lone CR before an empty LF line would join it into one break and
     // take that line away: the line it follows lends its own break.
     if (eol.back() == '\r' && next < bytes.size() && bytes[next] == '\n')
-      return Splice(bytes, next, next, lines + bytes.substr(contentEnd, next - contentEnd));
-    return Splice(bytes, next, next, lines + eol);
+      return {next, next, lines + bytes.substr(contentEnd, next - contentEnd)};
+    return {next, next, lines + eol};
   }
-  return Splice(ini.Bytes(), contentEnd, contentEnd, eol + lines);  // the last line, without a break
+  return {contentEnd, contentEnd, eol + lines};  // the last line, without a break
 }
 
-std::string AppendLines(const ParsedIni& ini, const std::string& lines) {
+IniEdit AppendLines(const ParsedIni& ini, const std::string& lines) {
   const std::string& bytes = ini.Bytes();
   const std::string& eol = ini.LineBreak();
-  if (bytes.size() == ini.ContentStart()) return bytes + lines + eol;
-  if (EndsWithBreak(bytes)) return bytes + lines + eol;
-  return bytes + eol + lines;  // the file had no final break, and still has none
+  const size_t end = bytes.size();
+  if (end == ini.ContentStart() || EndsWithBreak(bytes)) return {end, end, lines + eol};
+  return {end, end, eol + lines};  // the file had no final break, and still has none
 }
 
-std::string WithValue(const ParsedIni& ini, std::string_view section, std::string_view key, const AnsiString& value) {
+IniEdit ValueEdit(const ParsedIni& ini, std::string_view section, std::string_view key, const AnsiString& value) {
   const IniSection* s = ini.FindSection(section);
   const std::string line = AnsiString(key) + "=" + value;
   if (s == nullptr) return AppendLines(ini, "[" + AnsiString(section) + "]" + ini.LineBreak() + line);
   if (const IniKey* k = ini.FindKey(*s, key)) {
-    if (k->eq != npos) return Splice(ini.Bytes(), k->eq + 1, k->contentEnd, value);
-    return Splice(ini.Bytes(), k->textEnd, k->contentEnd, "=" + value);
+    if (k->eq != npos) return {k->eq + 1, k->contentEnd, value, ini.KeyIndex(*k)};
+    return {k->textEnd, k->contentEnd, "=" + value, ini.KeyIndex(*k)};
   }
   if (s->keyCount == 0) return InsertAfterLine(ini, s->headerContentEnd, s->headerNext, line);
   const IniKey& last = ini.Key(*s, s->keyCount - 1);
   return InsertAfterLine(ini, last.contentEnd, last.next, line);
+}
+
+// Every section of the name goes, so that none of them turns up in its place.
+std::optional<IniEdit> EraseEdit(const ParsedIni& ini, std::string_view name) {
+  std::string bytes = ini.Bytes();
+  bool changed = false;
+  const auto& sections = ini.Sections();
+  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+    if (!SameText(ini.Name(*it), name)) continue;
+    bytes.erase(it->headerBegin, it->end - it->headerBegin);
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
+  return IniEdit{0, ini.Bytes().size(), std::move(bytes)};
+}
+
+std::optional<IniEdit> DeleteEdit(const ParsedIni& ini, std::string_view section, std::string_view key) {
+  const IniSection* s = ini.FindSection(section);
+  const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, key);
+  if (k == nullptr) return std::nullopt;
+  return IniEdit{k->lineBegin, k->next, {}};
 }
 
 void Store(const std::string& native, const AnsiString& winPath, std::string bytes) {
@@ -573,10 +711,77 @@ void Store(const std::string& native, const AnsiString& winPath, std::string byt
     throw EInOutError(SysErrorMessage(e));
 }
 
+// During a write session: the edit `makeEdit` gives for the file's parse
+// (nullopt: nothing to change) is made in memory, and true comes back. False
+// leaves the write to the caller's way without a session: no session, or a
+// file that is missing, unreadable or refuses writing (the write then fails
+// or creates the file at once, as without a session).
+template <typename MakeEdit>
+bool DeferEdit(const std::string& native, const AnsiString& winPath, bool report, MakeEdit makeEdit) {
+  WriteSessionState& session = Session();
+  if (!session.active.load(std::memory_order_acquire)) return false;
+  {
+    std::lock_guard lock(session.mutex);
+    if (const auto it = session.FindLocked(native); it != session.files.end()) {
+      PendingFile& file = it->second;
+      const std::optional<IniEdit> edit = makeEdit(*file.ini);
+      if (!edit || !Changes(*file.ini, *edit)) return true;
+      // A reader still holding this parse keeps what it read.
+      if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
+      if (edit->key != npos)
+        file.ini->ReplaceValue(edit->key, edit->from, edit->to, edit->insert);
+      else
+        *file.ini = ParsedIni(Applied(*file.ini, *edit));
+      file.report = file.report || report;
+      return true;
+    }
+  }
+  const CurrentFile cur = LoadCurrent(native);
+  if (cur.result != ReadResult::ok) return false;
+  const std::optional<IniEdit> edit = makeEdit(*cur.ini);
+  if (!edit || !Changes(*cur.ini, *edit)) return true;
+  // What can be checked cheaply fails here, at its write, as without a session.
+  struct stat st;
+  if (AtomicWriter::CheckReplace(winPath) != 0 || stat(native.c_str(), &st) != 0) return false;
+  PendingFile file{winPath, st.st_dev, st.st_ino, nullptr, report};
+  if (edit->key != npos) {
+    file.ini = std::make_shared<ParsedIni>(*cur.ini);
+    file.ini->ReplaceValue(edit->key, edit->from, edit->to, edit->insert);
+  } else {
+    file.ini = std::make_shared<ParsedIni>(Applied(*cur.ini, *edit));
+  }
+  Cache().Drop(native);
+  std::lock_guard lock(session.mutex);
+  session.Put(native, std::move(file));
+  return true;
+}
+
 AnsiString UnableToWrite(const AnsiString& fileName) { return "Unable to write to " + fileName; }
 
 // The private-profile functions took C strings: a zero byte ended them.
 std::string_view CutAtZero(std::string_view s) { return s.substr(0, std::min(s.size(), s.find('\0'))); }
+
+// The whole-file write of an ini file; the parse of the bytes written
+// (`parse()`, called only after the write) becomes the cache's settled parse.
+template <typename Parse>
+int WriteParsed(const std::string& native, const AnsiString& winPath, const std::string& bytes, Parse parse) {
+  Cache().Drop(native);
+  AtomicWriter writer;
+  int e = writer.Open(winPath);
+  if (e == 0) e = writer.Write(bytes.data(), bytes.size());
+  if (e == 0) e = writer.Commit();
+  if (e != 0) return e;
+  // The file as our write left it holds exactly these bytes: kept as a
+  // settled parse while its stamp holds. If someone else changed it already
+  // (another identity, size or time), it is compared on its first use.
+  const struct stat& made = writer.Produced();
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return 0;
+  const bool ours = st.st_dev == made.st_dev && st.st_ino == made.st_ino && st.st_size == made.st_size &&
+                    st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
+  Cache().Put({native, StampOf(st), std::nullopt, parse(), ours});
+  return 0;
+}
 
 }  // namespace
 
@@ -595,22 +800,41 @@ bool IniNamesFindable(std::string_view section, std::string_view key) {
 }
 
 int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::string bytes) {
-  Cache().Drop(native);
-  AtomicWriter writer;
-  int e = writer.Open(winPath);
-  if (e == 0) e = writer.Write(bytes.data(), bytes.size());
-  if (e == 0) e = writer.Commit();
-  if (e != 0) return e;
-  // The file as our write left it holds exactly these bytes: kept as a
-  // settled parse while its stamp holds. If someone else changed it already
-  // (another identity, size or time), it is compared on its first use.
-  const struct stat& made = writer.Produced();
-  struct stat st;
-  if (stat(native.c_str(), &st) != 0) return 0;
-  const bool ours = st.st_dev == made.st_dev && st.st_ino == made.st_ino && st.st_size == made.st_size &&
-                    st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
-  Cache().Put({native, StampOf(st), std::nullopt, std::make_shared<const ParsedIni>(std::move(bytes)), ours});
-  return 0;
+  const std::string& written = bytes;
+  return WriteParsed(native, winPath, written,
+                     [&bytes] { return std::make_shared<const ParsedIni>(std::move(bytes)); });
+}
+
+bool SettlePendingIni(const std::string& native, bool replacing, std::string* pendingBytes) {
+  WriteSessionState& session = Session();
+  if (!session.active.load(std::memory_order_acquire)) return true;
+  std::unique_lock lock(session.mutex);
+  const auto it = session.FindLocked(native);
+  if (it == session.files.end()) return true;
+  const std::string name = it->first;
+  PendingFile file = session.Take(it);
+  lock.unlock();
+  if (WriteParsed(name, file.winPath, file.ini->Bytes(), [&file] { return file.ini; }) == 0) return true;
+  lock.lock();
+  if (replacing) {
+    if (file.report && !session.firstError) session.firstError = UnableToWrite(file.winPath);
+    return false;
+  }
+  if (pendingBytes != nullptr) *pendingBytes = file.ini->Bytes();
+  session.Put(name, std::move(file));
+  return false;
+}
+
+bool PendingIniSize(dev_t device, ino_t inode, std::int64_t& size) {
+  WriteSessionState& session = Session();
+  if (!session.active.load(std::memory_order_acquire)) return false;
+  std::lock_guard lock(session.mutex);
+  for (const auto& [name, file] : session.files) {
+    if (file.dev != device || file.ino != inode) continue;
+    size = static_cast<std::int64_t>(file.ini->Bytes().size());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace platform_detail
@@ -655,12 +879,14 @@ void TIniFile::WriteString(const AnsiString& sectionIn, const AnsiString& keyIn,
   if (HasLineBreak(value) || !platform_detail::IniNamesFindable(section, key))
     throw EIniFileException(UnableToWrite(fileName_));
   const std::string native = ToNativePath(fileName_);
+  const auto edit = [&](const ParsedIni& ini) { return ValueEdit(ini, TrimView(section), TrimView(key), value); };
+  if (DeferEdit(native, fileName_, true, edit)) return;
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
-  std::string bytes = WithValue(*cur.ini, TrimView(section), TrimView(key), value);
-  if (cur.result == ReadResult::ok && bytes == cur.ini->Bytes()) return;
+  const IniEdit e = edit(*cur.ini);
+  if (cur.result == ReadResult::ok && !Changes(*cur.ini, e)) return;
   try {
-    Store(native, fileName_, std::move(bytes));
+    Store(native, fileName_, Applied(*cur.ini, e));
   } catch (const Exception&) {
     throw EIniFileException(UnableToWrite(fileName_));
   }
@@ -738,23 +964,15 @@ bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& key) con
 
 void TIniFile::EraseSection(const AnsiString& section) {
   const std::string native = ToNativePath(fileName_);
+  const auto edit = [name = TrimView(section)](const ParsedIni& ini) { return EraseEdit(ini, name); };
+  if (DeferEdit(native, fileName_, true, edit)) return;
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result == ReadResult::missing) return;
   if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
-  const ParsedIni& ini = *cur.ini;
-  const std::string_view name = TrimView(section);
-  std::string bytes = ini.Bytes();
-  bool changed = false;
-  // Every section of the name goes, so that none of them turns up in its place.
-  const auto& sections = ini.Sections();
-  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-    if (!SameText(ini.Name(*it), name)) continue;
-    bytes.erase(it->headerBegin, it->end - it->headerBegin);
-    changed = true;
-  }
-  if (!changed) return;
+  const std::optional<IniEdit> e = edit(*cur.ini);
+  if (!e) return;
   try {
-    Store(native, fileName_, std::move(bytes));
+    Store(native, fileName_, Applied(*cur.ini, *e));
   } catch (const Exception&) {
     throw EIniFileException(UnableToWrite(fileName_));
   }
@@ -762,23 +980,62 @@ void TIniFile::EraseSection(const AnsiString& section) {
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
   const std::string native = ToNativePath(fileName_);
+  const auto edit = [&](const ParsedIni& ini) { return DeleteEdit(ini, TrimView(section), TrimView(key)); };
+  if (DeferEdit(native, fileName_, false, edit)) return;
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result != ReadResult::ok) return;
-  const ParsedIni& ini = *cur.ini;
-  const IniSection* s = ini.FindSection(TrimView(section));
-  const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
-  if (k == nullptr) return;
+  const std::optional<IniEdit> e = edit(*cur.ini);
+  if (!e) return;
   try {
-    Store(native, fileName_, Splice(ini.Bytes(), k->lineBegin, k->next, {}));
+    Store(native, fileName_, Applied(*cur.ini, *e));
   } catch (const Exception&) {
     // A key that cannot be deleted is not reported.
   }
 }
 
 // ---------------------------------------------------------------------------
+// The write session.
+
+TIniWriteSession::TIniWriteSession() : uncaught_(std::uncaught_exceptions()) {
+  WriteSessionState& session = Session();
+  std::lock_guard lock(session.mutex);
+  if (session.active.load()) throw std::logic_error("TIniWriteSession: a session is active already");
+  session.firstError.reset();
+  session.active.store(true, std::memory_order_release);
+}
+
+TIniWriteSession::~TIniWriteSession() noexcept(false) {
+  try {
+    Flush();
+  } catch (...) {
+    Session().active.store(false, std::memory_order_release);
+    if (std::uncaught_exceptions() > uncaught_) return;
+    throw;
+  }
+  Session().active.store(false, std::memory_order_release);
+}
+
+void TIniWriteSession::Flush() {
+  WriteSessionState& session = Session();
+  std::unique_lock lock(session.mutex);
+  std::optional<AnsiString> first = std::exchange(session.firstError, std::nullopt);
+  while (!session.order.empty()) {
+    const std::string name = session.order.front();
+    PendingFile file = session.Take(session.files.find(name));
+    lock.unlock();
+    const int e = WriteParsed(name, file.winPath, file.ini->Bytes(), [&file] { return file.ini; });
+    if (e != 0 && file.report && !first) first = UnableToWrite(file.winPath);
+    lock.lock();
+  }
+  if (first) throw EIniFileException(*first);
+}
+
+// ---------------------------------------------------------------------------
 
 bool TIniScan::Load(const AnsiString& winPath) {
-  FileBytes r = ReadNative(ToNativePath(winPath));
+  const std::string native = ToNativePath(winPath);
+  if (const auto pending = PendingParse(native)) return Scan(pending->Bytes());
+  FileBytes r = ReadNative(native);
   if (r.result != ReadResult::ok) {
     Scan(std::string());
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -77,6 +79,46 @@ class TIniFile {
 
  private:
   AnsiString fileName_;
+};
+
+// Deferred writes for a run of many TIniFile writes (applying a profile),
+// where one whole-file write per key would cost far more than the changes.
+// One session at a time for the whole process; sessions do not nest (a
+// second one while one lives raises std::logic_error).
+//
+// While the session lives, WriteString, EraseSection and DeleteKey of a file
+// that exists change its bytes in memory only, and every read through
+// TIniFile sees them. The bytes that finally reach the disk are exactly those
+// the same writes without a session give. Left as before:
+// - a write that creates the file is made on disk at once (so a missing
+//   folder fails at that write);
+// - a write into a file that refuses it at once (a read-only file, a folder
+//   in its place) fails at that write, as without a session.
+// Other platform functions that read, copy, replace, delete or rename such a
+// file first write its pending bytes (ReadFileBytes, CopyFileBytes,
+// TFileStream, TMemIniFile, TIniScan, the atomic whole-file write); if that
+// write fails the readers get the pending bytes from memory, and listings
+// give the pending size. Another program sees the old bytes until Flush.
+//
+// What changes: an error that only writing itself can show (a full disk, an
+// I/O error) is raised by Flush, not by the write that caused it; the writes
+// after it have been made meanwhile.
+class TIniWriteSession {
+ public:
+  TIniWriteSession();
+  // Flushes; an error is raised from here unless an exception is on its way.
+  ~TIniWriteSession() noexcept(false);
+  TIniWriteSession(const TIniWriteSession&) = delete;
+  TIniWriteSession& operator=(const TIniWriteSession&) = delete;
+
+  // Writes every changed file once (atomically, as any whole-file write),
+  // all of them even after a failure, then raises the first failure as
+  // EIniFileException("Unable to write to " + file). A failure to delete a
+  // key is not reported, as without a session. Afterwards nothing is pending.
+  void Flush();
+
+ private:
+  int uncaught_;
 };
 
 // An ini file held in memory: loaded whole (lines trimmed; blank lines, lines
@@ -200,4 +242,15 @@ bool IniNamesFindable(std::string_view section, std::string_view key);
 // private-profile cache's settled parse of the file; 0 or the errno-style
 // reason of the failure (the old file then is as it was).
 int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::string bytes);
+
+// Hooks of TIniWriteSession for the other ways of reaching a file (each does
+// nothing while no session is active). Before the file that `native` names
+// (by that name or as the same file) is read whole or replaced, its pending
+// bytes are written. False when that write failed: for a reader
+// (`replacing` false) the bytes then stay pending and `pendingBytes`, when
+// given, receives them; before a replacement, removal or rename they are
+// dropped and the failure is raised by the session's Flush.
+bool SettlePendingIni(const std::string& native, bool replacing, std::string* pendingBytes = nullptr);
+// The size the file of that identity has while its bytes are pending.
+bool PendingIniSize(dev_t device, ino_t inode, std::int64_t& size);
 }  // namespace platform_detail
