@@ -368,6 +368,35 @@ class TForm1 : public QWidget {
   // `ShownPicture` when it has one: the chosen file (relative to the program
   // folder when below it), or empty when cancelled.
   AnsiString OpenPictureDialog1(const AnsiString& ShownPicture);
+  // The favourites menus: the group menu under "Действия Раздел", the entry
+  // menu of ListBox5 (its items enabled on each opening by the selection)
+  // and the double click, which runs the entry menu's default item.
+  void BitBtn2Click();
+  void IzbrParMenuPopup();
+  void ListBox5DblClick();
+  void N1Click();
+  void N3Click();
+  void N4Click();
+  void N6Click();
+  void N7Click();
+  void N31Click();
+  void BackUp1Click();
+  void N9Click();
+  void nIzbOpenFClick();
+  void N34Click();
+  void N36Click();
+  void N37Click();
+  void N39Click();
+  void N40Click();
+  void N50Click();
+  void N51Click();
+  void N52Click();
+  void N49Click();
+  void Backup2Click();
+  void N42Click();
+  void N45Click();
+  void N46Click();
+  void N47Click();
   // The profiles tab's panel reset and profile choice.
   void ResetProfInfo(bool KeepList);
   void ComboBox1Change();
@@ -545,5 +574,6 @@ class TForm1 : public QWidget {
   bool inResize_ = false;
   bool pageChangeByProgram_ = false;
 };
+  void ConnectFavouritesMenus();
 
 extern TForm1* Form1;

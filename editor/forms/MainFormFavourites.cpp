@@ -509,4 +509,5 @@ void TForm1::BuildFavouritesMenus() {
   N46 = AddItem(N43Menu, "N46", "Параметр", ImageList1, 14);
   N47 = AddItem(N43Menu, "N47", "Значение", ImageList1, 11);
   AttachListMenu(ListBox5, IzbrParMenu);
+  ConnectFavouritesMenus();
 }

@@ -84,6 +84,8 @@ TEST(PopupMenus, ADisabledSubmenuStopsItsItemsShortcuts) {
   form.activateWindow();
   PumpEvents(20);
   int valuesSet = 0;
+  // Only the count: the item's own command would open its question box.
+  QObject::disconnect(form.N49, &QAction::triggered, nullptr, nullptr);
   QObject::connect(form.N49, &QAction::triggered, &form, [&] { ++valuesSet; });
   form.ListBox5->setFocus();
   PumpEvents(10);
