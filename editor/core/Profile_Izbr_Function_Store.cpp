@@ -344,7 +344,22 @@ void WriteProfPar(TProfPar& ProfPar) {
 bool SameTargetFile(const AnsiString& A, const AnsiString& B) { return SameFileKey(FileKeyOf(A), FileKeyOf(B)); }
 
 struct TEntryBatch::Target {
-  Target(const AnsiString& FileName, TFileKey Key) : Key(std::move(Key)), File(FileName) {}
+  Target(const AnsiString& FileName, TFileKey Key) : Key(std::move(Key)), File(FileName) {
+    TStringList sections;
+    File.ReadSections(sections);
+    Sections = sections.Count();
+    HasGeneral = Sections != ProfileEntries(sections);
+    Highest = HighestEntryNumber(sections);
+  }
+
+  // The numbers the single writers would take, from counts kept up to date
+  // by each append instead of a list of every section per entry.
+  int NextIzbrNumber() const { return std::max(Sections, Highest) + 1; }
+  int NextProfParNumber(bool& AddGeneral) const {
+    AddGeneral = Sections == 0;
+    if (AddGeneral) return 1;
+    return std::max(Sections - (HasGeneral ? 1 : 0), Highest) + 1;
+  }
 
   // What the next single write's load would make of the entry appended last:
   // lines are trimmed on loading, so each value loses its blanks.
@@ -375,12 +390,19 @@ struct TEntryBatch::Target {
     }
     Last = sec;
     Changed = true;
+    // The number is past every one in use, so the section is a new one.
+    Sections += AddedGeneral ? 2 : 1;
+    HasGeneral = HasGeneral || AddedGeneral;
+    Highest = std::max(Highest, Index);
   }
 
   TFileKey Key;
   TMemIniFile File;
   AnsiString Last;  // section appended last, values as handed in
   bool Changed = false;
+  int Sections = 0;  // sections of the file, "General" included
+  bool HasGeneral = false;
+  int Highest = 0;  // the highest entry number in use
 };
 
 TEntryBatch::TEntryBatch() = default;
@@ -404,7 +426,7 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
 int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
   if (!IzbrIsComplete(Izbr)) return 0;
   Target& t = TargetFor(IzbrTargetFileName(Izbr));
-  const int index = IzbrNumber(t.File, 0);
+  const int index = t.NextIzbrNumber();
   t.Append(index, false, [&] { PutIzbrAt(t.File, index, Izbr); });
   Izbr.Index = index;
   return index;
@@ -413,7 +435,7 @@ int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
 int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
   Target& t = TargetFor(ProfTargetFileName(ProfPar));
   bool addGeneral = false;
-  const int index = ProfParNumber(t.File, 0, addGeneral);
+  const int index = t.NextProfParNumber(addGeneral);
   t.Append(index, addGeneral, [&] { PutProfParAt(t.File, index, addGeneral, ProfPar); });
   ProfPar.Index = index;
   return index;
