@@ -417,6 +417,33 @@ class TForm1 : public QWidget {
   void SpeedButton19Click();
   void SpeedButton20Click();
   void NProfOpenFClick();
+  // The profiles menus: the profile menu under "Действия Профиль" and the
+  // entry menu of listParamProf (its items enabled on each opening by the
+  // selection).
+  void BitBtn3Click();
+  void ProfParMenuPopup();
+  void N10Click();
+  void N12Click();
+  void N13Click();
+  void N15Click();
+  void N16Click();
+  void N33Click();
+  void Backup3Click();
+  void N29Click();
+  void N54Click();
+  void N56Click();
+  void N57Click();
+  void N59Click();
+  void N60Click();
+  void N67Click();
+  void N68Click();
+  void N69Click();
+  void N70Click();
+  void N82Click();
+  void N83Click();
+  void N84Click();
+  void Backup4Click();
+  void N64Click();
   // True from a key press in listParamProf to its release.
   bool ProfListKeyDown = false;
 
@@ -558,6 +585,7 @@ class TForm1 : public QWidget {
   QString memo4Text_, memo1Text_;
 
   void ConnectProfilesTab();
+  void ConnectProfilesMenus();
   // The entry the profiles panel shows (0: none) and its picture, so that
   // Save and the pictures act on it wherever the list's focus has gone.
   int profShownIndex_ = 0;

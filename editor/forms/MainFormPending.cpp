@@ -4,7 +4,5 @@
 
 #include "forms/MainForm.h"
 
-void TForm1::NProfOpenFClick() {}
-
 // The extended search window comes with its own unit.
 void TForm1::ShowExtendedSearch() {}

@@ -422,4 +422,5 @@ void TForm1::BuildProfilesMenus() {
   N85 = AddItem(ProfParMenu, "N85", "-");
   N64 = AddItem(ProfParMenu, "N64", "Удалить", ImageList1, 6, QKeySequence(Qt::Key_Delete));
   AttachListMenu(listParamProf, ProfParMenu);
+  ConnectProfilesMenus();
 }
