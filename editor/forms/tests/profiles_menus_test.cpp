@@ -489,6 +489,44 @@ TEST_F(ProfilesMenusGui, CopyAndMoveIntoFavouritesGroupsReloadTheirLists) {
   }
 }
 
+// Which lists each command reloads, after it ran.
+TEST_F(ProfilesMenusGui, EachCommandReloadsTheListsWhoseFilesItChanged) {
+  struct {
+    QAction* item;
+    const char* typed;  // into its one window; none: it opens none
+    bool groupsReloaded, profilesReloaded;
+    QStringList rows;  // of the profile shown afterwards
+  } cases[] = {
+      {Form1->N12, "q", false, true, {"e1", "e2"}},      {Form1->N13, "q", false, true, {"e1", "e2"}},
+      {Form1->N15, "g", true, false, {"e1", "e2"}},      {Form1->N16, "g", true, true, {}},
+      {Form1->N33, nullptr, false, true, {"e1", "e2"}},  {Form1->N54, "r", false, true, {"r", "e2"}},
+      {Form1->N56, "q", false, true, {"e1", "e2"}},      {Form1->N57, "q", false, true, {"e2"}},
+      {Form1->N67, "x.ltx", false, false, {"e1", "e2"}}, {Form1->N68, "t", false, false, {"e1", "e2"}},
+      {Form1->N69, "m", false, false, {"e1", "e2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item->objectName().toStdString());
+    for (const char* rel : {"Profiles/q.prof", "Profiles/zz.prof", "Pages/g.izbr", "Pages/zz.izbr"})
+      fs::remove(folder_ / rel);
+    Write("Profiles/p.prof", kGeneral + Entry(1) + Entry(2));
+    Show("p");
+    Form1->ReloadFileCombo("", Form1->ComboBox2);
+    Select({0});
+    Write("Profiles/zz.prof", kGeneral);
+    Write("Pages/zz.izbr", "");
+    Modals modals({c.typed ? Typed(Q(c.typed)) : Modals::Answer()});
+    c.item->trigger();
+    PumpEvents(30);
+    EXPECT_EQ(modals.seen.size(), c.typed ? 1 : 0);
+    EXPECT_EQ(Items(Form1->ComboBox2).contains(Q("zz")), c.groupsReloaded);
+    EXPECT_EQ(Items(Form1->ComboBox1).contains(Q("zz")), c.profilesReloaded);
+    if (c.profilesReloaded) EXPECT_EQ(Rows(), c.rows);
+  }
+  // A field set: the shown entry's file holds the new text.
+  TIniFile::ClearCache();
+  EXPECT_EQ(TIniFile(ProfFileName("p")).ReadString("Param_1", "Param", ""), "m");
+}
+
 TEST_F(ProfilesMenusGui, StatesOfTheSelectedRowsAndNothingElse) {
   struct {
     QAction* item;
