@@ -388,3 +388,134 @@ TEST_F(ApplyTest, WithoutAGamedataFolderNothingIsCreatedInTheCurrentFolder) {
   EXPECT_EQ(std::distance(fs::directory_iterator(current.Native()), fs::directory_iterator()), 1);
   EXPECT_FALSE(root.Exists("Backup/" + FormatBackupTime()));
 }
+
+// Each game file is written once at the end of the run; a backup copy made
+// on the way holds what the entries before it wrote.
+TEST_F(ApplyTest, BackupCopiesHoldWhatTheEarlierEntriesWrote) {
+  WriteGame("a.ltx", "[s]\r\nk1=0\r\nk2=0\r\nk3=0\r\n");
+  WriteProfile("p", true,
+               {{true, "a.ltx", "s", "k1", "1"}, {true, "a.ltx", "s", "k2", "2"}, {true, "a.ltx", "s", "k3", "3"}});
+  // Two pumps per entry (its start, its backup copy): each entry from the
+  // second on copies into a set of a minute of its own.
+  ui.onPump = [](int pump) {
+    if (pump % 2 == 1) SetClockForTests(kMinute + 60 * (pump / 2));
+  };
+
+  ApplyProfile("p", true, true);
+
+  for (int entry = 0; entry < 3; ++entry) {
+    SetClockForTests(kMinute + 60 * entry);
+    std::string expected = "[s]\r\n";
+    for (int k = 1; k <= 3; ++k)
+      expected += "k" + std::to_string(k) + "=" + (k <= entry ? std::to_string(k) : "0") + "\r\n";
+    EXPECT_EQ(root.Read(DatedCopy("a.ltx")), expected) << "the copy before entry " << entry + 1;
+  }
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk1=1\r\nk2=2\r\nk3=3\r\n");
+}
+
+// However the run ends, what its entries wrote is on disk when it returns.
+TEST_F(ApplyTest, EveryWayOutOfTheRunLeavesItsWritesOnDisk) {
+  struct Case {
+    const char* what;
+    int cancelAtPump;  // 0: none
+    const char* thirdFile;
+    std::string a, b;  // the game files afterwards
+    bool raises;
+  };
+  const Case cases[] = {
+      {"a full run", 0, "a.ltx", "[s]\r\nk=1\r\nj=3\r\n", "[s]\r\nk=2\r\n", false},
+      {"Cancel", 2, "a.ltx", "[s]\r\nk=1\r\nj=0\r\n", "[s]\r\nk=2\r\n", false},
+      {"an error", 0, "nofolder\\x.ltx", "[s]\r\nk=1\r\nj=0\r\n", "[s]\r\nk=2\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteGame("a.ltx", "[s]\r\nk=0\r\nj=0\r\n");
+    WriteGame("b.ltx", "[s]\r\nk=0\r\n");
+    WriteProfile("p", false,
+                 {{true, "a.ltx", "s", "k", "1"}, {true, "b.ltx", "s", "k", "2"}, {true, c.thirdFile, "s", "j", "3"}});
+    ScriptedUi run;
+    SetUi(&run);
+    run.onPump = [&](int pump) {
+      if (pump == c.cancelAtPump) ContinueWork = false;
+    };
+    bool raised = false;
+    try {
+      ApplyProfile("p", true, false);
+    } catch (const EIniFileException& e) {
+      raised = true;
+      EXPECT_EQ(e.Message(), "Unable to write to " + GamePath + "nofolder\\x.ltx");
+    }
+    SetUi(&ui);
+    EXPECT_EQ(raised, c.raises);
+    EXPECT_EQ(ReadGame("a.ltx"), c.a);
+    EXPECT_EQ(ReadGame("b.ltx"), c.b);
+    EXPECT_FALSE(run.ProgressShowing());
+  }
+}
+
+// A game file that cannot take its bytes at the end: the run has applied
+// every entry, then reports the first file that failed.
+TEST_F(ApplyTest, AFailedWriteAtTheEndOfTheRunIsReportedThen) {
+  WriteGame("a.ltx", "[s]\r\nk=0\r\n");
+  WriteGame("b.ltx", "[s]\r\nk=0\r\n");
+  WriteProfile("p", true, {{true, "a.ltx", "s", "k", "1"}, {true, "b.ltx", "s", "k", "2"}});
+  ui.onPump = [](int pump) {
+    if (pump == 2) SetWriteFailureForTests([](std::size_t) { return true; });
+  };
+
+  try {
+    ApplyProfile("p", true, false);
+    ADD_FAILURE() << "the failed write was not reported";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + GamePath + "a.ltx");
+  }
+
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(ui.gaugePositions, (std::vector<int>{500, 1000})) << "every entry was applied";
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk=0\r\n");
+  EXPECT_EQ(ReadGame("b.ltx"), "[s]\r\nk=0\r\n");
+  EXPECT_FALSE(ui.ProgressShowing());
+  EXPECT_EQ(ui.progressCloses, 1);
+}
+
+// The error that ends the run is the one reported, also when writing what
+// the entries before it changed fails as well.
+TEST_F(ApplyTest, TheErrorThatEndsTheRunStaysTheOneReported) {
+  WriteGame("a.ltx", "[s]\r\nk=0\r\n");
+  WriteProfile("p", false, {{true, "a.ltx", "s", "k", "1"}, {true, "nofolder\\x.ltx", "s", "k", "2"}});
+  ui.onPump = [](int pump) {
+    if (pump == 2) SetWriteFailureForTests([](std::size_t) { return true; });
+  };
+
+  try {
+    ApplyProfile("p", true, false);
+    ADD_FAILURE() << "the write error was swallowed";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + GamePath + "nofolder\\x.ltx");
+  }
+
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk=0\r\n");
+  EXPECT_FALSE(ui.ProgressShowing());
+}
+
+// A read-only game file still fails at its own entry: the entries before it
+// are written, those after it are not reached.
+TEST_F(ApplyTest, AReadOnlyGameFileEndsTheRunAtItsEntry) {
+  WriteGame("a.ltx", "[s]\r\nk1=0\r\nk3=0\r\n");
+  WriteGame("ro.ltx", "[s]\r\nk=0\r\n");
+  fs::permissions(root.Native() / "gamedata" / "ro.ltx", fs::perms::owner_read | fs::perms::group_read);
+  WriteProfile("p", true,
+               {{true, "a.ltx", "s", "k1", "1"}, {true, "ro.ltx", "s", "k", "2"}, {true, "a.ltx", "s", "k3", "3"}});
+
+  try {
+    ApplyProfile("p", false, false);
+    ADD_FAILURE() << "the read-only file was not reported";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + GamePath + "ro.ltx");
+  }
+
+  EXPECT_EQ(ReadGame("a.ltx"), "[s]\r\nk1=1\r\nk3=0\r\n");
+  EXPECT_EQ(ReadGame("ro.ltx"), "[s]\r\nk=0\r\n");
+  EXPECT_EQ(ui.pumps, 2);
+}
