@@ -15,6 +15,7 @@
 #include "forms/VclLook.h"
 #include "forms/ZnachDlg.h"
 #include "forms/dopForm.h"
+#include "forms/wSearch.h"
 
 namespace {
 
@@ -143,4 +144,5 @@ void CreateForms() {
   Form8 = new TForm8();
   Form9 = new TForm9();
   Form10 = new TForm10();
+  Form11 = new TForm11();
 }

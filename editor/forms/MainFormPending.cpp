@@ -3,6 +3,3 @@
 // its tab when that is written.
 
 #include "forms/MainForm.h"
-
-// The extended search window comes with its own unit.
-void TForm1::ShowExtendedSearch() {}

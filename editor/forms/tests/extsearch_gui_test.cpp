@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "ModalHelper.h"
+#include "core/Profile_Izbr_Function.h"
+#include "core/StdFunct.h"
+#include "forms/Dlg.h"
+#include "forms/FormsUi.h"
+#include "forms/MainForm.h"
+#include "forms/Process.h"
+#include "forms/QtAnsi.h"
+#include "forms/wSearch.h"
+#include "platform/IniFiles.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The real window over a gamedata folder of its own.
+class ExtSearchGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CreateForms(); }
+
+  void SetUp() override {
+    std::random_device rd;
+    do folder_ = fs::temp_directory_path() / ("tq_extsearch_gui_" + std::to_string(rd()));
+    while (!fs::create_directory(folder_));
+    for (const char* sub : {"Pages", "Profiles", "gamedata"}) fs::create_directories(folder_ / sub);
+    saved_ = {IzbrPath, ProfPath, GamePath};
+    const AnsiString win = FromNativePath(folder_.string()) + "\\";
+    IzbrPath = win + "Pages\\";
+    ProfPath = win + "Profiles\\";
+    GamePath = win + "gamedata\\";
+    SetProgramFolderForTests(win);
+    TIniFile::ClearCache();
+    // Exactly one pump per key, so that a Cancel lands where the test says.
+    Form11->Search.PumpPacing = std::chrono::microseconds(0);
+    Form11->Search.Found.Clear();
+    Form11->FoundModel()->Refill();
+    Form11->Search.SortColumn = scFile;
+    Form11->Search.SortAscending = true;
+    Form11->UpdateSortMarks();
+    Form11->cbInFinder->setChecked(false);
+    Form11->cbCleare->setChecked(true);
+    Form11->cbParam->setChecked(true);
+    Form11->cbValue->setChecked(false);
+    Form11->rbVhodit->setChecked(true);
+    Form11->edSearch->clear();
+    FindFiles.Clear();
+    BackSearchOn = true;
+  }
+  void TearDown() override {
+    if (Ui().ProgressShowing()) Ui().ProgressClose();
+    if (Form11->isVisible()) Form11->done(2);
+    SetProgramFolderForTests(std::nullopt);
+    IzbrPath = saved_[0];
+    ProfPath = saved_[1];
+    GamePath = saved_[2];
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  void Game(const std::string& rel, const std::string& text) {
+    fs::create_directories((folder_ / "gamedata" / rel).parent_path());
+    std::ofstream(folder_ / "gamedata" / rel, std::ios::binary) << text;
+  }
+
+  // Opens the window modally, as the search tab does, and runs `body` in it;
+  // the window is closed afterwards.
+  static void InWindow(const std::function<void()>& body) {
+    bool ran = false;
+    WhenModalOpens([&](QWidget* modal) {
+      EXPECT_EQ(modal, Form11);
+      body();
+      ran = true;
+      Form11->done(2);
+    });
+    Form1->ShowExtendedSearch();
+    EXPECT_TRUE(ran);
+  }
+
+  // Searches as the user does: the text typed, "Найти" clicked.
+  static void Find(const char* text) {
+    Form11->edSearch->setText(Q(text));
+    Form11->BitBtn1->click();
+  }
+
+  // Closes the next message box and hands its text over.
+  static void ReadMessage(QString& text) {
+    WhenModalOpens([&text](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      box->accept();
+    });
+  }
+
+  static QStringList RowKeys() {
+    QStringList keys;
+    for (int r = 0; r < Form11->Search.Found.Count(); ++r) keys << ToQ(AnsiString(Form11->Search.Found.Param(r)));
+    return keys;
+  }
+
+  fs::path folder_;
+  std::vector<AnsiString> saved_;
+};
+
+// A user interface that notes the window's state at every message pump.
+class PumpWatchingUi : public FormsUi {
+ public:
+  std::vector<bool> settingsEnabled, hitsEnabled;
+  void ProcessMessages() override {
+    settingsEnabled.push_back(Form11->GroupBox1->isEnabled());
+    hitsEnabled.push_back(Form11->ScrollBox1->isEnabled());
+    FormsUi::ProcessMessages();
+  }
+};
+
+}  // namespace
+
+TEST_F(ExtSearchGui, LayoutAsDesignedAndResizing) {
+  InWindow([] {
+    EXPECT_EQ(Form11->windowTitle(), Q("Расширенный поиск"));
+    Form11->resize(565, 456);
+    PumpEvents();
+    EXPECT_EQ(Form11->GroupBox1->geometry(), QRect(8, 0, 547, 105));
+    EXPECT_EQ(Form11->GroupBox1->title(), Q("Настройка"));
+    EXPECT_EQ(Form11->edSearch->geometry(), QRect(16, 32, 241, 21));
+    EXPECT_EQ(Form11->edSearch->EditLabel->text(), Q("Что ищем:"));
+    EXPECT_EQ(Form11->GroupBox2->geometry(), QRect(16, 56, 241, 41));
+    EXPECT_EQ(Form11->GroupBox2->title(), Q("Где ищем:"));
+    EXPECT_EQ(Form11->GroupBox3->geometry(), QRect(264, 24, 137, 73));
+    EXPECT_EQ(Form11->GroupBox3->title(), Q("Указанная строка"));
+    EXPECT_EQ(Form11->cbInFinder->pos(), QPoint(408, 32));
+    EXPECT_EQ(Form11->cbCleare->pos(), QPoint(408, 48));
+    EXPECT_EQ(Form11->BitBtn1->geometry(), QRect(408, 72, 129, 25));
+    EXPECT_EQ(Form11->BitBtn1->text(), Q("Найти"));
+    EXPECT_EQ(Form11->ScrollBox1->geometry(), QRect(8, 112, 545, 329));
+    EXPECT_EQ(Form11->ScrollBox1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QStringList texts = {Q("Параметры"), Q("Значения"),           Q("Входит"),
+                               Q("Не входит"), Q("Искать в найденном"), Q("Очищать результаты")};
+    EXPECT_EQ((QStringList{Form11->cbParam->text(), Form11->cbValue->text(), Form11->rbVhodit->text(),
+                           Form11->rbNeVhodit->text(), Form11->cbInFinder->text(), Form11->cbCleare->text()}),
+              texts);
+    EXPECT_TRUE(Form11->cbParam->isChecked());
+    EXPECT_FALSE(Form11->cbValue->isChecked());
+    EXPECT_TRUE(Form11->rbVhodit->isChecked());
+    EXPECT_TRUE(Form11->cbCleare->isChecked());
+
+    // Header sections and their minimums; the list as wide as they are.
+    QHeaderView* header = Form11->HeaderControl1;
+    const int widths[5] = {18, 200, 100, 100, 100};
+    const char* captions[5] = {"", "Файлы", "Секции", "Параметры", "Значения"};
+    for (int s = 0; s < 5; ++s) {
+      EXPECT_EQ(header->sectionSize(s), widths[s]) << s;
+      EXPECT_EQ(header->model()->headerData(s, Qt::Horizontal).toString(), Q(captions[s])) << s;
+    }
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(header->height(), 20);
+    EXPECT_EQ(Form11->FindList->geometry(), QRect(0, 20, 518, Form11->ScrollBox1->viewport()->height() - 20));
+    header->resizeSection(1, 30);
+    header->resizeSection(2, 60);
+    EXPECT_EQ(header->sectionSize(1), 50);
+    EXPECT_EQ(header->sectionSize(2), 100);
+    header->resizeSection(4, 700);
+    PumpEvents();
+    EXPECT_EQ(Form11->FindList->width(), 18 + 50 + 100 + 100 + 700);
+    EXPECT_TRUE(Form11->ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Form11->FindList->height(), Form11->ScrollBox1->viewport()->height() - 20);
+    header->resizeSection(1, 200);
+    header->resizeSection(4, 100);
+
+    // Right-anchored controls follow the right edge, the hits take the rest.
+    Form11->resize(800, 600);
+    PumpEvents();
+    EXPECT_EQ(Form11->GroupBox1->geometry(), QRect(8, 0, 782, 105));
+    EXPECT_EQ(Form11->BitBtn1->pos(), QPoint(643, 72));
+    EXPECT_EQ(Form11->GroupBox3->pos(), QPoint(499, 24));
+    EXPECT_EQ(Form11->ScrollBox1->geometry(), QRect(8, 112, 780, 473));
+    EXPECT_EQ(Form11->edSearch->geometry(), QRect(16, 32, 241, 21));
+    Form11->resize(100, 100);
+    PumpEvents();
+    EXPECT_GE(Form11->frameGeometry().width(), 560);
+    EXPECT_GE(Form11->frameGeometry().height(), 300);
+
+    // "Очищать результаты" only while "Искать в найденном" is off.
+    Form11->cbInFinder->click();
+    EXPECT_FALSE(Form11->cbCleare->isEnabled());
+    Form11->cbInFinder->click();
+    EXPECT_TRUE(Form11->cbCleare->isEnabled());
+
+    EXPECT_EQ(Form11->N1->text(), Q("Добавить в Избранное"));
+    EXPECT_EQ(Form11->N1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    EXPECT_TRUE(Form11->N2->isSeparator());
+    EXPECT_EQ(Form11->N3->text(), Q("Добавить в Профиль"));
+    EXPECT_EQ(Form11->N3->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    Form11->resize(565, 456);
+  });
+}
+
+TEST_F(ExtSearchGui, AnEmptyTextAndNoHitsGiveTheirMessages) {
+  Game("a.ltx", "[s]\r\nammo=1\r\n");
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    QString first, second;
+    // The second box is awaited from inside the first one's handling.
+    WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      first = box->text();
+      ReadMessage(second);
+      box->accept();
+    });
+    Find("");
+    EXPECT_EQ(first, Q("Введите строку для поиска!"));
+    EXPECT_EQ(second, Q("По вашему запросу ни чего не найдено!"));
+    EXPECT_EQ(Form11->FindList->model()->rowCount(), 0);
+
+    QString none;
+    ReadMessage(none);
+    Find("zzz");
+    EXPECT_EQ(none, Q("По вашему запросу ни чего не найдено!"));
+    EXPECT_EQ(Form11->FindList->model()->rowCount(), 0);
+  });
+}
+
+TEST_F(ExtSearchGui, EightRowsAlternateTheirColoursAndALongValueEndsInDots) {
+  std::string text = "[s]\r\n";
+  for (int k = 0; k < 8; ++k) text += "key" + std::to_string(k) + "=" + std::string(3000, 'W') + "\r\n";
+  Game("a.ltx", text);
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Find("key");
+    ASSERT_EQ(Form11->FindList->model()->rowCount(), 8);
+    PumpEvents(20);
+    const QImage image = Form11->FindList->viewport()->grab().toImage();
+    const QColor even(0xC1, 0xDD, 0xD0);  // $D0DDC1
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(image.pixelColor(8, r * 18 + 9), r % 2 ? QColor(Qt::white) : even) << r;
+    EXPECT_TRUE(image.save(QStringLiteral(QUELMOR_BINARY_DIR "/extsearch_rows.png")));
+
+    // A selected row keeps the selection colours.
+    Form11->FindList->selectionModel()->select(Form11->FindList->model()->index(2, 0), QItemSelectionModel::Select);
+    PumpEvents(20);
+    const QImage selected = Form11->FindList->viewport()->grab().toImage();
+    EXPECT_EQ(selected.pixelColor(8, 2 * 18 + 9), Form11->FindList->palette().color(QPalette::Highlight));
+  });
+
+  // The value column of 100 pixels: the value shortened to fit into 96.
+  const QFontMetrics metrics(Form11->FindList->font());
+  QString value(3000, QLatin1Char('W'));
+  Form11->FitText(value, 96);
+  EXPECT_TRUE(value.endsWith(QStringLiteral("...")));
+  EXPECT_LE(metrics.horizontalAdvance(value), 96);
+  EXPECT_GT(metrics.horizontalAdvance(QString(value.size() - 2, QLatin1Char('W')) + QStringLiteral("...")), 96);
+
+  // The same texts as taking one character at a time off the end.
+  const auto oneByOne = [&](QString t, int width) {
+    if (metrics.horizontalAdvance(t) <= width) return t;
+    t += QStringLiteral("...");
+    while (metrics.horizontalAdvance(t) > width && t.size() > 3) t.remove(t.size() - 4, 1);
+    return t;
+  };
+  const QString samples[] = {Q("короткий"), Q("Параметр с длинным именем ammo_count_max"),
+                             QString(40, QLatin1Char('i')), Q("W"), QString()};
+  for (const QString& sample : samples) {
+    for (int width : {0, 5, 14, 30, 96, 300}) {
+      QString fitted = sample;
+      Form11->FitText(fitted, width);
+      EXPECT_EQ(fitted, oneByOne(sample, width)) << sample.toStdString() << " " << width;
+    }
+  }
+}
+
+TEST_F(ExtSearchGui, HeaderClicksSortMarkAndKeepTheSelectedPositions) {
+  Game("a.ltx", "[b]\r\nk2=z\r\n[a]\r\nk1=y\r\n[c]\r\nk3=x\r\n");
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Find("k");
+    EXPECT_EQ(RowKeys(), (QStringList{"k2", "k1", "k3"}));  // by file: the order found
+    QHeaderView* header = Form11->HeaderControl1;
+    const auto marks = [header] {
+      QStringList m;
+      for (int s = 0; s < 5; ++s)
+        m << (header->model()->headerData(s, Qt::Horizontal, Qt::DecorationRole).isNull() ? "-" : "x");
+      return m;
+    };
+    EXPECT_EQ(marks(), (QStringList{"-", "x", "-", "-", "-"}));
+    Form11->FindList->selectionModel()->select(Form11->FindList->model()->index(0, 0), QItemSelectionModel::Select);
+
+    const auto clickSection = [header](int s) {
+      ClickThroughWindowSystem(header, QPoint(header->sectionViewportPosition(s) + 10, 10));
+      PumpEvents();
+    };
+    clickSection(2);  // "Секции": ascending
+    EXPECT_EQ(Form11->Search.SortColumn, scSection);
+    EXPECT_TRUE(Form11->Search.SortAscending);
+    EXPECT_EQ(RowKeys(), (QStringList{"k1", "k2", "k3"}));
+    EXPECT_EQ(marks(), (QStringList{"-", "-", "x", "-", "-"}));
+    clickSection(2);  // again: descending
+    EXPECT_FALSE(Form11->Search.SortAscending);
+    EXPECT_EQ(RowKeys(), (QStringList{"k3", "k2", "k1"}));
+    clickSection(4);  // "Значения": by value, still descending
+    EXPECT_EQ(Form11->Search.SortColumn, scValue);
+    EXPECT_EQ(RowKeys(), (QStringList{"k2", "k1", "k3"}));
+    EXPECT_EQ(marks(), (QStringList{"-", "-", "-", "-", "x"}));
+    EXPECT_EQ(Form11->SelectedRows(), (std::vector<int>{0}));
+    clickSection(0);  // the blank section sorts nothing
+    EXPECT_EQ(Form11->Search.SortColumn, scValue);
+
+    // A new search drops the selection, a narrowing keeps its positions.
+    Form11->FindList->selectionModel()->select(Form11->FindList->model()->index(1, 0), QItemSelectionModel::Select);
+    Form11->cbInFinder->setChecked(true);
+    Find("k");
+    EXPECT_EQ(Form11->SelectedRows(), (std::vector<int>{0, 1}));
+    Form11->cbInFinder->setChecked(false);
+    Find("k");
+    EXPECT_TRUE(Form11->SelectedRows().empty());
+  });
+}
+
+TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
+  Game("a.ltx", "[s]\r\nk1=1\r\nk2=2\r\n");
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Find("k");
+    Form11->activateWindow();
+    Form11->FindList->setFocus();
+    PumpEvents(10);
+    Form11->FindMenuPopup();
+    EXPECT_FALSE(Form11->N1->isEnabled());
+    EXPECT_FALSE(Form11->N3->isEnabled());
+    // A disabled item's shortcut does nothing: no dialog opens.
+    PressKeyThroughWindowSystem(Form11->FindList, Qt::Key_I, Qt::ControlModifier);
+    PumpEvents(50);
+    EXPECT_FALSE(Form2->isVisible());
+
+    Form11->FindList->selectionModel()->select(Form11->FindList->model()->index(1, 0), QItemSelectionModel::Select);
+    Form11->FindMenuPopup();
+    EXPECT_TRUE(Form11->N1->isEnabled());
+    EXPECT_TRUE(Form11->N3->isEnabled());
+    auto caption = std::make_shared<QString>();
+    WhenModalOpens(
+        [caption](QWidget* modal) {
+          *caption = modal->windowTitle();
+          EXPECT_EQ(modal, Form2);
+          Form2->done(2);
+        },
+        500);
+    PressKeyThroughWindowSystem(Form11->FindList, Qt::Key_I, Qt::ControlModifier);
+    PumpEvents(600);
+    EXPECT_EQ(*caption, Q("Добавление..."));
+  });
+  EXPECT_TRUE(fs::is_empty(folder_ / "Pages"));
+}
+
+TEST_F(ExtSearchGui, CancelInTheProgressWindowOverTheModalWindowStopsTheSearch) {
+  std::string text;
+  for (int s = 0; s < 40; ++s) {
+    text += "[s" + std::to_string(s) + "]\r\n";
+    for (int k = 0; k < 20; ++k) text += "k" + std::to_string(k) + "=v\r\n";
+  }
+  for (int f = 0; f < 3; ++f) {
+    Game("f" + std::to_string(f) + ".ltx", text);
+    FindFiles.Add("f" + std::to_string(f) + ".ltx");
+  }
+  InWindow([&] {
+    bool clicked = false, blockedWhileUp = false, closedMidSearch = false;
+    std::function<void()> clickCancel = [&] {
+      if (!Form7->isVisible()) {
+        QTimer::singleShot(0, clickCancel);
+        return;
+      }
+      // The search window takes no input while the progress window is up.
+      PressKeyThroughWindowSystem(Form11->edSearch, Qt::Key_Escape);
+      closedMidSearch = !Form11->isVisible();
+      blockedWhileUp = !Form11->GroupBox1->isEnabled() && !Form11->ScrollBox1->isEnabled();
+      QTest::mouseClick(Form7->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        Form7->Button1->mapTo(Form7, Form7->Button1->rect().center()));
+      clicked = true;
+    };
+    QTimer::singleShot(0, clickCancel);
+    Find("k");
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(blockedWhileUp);
+    EXPECT_FALSE(closedMidSearch);
+    EXPECT_TRUE(Form11->isVisible());
+    EXPECT_FALSE(Form7->isVisible());
+    EXPECT_TRUE(Form11->GroupBox1->isEnabled());
+    EXPECT_TRUE(Form11->ScrollBox1->isEnabled());
+    const int hits = Form11->Search.Found.Count();
+    EXPECT_GT(hits, 0);
+    EXPECT_LT(hits, 3 * 40 * 20);
+    EXPECT_EQ(hits % 20, 0);  // whole sections
+    EXPECT_EQ(Form11->FindList->model()->rowCount(), hits);
+  });
+}
+
+TEST_F(ExtSearchGui, HitsAndSettingsStayFromOneOpeningToTheNext) {
+  Game("a.ltx", "[s]\r\nammo=1\r\nbox=ammo\r\n");
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Form11->cbValue->setChecked(true);
+    Form11->rbNeVhodit->setChecked(true);
+    Find("box");  // the key ammo, the values 1 and ammo
+    EXPECT_EQ(Form11->FindList->model()->rowCount(), 3);
+  });
+  InWindow([&] {
+    EXPECT_EQ(Form11->edSearch->text(), Q("box"));
+    EXPECT_TRUE(Form11->cbValue->isChecked());
+    EXPECT_TRUE(Form11->rbNeVhodit->isChecked());
+    EXPECT_EQ(Form11->FindList->model()->rowCount(), 3);
+    // Without clearing, a second search adds to them.
+    Form11->cbCleare->setChecked(false);
+    Find("box");
+    EXPECT_EQ(Form11->FindList->model()->rowCount(), 6);
+  });
+}
+
+TEST_F(ExtSearchGui, TheControlsStayOffWhileAnAddLetsMessagesRun) {
+  Game("a.ltx", "[s]\r\nk1=1\r\n");
+  Game("b.ltx", "[s]\r\nk2=2\r\n");
+  FindFiles.Add("a.ltx");
+  FindFiles.Add("b.ltx");
+  PumpWatchingUi watching;
+  InWindow([&] {
+    Find("k");
+    Form11->FindList->selectAll();
+    SetUi(&watching);
+    WhenModalOpens([](QWidget* modal) {
+      EXPECT_EQ(modal, Form2);
+      ClickThroughWindowSystem(Form2->Button1);
+    });
+    Form11->N1->trigger();
+    static FormsUi plain;
+    SetUi(&plain);
+    EXPECT_TRUE(Form11->GroupBox1->isEnabled());
+    EXPECT_TRUE(Form11->ScrollBox1->isEnabled());
+  });
+  EXPECT_EQ(watching.settingsEnabled, (std::vector<bool>{false, false}));  // the two [first] copies
+  EXPECT_EQ(watching.hitsEnabled, (std::vector<bool>{false, false}));
+  EXPECT_EQ(CountEntries("a.ltx", true), 1);
+  EXPECT_EQ(CountEntries("b.ltx", true), 1);
+  EXPECT_TRUE(fs::exists(folder_ / "Backup" / "[first]" / "a.ltx.bak"));
+}
