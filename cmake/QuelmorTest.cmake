@@ -15,9 +15,10 @@ function(quelmor_add_test_suite name)
   if(ARG_GUI)
     # Qt and fontconfig keep caches alive until exit; those are not our leaks.
     # One value per property: a list would be read as further property names.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    # A dialog that never closes would block its test for ever: end it.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                          ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
