@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "core/Profile_Izbr_Function_Add.h"
@@ -227,6 +230,113 @@ class TPacedPump {
   unsigned keys_ = 0;
 };
 
+// Reads and scans the files a few ahead of the search, on threads of its
+// own, so that reading and scanning the next files overlaps searching this
+// one; the search still takes them one by one in their order, and window
+// messages run only on the thread of the search. A file that may not be read
+// (an empty path) scans as empty.
+class TScanAhead {
+ public:
+  explicit TScanAhead(std::vector<AnsiString> paths)
+      : paths_(std::move(paths)),
+        workers_(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 3)),
+        slots_(kSlots) {
+    for (Slot& slot : slots_) slot.scan = std::make_unique<TIniScan>();
+    if (paths_.size() < 2) return;  // nothing to overlap: the search reads it itself
+    threads_.reserve(workers_);
+    for (std::size_t w = 0; w < workers_; ++w) threads_.emplace_back([this] { Work(); });
+  }
+  ~TScanAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  TScanAhead(const TScanAhead&) = delete;
+  TScanAhead& operator=(const TScanAhead&) = delete;
+
+  // File i scanned; valid until the next call. Calls go 0, 1, 2, ...
+  const TIniScan& Get(std::size_t i) {
+    Slot& slot = slots_[i % slots_.size()];
+    if (threads_.empty()) {
+      Load(*slot.scan, paths_[i]);
+      return *slot.scan;
+    }
+    std::unique_lock lock(mutex_);
+    if (i > 0) ahead_ -= slots_[(i - 1) % slots_.size()].scan->Bytes().size();
+    held_ = i;  // the slot of file i - 1 may take another file now
+    // Waking a thread costs more than scanning a small file: only one that
+    // waits, and only for a slot that became free.
+    if (idle_ > 0) wake_.notify_one();
+    if (slot.file != i) {
+      searchWaits_ = true;
+      ready_.wait(lock, [&] { return slot.file == i; });
+      searchWaits_ = false;
+    }
+    return *slot.scan;
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<TIniScan> scan;
+    std::size_t file = SIZE_MAX;  // the file it holds, once scanned
+  };
+
+  static void Load(TIniScan& scan, const AnsiString& path) {
+    if (path.empty())
+      scan.Scan(std::string());
+    else
+      scan.Load(path);
+  }
+
+  void Work() {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mutex_);
+        // File i goes into the slot of file i - slots: the search must be past that one.
+        ++idle_;
+        wake_.wait(lock, [&] {
+          return stop_ || (next_ < paths_.size() && next_ < held_ + slots_.size() && ahead_ < kAheadBytes);
+        });
+        --idle_;
+        if (stop_) return;
+        i = next_++;
+      }
+      Slot& slot = slots_[i % slots_.size()];
+      Load(*slot.scan, paths_[i]);
+      bool wakeSearch;
+      {
+        std::lock_guard lock(mutex_);
+        slot.file = i;
+        ahead_ += slot.scan->Bytes().size();
+        wakeSearch = searchWaits_;
+      }
+      if (wakeSearch) ready_.notify_one();
+    }
+  }
+
+  // How far ahead the threads may read: enough files that a large one does
+  // not hold up the others, but never much memory.
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kAheadBytes = std::size_t{16} << 20;
+
+  std::vector<AnsiString> paths_;
+  std::size_t workers_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, ready_;
+  std::size_t next_ = 0;   // the next file to take
+  std::size_t held_ = 0;   // the file the search holds
+  std::size_t idle_ = 0;   // threads waiting for a free slot
+  std::size_t ahead_ = 0;  // bytes read that the search has not taken yet
+  bool searchWaits_ = false;
+  bool stop_ = false;
+};
+
 // The end of a search on every way out: the rows shown, the controls given
 // back, the progress window closed.
 class TSearchRunning {
@@ -263,16 +373,19 @@ void TExtendedSearch::SearchFiles(const TStringList& Files) {
   Ui().SetGaugeMax(Files.Count() > INT_MAX / 1000 ? INT_MAX : 1000 * Files.Count());
   TSearchRunning running(View);
   TPacedPump pump(PumpPacing, View);
-  TIniScan scan;
-  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<AnsiString> paths;
+  paths.reserve(Files.Strings().size());
   for (const AnsiString& name : Files.Strings()) {
     const AnsiString path = GamePath + name;
     // Only below the gamedata folder: without one, a relative path would
     // read whatever the current folder holds.
-    if (IsFullDrivePath(path) && GameFileNameIsSafe(name))
-      scan.Load(path);
-    else
-      scan.Scan(std::string());
+    paths.push_back(IsFullDrivePath(path) && GameFileNameIsSafe(name) ? path : AnsiString());
+  }
+  TScanAhead ahead(std::move(paths));
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  for (std::size_t f = 0; f < Files.Strings().size(); ++f) {
+    const AnsiString& name = Files.Strings()[f];
+    const TIniScan& scan = ahead.Get(f);
     const auto& sections = scan.Sections();
     const int step = sections.empty() ? 1000 : static_cast<int>(1000 / sections.size());
     std::uint32_t fileNo = kNone;
