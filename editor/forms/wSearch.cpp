@@ -157,6 +157,7 @@ TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Siz
   setWindowTitle(Q("Расширенный поиск"));
   KeepOuterMinimumSize(this, kOuterMinimum);
 
+  Q_INIT_RESOURCE(wSearch);  // the pictures live in a static library
   ImageList1 = new TImageList(this, "ImageList1", 16, 16);
   ImageList1->SetFromStrip(QImage(QStringLiteral(":/forms/images/wSearchImageList1.png")), 4);
 

@@ -169,6 +169,9 @@ TEST_F(ExtSearchGui, LayoutAsDesignedAndResizing) {
       EXPECT_EQ(header->model()->headerData(s, Qt::Horizontal).toString(), Q(captions[s])) << s;
     }
     EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
+    ASSERT_EQ(Form11->ImageList1->Count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(Form11->ImageList1->Pixmap(i).toImage().isNull()) << i;
+    EXPECT_FALSE(Form11->N1->icon().isNull());
     EXPECT_EQ(header->height(), 20);
     EXPECT_EQ(Form11->FindList->geometry(), QRect(0, 20, 518, Form11->ScrollBox1->viewport()->height() - 20));
     header->resizeSection(1, 30);
