@@ -402,6 +402,10 @@ TEST_F(SearchTabGui, NamedBackupAndTheExtendedSearchHandOver) {
   Write("Pages/fromwindow.izbr", "");
   Write("Profiles/fromwindow.prof", "");
   Form1->cbBackSearch->setChecked(true);
+  WhenModalOpens([](QWidget* modal) {
+    EXPECT_EQ(modal, Form11);
+    Form11->done(2);
+  });
   Form1->N78->trigger();
   EXPECT_EQ(FindFiles.Strings(), (std::vector<AnsiString>{"sub\\v.ltx", "w.ltx"}));
   EXPECT_TRUE(BackSearchOn);
