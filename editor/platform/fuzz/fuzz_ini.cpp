@@ -8,6 +8,8 @@
 //   own (or adds more than its key and header lines), or changes what any
 //   other key reads;
 // - the cache's view of a file it wrote differs from a fresh read;
+// - the same writes held back by a TIniWriteSession read differently from a
+//   fresh scan of the pending bytes, or end in other bytes;
 // - a TMemIniFile write does not read back, in memory and once the written
 //   file is loaded again, or UpdateFile changes any other line or drops the
 //   UTF-8 mark.
@@ -182,6 +184,34 @@ std::string Name(FuzzedDataProvider& in, const TIniScan& scan, bool section, siz
   return in.ConsumeRandomLengthString(24);
 }
 
+struct Write {
+  std::string section, key, value;
+};
+
+// The same writes held back by a write session: after each of them every
+// reader agrees with a fresh scan of the pending bytes, and at the end the
+// file holds exactly the bytes of write by write.
+void CheckSessionAgrees(const std::string& file, const std::vector<Write>& writes, const std::string& final) {
+  const fs::path native = Sandbox() / "held.ini";
+  const AnsiString path = FromNativePath(native.string());
+  Put(native, file);
+  TIniFile::ClearCache();
+  g_context = "session, file \"" + Escaped(file) + "\"";
+  {
+    TIniWriteSession session;
+    for (const Write& w : writes) {
+      g_context +=
+          " / section \"" + Escaped(w.section) + "\" key \"" + Escaped(w.key) + "\" value \"" + Escaped(w.value) + "\"";
+      try {
+        TIniFile(path).WriteString(w.section, w.key, w.value);
+      } catch (const EIniFileException&) {
+      }
+      CheckScanAgrees(path);
+    }
+  }
+  CHECK(Get(native) == final);
+}
+
 void FuzzTIniFile(FuzzedDataProvider& in, const std::string& file) {
   const fs::path native = Sandbox() / "game.ini";
   const AnsiString path = FromNativePath(native.string());
@@ -190,6 +220,7 @@ void FuzzTIniFile(FuzzedDataProvider& in, const std::string& file) {
   TIniFile::ClearCache();
   CheckScanAgrees(path);
   const int writes = in.ConsumeIntegralInRange(1, 3);
+  std::vector<Write> made;
   for (int w = 0; w < writes && in.remaining_bytes() > 0; ++w) {
     const std::string before = Get(native);
     TIniScan scan;
@@ -204,6 +235,7 @@ void FuzzTIniFile(FuzzedDataProvider& in, const std::string& file) {
                 "\" value \"" + Escaped(value) + "\"";
     TIniFile ini(path);
     bool refused = false;
+    made.push_back({section, key, value});
     try {
       ini.WriteString(section, key, value);
     } catch (const EIniFileException& e) {
@@ -239,6 +271,7 @@ void FuzzTIniFile(FuzzedDataProvider& in, const std::string& file) {
     CHECK(cachedValue == ini.ReadValueAsWritten(rs, rk, "\x01<def>"));
   }
   CheckScanAgrees(path);
+  CheckSessionAgrees(file, made, Get(native));
 }
 
 std::vector<std::pair<AnsiString, std::vector<AnsiString>>> MemContent(const TMemIniFile& ini) {
