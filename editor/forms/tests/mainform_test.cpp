@@ -400,6 +400,8 @@ TEST(MainFormMenus, AListsShortcutsActOnlyWhileTheListHasTheFocus) {
   form.show();
   form.activateWindow();
   PumpEvents(20);
+  // Only the counts: the items' own commands would open their boxes.
+  for (QAction* item : {form.nIzbOpenF, form.N49}) QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
   int opened = 0;
   QObject::connect(form.nIzbOpenF, &QAction::triggered, &form, [&] { ++opened; });
   int valuesSet = 0;
