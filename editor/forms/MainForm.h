@@ -574,6 +574,7 @@ class TForm1 : public QWidget {
   void AttachListMenu(QWidget* list, QMenu* menu);
 
   void ConnectFavouritesTab();
+  void ConnectFavouritesMenus();
   // The entry the favourites panel shows: its number (0: none) and the row
   // text it was listed with, taken when the panel was filled, so that Save
   // and the pictures act on it wherever the list's focus has gone since.
@@ -602,6 +603,5 @@ class TForm1 : public QWidget {
   bool inResize_ = false;
   bool pageChangeByProgram_ = false;
 };
-  void ConnectFavouritesMenus();
 
 extern TForm1* Form1;
