@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,14 +20,19 @@ QWidget* CurrentModal() {
 }
 
 void WhenModalOpens(std::function<void(QWidget*)> action, int timeoutMs) {
-  QWidget* before = QApplication::activeModalWidget();
+  // The window open now does not count, unless it closes first: a box shown
+  // again, or a new one at the freed one's address, is the next window.
+  auto before = std::make_shared<QPointer<QWidget>>(QApplication::activeModalWidget());
+  if (auto* dialog = qobject_cast<QDialog*>(before->data()))
+    QObject::connect(dialog, &QDialog::finished, [before] { *before = nullptr; });
   auto timer = new QTimer();
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, clock, before, action, timeoutMs]() {
+    if (*before && !(*before)->isVisible()) *before = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != before && modal->isVisible()) {
+    if (modal && modal != before->data() && modal->isVisible()) {
       timer->stop();
       timer->deleteLater();
       action(modal);
