@@ -1,6 +1,5 @@
 #include "core/Profile_Izbr_Function_Favourites.h"
 
-#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -12,25 +11,9 @@
 
 namespace {
 
-const char kEntryPrefix[] = "Param_";
 const char kNoName[] = "<...>";
 // What a private-profile read gives at most.
 constexpr std::size_t kReadLimit = 2047;
-
-// The entry number that a lookup of "Param_" n finds in this section name:
-// n written in decimal without leading zeros; 0 for any other name.
-int EntryNumberOf(std::string_view name) {
-  const std::size_t prefix = sizeof(kEntryPrefix) - 1;
-  if (name.size() <= prefix || !SameText(name.substr(0, prefix), kEntryPrefix)) return 0;
-  const std::string_view digits = name.substr(prefix);
-  if (digits.size() > 10 || digits[0] < '1' || digits[0] > '9') return 0;
-  long long n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n <= INT_MAX ? static_cast<int>(n) : 0;
-}
 
 // A value as written, as a private-profile read gives it back.
 AnsiString AsRead(std::string_view v) {
@@ -51,7 +34,7 @@ void ListIzbrRows(const AnsiString& Group, TStringList& Rows) {
   // Where the lookup of entry n lands: the first section of that name.
   std::vector<int> sectionOf(static_cast<std::size_t>(count) + 1, -1);
   for (int i = 0; i < count; ++i) {
-    const int n = EntryNumberOf(scan.Name(sections[i]));
+    const int n = SectionEntryNumber(scan.Name(sections[i]));
     if (n >= 1 && n <= count && sectionOf[n] < 0) sectionOf[n] = i;
   }
   for (int n = 1; n <= count; ++n) {

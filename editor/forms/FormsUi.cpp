@@ -17,22 +17,6 @@
 #include "forms/dopForm.h"
 #include "forms/wSearch.h"
 
-namespace {
-
-QStringList ToQLines(const TStringList& lines) {
-  QStringList result;
-  result.reserve(lines.Count());
-  for (const AnsiString& line : lines.Strings()) result << ToQ(line);
-  return result;
-}
-
-void FromQLines(const QStringList& lines, TStringList& target) {
-  target.Clear();
-  for (const QString& line : lines) target.Add(FromQ(line));
-}
-
-}  // namespace
-
 int FormsUi::AskDlg(const AnsiString& caption, const AnsiString& text, TAskButtons buttons) {
   Form5->SetButtons(buttons);
   Form5->setWindowTitle(ToQ(caption));

@@ -106,35 +106,12 @@ class TFlagScope {
   bool& flag_;
 };
 
-void LinesFromMemo(const QPlainTextEdit* memo, TStringList& lines) {
-  lines.Clear();
-  for (const QString& line : MemoLines(memo)) lines.Add(FromQ(line));
-}
-
-QStringList ToQLines(const TStringList& lines) {
-  QStringList result;
-  result.reserve(lines.Count());
-  for (const AnsiString& line : lines.Strings()) result << ToQ(line);
-  return result;
-}
-
-// Runs `handler` only when the memo's text really changed: Qt also signals
-// on setting the same text and on clearing an empty memo.
-void OnMemoTextChange(QPlainTextEdit* memo, QString& lastText, QObject* context, std::function<void()> handler) {
-  QObject::connect(memo, &QPlainTextEdit::textChanged, context, [memo, &lastText, handler = std::move(handler)] {
-    QString text = memo->toPlainText();
-    if (text == lastText) return;
-    lastText = std::move(text);
-    handler();
-  });
-}
-
 // Save of the favourites panel: the entry shown, with the panel's help and
 // location and the name of its row.
 void SaveIzbrPanel(TForm1& form, int index, const AnsiString& name) {
   if (index >= 1) {
     TStringList help;
-    LinesFromMemo(form.Memo1, help);
+    FromQLines(MemoLines(form.Memo1), help);
     TIzbr izbr;
     izbr.Group = FromQ(form.ComboBox2->currentText());
     izbr.Index = index;
@@ -272,8 +249,8 @@ void TForm1::ConnectFavouritesTab() {
   connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
   new TListUserChanges(
       ListBox5, [this] { return izbrFillingList_; }, [this] { ListBox5Click(); });
-  OnMemoTextChange(Memo4, memo4Text_, this, [this] { Memo4Change(); });
-  OnMemoTextChange(Memo1, memo1Text_, this, [this] { Memo1Change(); });
+  OnRealTextChange(Memo4, memo4Text_, this, [this] { Memo4Change(); });
+  OnRealTextChange(Memo1, memo1Text_, this, [this] { Memo1Change(); });
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
   connect(SpeedButton17, &QToolButton::clicked, this, &TForm1::SpeedButton17Click);
@@ -399,7 +376,7 @@ void TForm1::Button3Click() {
   if (izbrBusy_) return;
   const TFlagScope busy(izbrBusy_);
   TStringList lines;
-  LinesFromMemo(Memo4, lines);
+  FromQLines(MemoLines(Memo4), lines);
   const bool written = ApplyPanelValue(FromQ(LabeledEdit5->text()), FromQ(LabeledEdit6->text()),
                                        FromQ(LabeledEdit7->text()), lines, cbBackupPI->isChecked());
   ShowPlainMessage(written ? Q("Параметр успешно применен!") : Q("ОШИБКА! Параметр не удалось применить!"));

@@ -115,19 +115,9 @@ class TProfListInput : public QObject {
   bool moved_ = false;
 };
 
-// Runs `handler` only when the memo's text really changed: Qt also signals
-// on setting the same text and on clearing an empty memo.
-void OnRealTextChange(QPlainTextEdit* memo, QString& last, QObject* context, void (TForm1::*handler)(), TForm1* form) {
-  QObject::connect(memo, &QPlainTextEdit::textChanged, context, [memo, &last, handler, form] {
-    if (memo->toPlainText() == last) return;
-    last = memo->toPlainText();
-    (form->*handler)();
-  });
-}
-
 TStringList LinesOf(const QPlainTextEdit* memo) {
   TStringList lines;
-  for (const QString& line : MemoLines(memo)) lines.Add(FromQ(line));
+  FromQLines(MemoLines(memo), lines);
   return lines;
 }
 
@@ -231,8 +221,8 @@ void TForm1::BuildProfilesTab() {
 void TForm1::ConnectProfilesTab() {
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   new TProfListInput(*this, listParamProf);
-  OnRealTextChange(Memo5, memo5Text_, this, &TForm1::Memo5Change, this);
-  OnRealTextChange(Memo6, memo6Text_, this, &TForm1::Memo6Change, this);
+  OnRealTextChange(Memo5, memo5Text_, this, [this] { Memo5Change(); });
+  OnRealTextChange(Memo6, memo6Text_, this, [this] { Memo6Change(); });
   // Only the user's click: showing a profile sets the box without writing.
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -282,9 +272,7 @@ void TForm1::ComboBox1Change() {
     listParamProf->selectionModel()->setCurrentIndex(listParamProf->model()->index(0, 0),
                                                      QItemSelectionModel::NoUpdate);
   CheckBox1->setChecked(view.Safe);
-  QStringList description;
-  for (const AnsiString& line : view.Description.Strings()) description << ToQ(line);
-  SetMemoLines(Memo5, description);
+  SetMemoLines(Memo5, ToQLines(view.Description));
   Button1->setEnabled(false);
 }
 

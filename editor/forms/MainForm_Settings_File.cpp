@@ -177,9 +177,7 @@ void TForm1::LoadSettings() {
   // Read whole: masks of any length come back as they were stored.
   TStringList masks;
   HexStreamToLines(ini.ReadStringWhole("General", "FileExt", ""), masks);
-  QStringList lines;
-  for (const AnsiString& line : masks.Strings()) lines << ToQ(line);
-  SetMemoLines(Memo2, lines);
+  SetMemoLines(Memo2, ToQLines(masks));
 
   const auto lists = StyledLists(*this);
   for (std::size_t i = 0; i < lists.size(); ++i) {

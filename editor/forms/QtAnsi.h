@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/AnsiString.h"
+#include "platform/StringList.h"
 
 // The widgets' side of the one code-page table.
 inline QString ToQ(const AnsiString& s) {
@@ -12,6 +14,19 @@ inline QString ToQ(const AnsiString& s) {
 
 inline AnsiString FromQ(const QString& s) {
   return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())));
+}
+
+// A list of lines, each converted.
+inline QStringList ToQLines(const TStringList& lines) {
+  QStringList result;
+  result.reserve(lines.Count());
+  for (const AnsiString& line : lines.Strings()) result << ToQ(line);
+  return result;
+}
+
+inline void FromQLines(const QStringList& lines, TStringList& target) {
+  target.Clear();
+  for (const QString& line : lines) target.Add(FromQ(line));
 }
 
 // A UTF-8 source literal of the system's own texts.

@@ -391,6 +391,15 @@ void SetMemoLines(QPlainTextEdit* memo, const QStringList& lines) {
   memo->setPlainText(text);
 }
 
+void OnRealTextChange(QPlainTextEdit* memo, QString& lastText, QObject* context, std::function<void()> handler) {
+  QObject::connect(memo, &QPlainTextEdit::textChanged, context, [memo, &lastText, handler = std::move(handler)] {
+    QString text = memo->toPlainText();
+    if (text == lastText) return;
+    lastText = std::move(text);
+    handler();
+  });
+}
+
 QWidget* FindMainFormControl(const char* name) {
   if (!Form1) return nullptr;
   for (QWidget* w : Form1->findChildren<QWidget*>(QString::fromLatin1(name)))

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 class QCheckBox;
@@ -141,6 +142,10 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name);
 // break adds no empty line), and back.
 QStringList MemoLines(const QPlainTextEdit* memo);
 void SetMemoLines(QPlainTextEdit* memo, const QStringList& lines);
+// Runs `handler` only when the memo's text really changed: Qt also signals
+// on setting the same text and on clearing an empty memo. `lastText` keeps
+// the text last seen and must outlive the connection.
+void OnRealTextChange(QPlainTextEdit* memo, QString& lastText, QObject* context, std::function<void()> handler);
 
 // A control of the main window by its objectName, or nullptr. Only the main
 // window's own controls count, not those of a window that it happens to own.
