@@ -90,8 +90,10 @@ class BackupTabGui : public ::testing::Test {
   }
 
   // The modal windows that `action` opens, in order: the question box gets
-  // `answer`, a message box is confirmed and its text kept.
-  static QStringList ModalsDuring(const std::function<void()>& action, const char* answer = "BitBtn1") {
+  // `answer`, a message box is confirmed and its text kept; `whileMessage`
+  // runs while a message box is still open.
+  static QStringList ModalsDuring(const std::function<void()>& action, const char* answer = "BitBtn1",
+                                  const std::function<void()>& whileMessage = {}) {
     QStringList seen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -99,6 +101,7 @@ class BackupTabGui : public ::testing::Test {
       if (!modal) return;
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         seen << "message:" + box->text();
+        if (whileMessage) whileMessage();
         box->accept();
       } else if (modal == Form5) {
         seen << "ask:" + Form5->windowTitle();
@@ -220,12 +223,8 @@ TEST_F(BackupTabGui, ASetAndOneOfItsCopiesSelectedAreDeletedOnceThenTheTabIsScan
   set->child(1)->setSelected(true);
 
   QStringList listDuringSummary;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) listDuringSummary = ListRows();
-  });
-  watch.start(5);
-  const QStringList modals = ModalsDuring([] { Form1->N77Click(); });
+  const QStringList modals =
+      ModalsDuring([] { Form1->N77Click(); }, "BitBtn1", [&] { listDuringSummary = ListRows(); });
   EXPECT_EQ(modals, QStringList({Q("ask:Удаление..."),
                                  Q("message:Удаленные Файлы:\na.bak; b.bak; \n\nНеудаленные файлы: \n")}));
   // The box shows each LF CR of the summary as one break. The summary comes

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -270,20 +272,29 @@ TEST_F(MemIniFileTest, TheSectionIndexFollowsAddsErasesAndRenames) {
 }
 
 TEST_F(MemIniFileTest, TwentyThousandAppendedEntriesAreFast) {
-  const auto start = std::chrono::steady_clock::now();
-  TMemIniFile ini(Path());
-  for (int i = 1; i <= 20000; ++i) {
-    const AnsiString s = "Param_" + std::to_string(i);
-    ini.WriteString(s, "Name", "n");
-    ini.WriteString(s, "FileName", "config\\weapons\\w_ak74.ltx");
-    ini.WriteString(s, "FileSection", "wpn_ak74");
-    ini.WriteString(s, "FileParam", "hit_power");
-  }
-  ini.UpdateFile();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Against a tenth as many: linear scans of the sections made ten times the
+  // entries cost a hundred times the time.
+  auto append = [&](int entries) {
+    std::error_code ec;
+    std::filesystem::remove(dir.N("p.prof"), ec);
+    const auto start = std::chrono::steady_clock::now();
+    TMemIniFile ini(Path());
+    for (int i = 1; i <= entries; ++i) {
+      const AnsiString s = "Param_" + std::to_string(i);
+      ini.WriteString(s, "Name", "n");
+      ini.WriteString(s, "FileName", "config\\weapons\\w_ak74.ltx");
+      ini.WriteString(s, "FileSection", "wpn_ak74");
+      ini.WriteString(s, "FileParam", "hit_power");
+    }
+    ini.UpdateFile();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double small = 1e9;
+  for (int r = 0; r < 3; ++r) small = std::min(small, append(2000));
+  double large = 1e9;
+  for (int r = 0; r < 2; ++r) large = std::min(large, append(20000));
   EXPECT_EQ(TMemIniFile(Path()).ReadString("Param_20000", "FileParam", ""), "hit_power");
-  // Linear scans took about 10 s here; the index takes well under one.
-  EXPECT_LT(seconds, 3.0);
+  EXPECT_LT(large, 30 * small) << "2,000 entries " << small << " s, 20,000 entries " << large << " s";
 }
 
 }  // namespace

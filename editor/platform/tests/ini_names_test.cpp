@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -179,11 +180,20 @@ TEST_F(IniNamesTest, TheEditorsOwnWritesAreNotReadBack) {
   for (int i = 0; i < 100000; ++i) big += "key" + std::to_string(i) + "=" + std::to_string(i) + ", 0.5, 0.5\r\n";
   dir.Write("big.ini", big);
   TIniFile bigIni(dir.Win() + "big.ini");
+  // Measured against a read that must go to the file, so that a busy
+  // machine slows both alike.
+  double coldRead = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    TIniFile::ClearCache();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(bigIni.ReadString("s", "key99999", ""), "99999, 0.5, 0.5");
+    coldRead = std::min(coldRead, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
   bigIni.WriteString("s", "k", "1");
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 300; ++i) ASSERT_EQ(bigIni.ReadString("s", "key99999", ""), "99999, 0.5, 0.5");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.3) << "300 reads of a 2 MB file just written must not read it again each time";
+  EXPECT_LT(seconds, 30 * coldRead) << "300 reads of a 2 MB file just written must not read it again each time";
 
   dir.Write("game.ini", "[s]\r\nk=other writer\r\n");
   EXPECT_EQ(ini.ReadString("s", "k", ""), "other writer");
@@ -299,22 +309,36 @@ TEST_F(IniNamesTest, ScanOfAMissingOrUnreadableFileGivesNothing) {
 }
 
 TEST_F(IniNamesTest, ScanIsCheapOnLargeFiles) {
-  // 1.5 million keys in about 50 MB.
-  std::string big;
-  big.reserve(52u << 20);
-  for (int s = 0; s < 15000; ++s) {
-    big += "[section_" + std::to_string(s) + "]\r\n";
-    for (int k = 0; k < 100; ++k) big += "some_key_name_" + std::to_string(k) + " = value, 0.25, 1\r\n";
-  }
-  TIniScan scan;
-  const auto start = std::chrono::steady_clock::now();
-  scan.Scan(std::move(big));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ASSERT_EQ(scan.Sections().size(), 15000u);
-  EXPECT_EQ(scan.Keys(scan.Sections()[14999]).size(), 100u);
-  EXPECT_EQ(scan.Value(scan.Keys(scan.Sections()[0])[99]), "value, 0.25, 1");
-  // Generous for a sanitized debug build; an optimised one takes a fraction.
-  EXPECT_LT(seconds, 5.0);
+  // 15,000 sections of 100 keys (about 50 MB) against a tenth of that: the
+  // time grows with the size, not faster.
+  auto text = [](int sections) {
+    std::string big;
+    big.reserve(std::size_t(sections) * 3600);
+    for (int s = 0; s < sections; ++s) {
+      big += "[section_" + std::to_string(s) + "]\r\n";
+      for (int k = 0; k < 100; ++k) big += "some_key_name_" + std::to_string(k) + " = value, 0.25, 1\r\n";
+    }
+    return big;
+  };
+  auto bestScan = [&](int sections, int runs) {
+    double best = 1e9;
+    for (int r = 0; r < runs; ++r) {
+      std::string big = text(sections);
+      TIniScan scan;
+      const auto start = std::chrono::steady_clock::now();
+      scan.Scan(std::move(big));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(scan.Sections().size(), std::size_t(sections));
+      if (sections == 15000 && r == 0) {
+        EXPECT_EQ(scan.Keys(scan.Sections()[14999]).size(), 100u);
+        EXPECT_EQ(scan.Value(scan.Keys(scan.Sections()[0])[99]), "value, 0.25, 1");
+      }
+    }
+    return best;
+  };
+  const double small = bestScan(1500, 3);
+  const double large = bestScan(15000, 2);
+  EXPECT_LT(large, 25 * small) << "small " << small << " s, large " << large << " s";
 }
 
 }  // namespace

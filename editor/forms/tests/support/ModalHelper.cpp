@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 QWidget* CurrentModal() {
   if (QWidget* m = QApplication::activeModalWidget()) return m;
@@ -20,19 +22,34 @@ QWidget* CurrentModal() {
 }
 
 void WhenModalOpens(std::function<void(QWidget*)> action, int timeoutMs) {
-  // The window open now does not count, unless it closes first: a box shown
-  // again, or a new one at the freed one's address, is the next window.
-  auto before = std::make_shared<QPointer<QWidget>>(QApplication::activeModalWidget());
-  if (auto* dialog = qobject_cast<QDialog*>(before->data()))
-    QObject::connect(dialog, &QDialog::finished, [before] { *before = nullptr; });
+  // The modal windows open now do not count while they stay open: the one a
+  // box was shown over takes the focus back when the box closes, and is not
+  // the next window. One that closes first and is shown again (or a new one
+  // at a freed one's address) is. The progress window comes and goes with
+  // the work and is never the window awaited.
+  auto open = std::make_shared<std::vector<QPointer<QWidget>>>();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isModal()) open->emplace_back(w);
+  if (QWidget* active = QApplication::activeModalWidget()) open->emplace_back(active);
+  for (const QPointer<QWidget>& w : *open)
+    if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+      QPointer<QWidget> watched = w;
+      QObject::connect(dialog, &QDialog::finished, [open, watched] {
+        for (QPointer<QWidget>& p : *open)
+          if (p == watched) p = nullptr;
+      });
+    }
   auto timer = new QTimer();
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, before, action, timeoutMs]() {
-    if (*before && !(*before)->isVisible()) *before = nullptr;
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, open, action, timeoutMs]() {
+    for (QPointer<QWidget>& p : *open)
+      if (p && !p->isVisible()) p = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != before->data() && modal->isVisible()) {
+    const bool wasOpen =
+        std::any_of(open->begin(), open->end(), [modal](const QPointer<QWidget>& p) { return p == modal; });
+    if (modal && !wasOpen && modal->isVisible() && modal->objectName() != QLatin1String("Form7")) {
       timer->stop();
       timer->deleteLater();
       action(modal);
