@@ -34,14 +34,6 @@ constexpr size_t npos = std::string::npos;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Trim without a copy: the parser runs over every line of large files.
-std::string_view TrimView(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // ---------------------------------------------------------------------------
@@ -451,6 +443,11 @@ struct CacheEntry {
   // Our own write left the file with this stamp: its bytes are known, so the
   // file needs no settling while the stamp holds.
   bool own = false;
+  // The bytes of our own whole-file write, parsed at their first use instead
+  // (`ini` null): a program that rewrites a file often reads few of them.
+  std::shared_ptr<const std::string> written;
+
+  size_t Size() const { return ini ? ini->Bytes().size() : written->size(); }
 };
 
 class ParseCache {
@@ -468,12 +465,24 @@ class ParseCache {
   void Put(CacheEntry entry) {
     std::lock_guard lock(mutex_);
     DropLocked(entry.native);
-    bytes_ += entry.ini->Bytes().size();
+    bytes_ += entry.Size();
     entries_.push_front(std::move(entry));
     while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes_ > kMaxBytes)) {
-      bytes_ -= entries_.back().ini->Bytes().size();
+      bytes_ -= entries_.back().Size();
       entries_.pop_back();
     }
+  }
+
+  // The parse of bytes kept unparsed, for the entry that still holds them.
+  void Parsed(const std::string& native, const std::shared_ptr<const std::string>& written,
+              std::shared_ptr<const ParsedIni> ini) {
+    std::lock_guard lock(mutex_);
+    for (CacheEntry& e : entries_)
+      if (e.native == native && e.written == written) {
+        e.ini = std::move(ini);
+        e.written = nullptr;
+        return;
+      }
   }
 
   void Drop(const std::string& native) {
@@ -494,7 +503,7 @@ class ParseCache {
   void DropLocked(const std::string& native) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->native != native) continue;
-      bytes_ -= it->ini->Bytes().size();
+      bytes_ -= it->Size();
       entries_.erase(it);
       return;
     }
@@ -591,6 +600,10 @@ CurrentFile LoadCurrent(const std::string& native) {
   }
   cur.ini = EmptyIni();
   std::optional<CacheEntry> hit = Cache().Find(native);
+  if (hit && !hit->ini) {
+    hit->ini = std::make_shared<const ParsedIni>(*hit->written);
+    Cache().Parsed(native, hit->written, hit->ini);
+  }
   if (hit) {
     struct stat st;
     if (stat(native.c_str(), &st) == 0 && StampOf(st) == hit->stamp &&
@@ -612,7 +625,7 @@ CurrentFile LoadCurrent(const std::string& native) {
     cur.ini = std::make_shared<const ParsedIni>(std::move(r.bytes));
   }
   if (r.steady) {
-    Cache().Put({native, r.stamp, r.startedAt, cur.ini});
+    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr});
   } else if (hit) {
     Cache().Drop(native);
   }
@@ -761,10 +774,11 @@ AnsiString UnableToWrite(const AnsiString& fileName) { return "Unable to write t
 // The private-profile functions took C strings: a zero byte ended them.
 std::string_view CutAtZero(std::string_view s) { return s.substr(0, std::min(s.size(), s.find('\0'))); }
 
-// The whole-file write of an ini file; the parse of the bytes written
-// (`parse()`, called only after the write) becomes the cache's settled parse.
-template <typename Parse>
-int WriteParsed(const std::string& native, const AnsiString& winPath, const std::string& bytes, Parse parse) {
+// The whole-file write of an ini file; what `keep` puts into the cache entry
+// (called only after the write: the parse or the bytes written) becomes the
+// cache's settled parse.
+template <typename Keep>
+int WriteParsed(const std::string& native, const AnsiString& winPath, const std::string& bytes, Keep keep) {
   Cache().Drop(native);
   AtomicWriter writer;
   int e = writer.Open(winPath);
@@ -779,7 +793,9 @@ int WriteParsed(const std::string& native, const AnsiString& winPath, const std:
   if (stat(native.c_str(), &st) != 0) return 0;
   const bool ours = st.st_dev == made.st_dev && st.st_ino == made.st_ino && st.st_size == made.st_size &&
                     st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
-  Cache().Put({native, StampOf(st), std::nullopt, parse(), ours});
+  CacheEntry entry{native, StampOf(st), std::nullopt, nullptr, ours, nullptr};
+  keep(entry);
+  Cache().Put(std::move(entry));
   return 0;
 }
 
@@ -801,8 +817,9 @@ bool IniNamesFindable(std::string_view section, std::string_view key) {
 
 int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::string bytes) {
   const std::string& written = bytes;
-  return WriteParsed(native, winPath, written,
-                     [&bytes] { return std::make_shared<const ParsedIni>(std::move(bytes)); });
+  return WriteParsed(native, winPath, written, [&bytes](CacheEntry& entry) {
+    entry.written = std::make_shared<const std::string>(std::move(bytes));
+  });
 }
 
 bool SettlePendingIni(const std::string& native, bool replacing, std::string* pendingBytes) {
@@ -814,7 +831,8 @@ bool SettlePendingIni(const std::string& native, bool replacing, std::string* pe
   const std::string name = it->first;
   PendingFile file = session.Take(it);
   lock.unlock();
-  if (WriteParsed(name, file.winPath, file.ini->Bytes(), [&file] { return file.ini; }) == 0) return true;
+  if (WriteParsed(name, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; }) == 0)
+    return true;
   lock.lock();
   if (replacing) {
     if (file.report && !session.firstError) session.firstError = UnableToWrite(file.winPath);
@@ -1023,7 +1041,7 @@ void TIniWriteSession::Flush() {
     const std::string name = session.order.front();
     PendingFile file = session.Take(session.files.find(name));
     lock.unlock();
-    const int e = WriteParsed(name, file.winPath, file.ini->Bytes(), [&file] { return file.ini; });
+    const int e = WriteParsed(name, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
     if (e != 0 && file.report && !first) first = UnableToWrite(file.winPath);
     lock.lock();
   }

@@ -186,8 +186,20 @@ class TMemIniFile {
   AnsiString fileName_;
   bool utf8Mark_ = false;
   std::vector<std::unique_ptr<Section>> sections_;
-  // Folded name -> the sections of that name in file order (the first counts).
-  std::unordered_map<std::string, std::vector<Section*>> index_;
+  // Hashing and equality without regard to case, so that a lookup by any
+  // spelling needs no folded copy of the name.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // Name -> the sections of that name in file order (the first counts).
+  std::unordered_map<std::string, std::vector<Section*>, FoldedHash, FoldedEqual> index_;
+  // The section found last: an entry's keys are read and written one by one.
+  mutable const Section* last_ = nullptr;
 };
 
 // One pass over a private-profile file for searching it whole: its sections

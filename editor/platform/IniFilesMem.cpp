@@ -31,10 +31,19 @@ std::string_view LineValue(std::string_view line) {
   return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
 }
 
+// A line is that key's when "=" stands right after a name equal to the key
+// without regard to case: folding keeps the length, so the place of "=" is
+// checked first.
+bool IsLineOf(std::string_view line, std::string_view key) {
+  if (line.size() <= key.size() || line[key.size()] != '=') return false;
+  const std::string_view name = line.substr(0, key.size());
+  return name.find('=') == std::string_view::npos && SameText(name, key);
+}
+
 template <typename Lines>
 auto FindLine(Lines& lines, std::string_view key) {
   for (auto it = lines.begin(); it != lines.end(); ++it)
-    if (IsKeyLine(*it) && SameText(LineName(*it), key)) return it;
+    if (IsLineOf(*it, key)) return it;
   return lines.end();
 }
 
@@ -59,32 +68,54 @@ TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
     if (err == ENOENT || err == ENOTDIR || err == EISDIR) return;
     throw EFOpenError(CannotOpenFileText(fileName_, err));
   }
-  TStringList list;
   // The mark is no part of the first line (so the first header stays one); it is written again.
   utf8Mark_ = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
-  list.SetText(std::string_view(bytes).substr(utf8Mark_ ? kUtf8Mark.size() : 0));
+  const std::string_view text = std::string_view(bytes).substr(utf8Mark_ ? kUtf8Mark.size() : 0);
   Section* current = nullptr;
-  for (const AnsiString& raw : list.Strings()) {
-    const AnsiString s = Trim(raw);
+  // Lines end at CR LF, LF or CR, as TStringList splits them.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const std::string_view s = TrimView(text.substr(start, end - start));
+    start = end;
+    if (start < text.size()) start += text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n' ? 2 : 1;
     if (s.empty() || s[0] == ';') continue;
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
-      current = &Add(Trim(std::string_view(s).substr(1, s.size() - 2)));
+      current = &Add(Trim(s.substr(1, s.size() - 2)));
     } else if (current != nullptr) {
       const size_t eq = s.find('=');
-      if (eq == AnsiString::npos)
-        current->lines.push_back(s);
-      else
-        current->lines.push_back(TrimRight(std::string_view(s).substr(0, eq)) + "=" +
-                                 TrimLeft(std::string_view(s).substr(eq + 1)));
+      if (eq == std::string_view::npos) {
+        current->lines.emplace_back(s);
+      } else {
+        const std::string_view name = TrimRightView(s.substr(0, eq));
+        const std::string_view value = TrimLeftView(s.substr(eq + 1));
+        AnsiString line;
+        line.reserve(name.size() + 1 + value.size());
+        line.append(name).append(1, '=').append(value);
+        current->lines.push_back(std::move(line));
+      }
     }
   }
 }
 
 TMemIniFile::~TMemIniFile() = default;
 
+size_t TMemIniFile::FoldedHash::operator()(std::string_view name) const {
+  size_t h = 14695981039346656037ull;
+  for (const char c : name) h = (h ^ CpUpperChar(static_cast<unsigned char>(c))) * 1099511628211ull;
+  return h;
+}
+
+bool TMemIniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
-  const auto it = index_.find(CpUpperCase(name));
-  return it == index_.end() ? nullptr : it->second.front();
+  // Byte-equal to the last name found is the same section.
+  if (last_ != nullptr && last_->name == name) return const_cast<Section*>(last_);
+  const auto it = index_.find(name);
+  if (it == index_.end()) return nullptr;
+  last_ = it->second.front();
+  return it->second.front();
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
@@ -95,7 +126,7 @@ TMemIniFile::Section& TMemIniFile::Add(AnsiString name) {
   sections_.push_back(std::make_unique<Section>());
   Section* s = sections_.back().get();
   s->name = std::move(name);
-  index_[CpUpperCase(s->name)].push_back(s);
+  index_[s->name].push_back(s);
   return *s;
 }
 
@@ -129,12 +160,19 @@ bool TMemIniFile::ReadBool(const AnsiString& section, const AnsiString& key, boo
 void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
   CheckWritable(section, key, value);
   Section& s = FindOrAdd(section);
-  AnsiString line = key + "=" + value;
   const auto it = FindLine(s.lines, key);
-  if (it == s.lines.end())
-    s.lines.push_back(std::move(line));
-  else
-    *it = std::move(line);
+  if (it == s.lines.end()) {
+    AnsiString line;
+    line.reserve(key.size() + 1 + value.size());
+    s.lines.push_back(std::move(line.append(key).append(1, '=').append(value)));
+    return;
+  }
+  // The key takes the spelling of this write, as the whole line is replaced.
+  AnsiString& line = *it;
+  if (line.size() == key.size() + 1 + value.size() && line.compare(0, key.size(), key) == 0 &&
+      line.compare(key.size() + 1, value.size(), value) == 0)
+    return;
+  line.assign(key).append(1, '=').append(value);
 }
 
 void TMemIniFile::WriteInteger(const AnsiString& section, const AnsiString& key, int value) {
@@ -173,7 +211,8 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) 
 }
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
-  const auto named = index_.find(CpUpperCase(section));
+  last_ = nullptr;
+  const auto named = index_.find(std::string_view(section));
   if (named == index_.end()) return;
   const Section* first = named->second.front();
   named->second.erase(named->second.begin());
@@ -210,12 +249,18 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
 }
 
 void TMemIniFile::UpdateFile() {
+  size_t size = kUtf8Mark.size();
+  for (const auto& s : sections_) {
+    size += s->name.size() + 6;
+    for (const AnsiString& line : s->lines) size += line.size() + 2;
+  }
   std::string text;
+  text.reserve(size);
   if (utf8Mark_) text = kUtf8Mark;
   for (const auto& s : sections_) {
-    text += "[" + s->name + "]\r\n";
-    for (const AnsiString& line : s->lines) text += line + "\r\n";
-    text += "\r\n";
+    text.append(1, '[').append(s->name).append("]\r\n");
+    for (const AnsiString& line : s->lines) text.append(line).append("\r\n");
+    text.append("\r\n");
   }
   if (const int e = platform_detail::WriteIniBytes(ToNativePath(fileName_), fileName_, std::move(text)); e != 0)
     throw EFCreateError(CannotCreateFileText(fileName_, e));

@@ -19,19 +19,25 @@ size_t NameStart(std::string_view path) {
 
 }  // namespace
 
-AnsiString TrimLeft(std::string_view s) {
+std::string_view TrimLeftView(std::string_view s) {
   size_t b = 0;
   while (b < s.size() && Blank(s[b])) ++b;
-  return AnsiString(s.substr(b));
+  return s.substr(b);
 }
 
-AnsiString TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
   size_t e = s.size();
   while (e > 0 && Blank(s[e - 1])) --e;
-  return AnsiString(s.substr(0, e));
+  return s.substr(0, e);
 }
 
-AnsiString Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string_view TrimView(std::string_view s) { return TrimLeftView(TrimRightView(s)); }
+
+AnsiString TrimLeft(std::string_view s) { return AnsiString(TrimLeftView(s)); }
+
+AnsiString TrimRight(std::string_view s) { return AnsiString(TrimRightView(s)); }
+
+AnsiString Trim(std::string_view s) { return AnsiString(TrimView(s)); }
 
 AnsiString IntToStr(long long value) { return std::to_string(value); }
 

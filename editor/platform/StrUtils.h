@@ -10,6 +10,10 @@
 AnsiString Trim(std::string_view s);
 AnsiString TrimLeft(std::string_view s);
 AnsiString TrimRight(std::string_view s);
+// The same without a copy, for parsers that run over every line of large files.
+std::string_view TrimView(std::string_view s);
+std::string_view TrimLeftView(std::string_view s);
+std::string_view TrimRightView(std::string_view s);
 
 AnsiString IntToStr(long long value);
 // Signed decimal, or hexadecimal after "$" or "0x"/"0X"; anything else gives def.

@@ -246,7 +246,9 @@ TEST_F(ProfilesTabGui, ShowingAProfileWritesNothing) {
     EXPECT_TRUE(Form1->LabeledEdit3->isReadOnly());
     EXPECT_FALSE(Form1->SpeedButton19->isEnabled());
     EXPECT_EQ(Read("Profiles/p.prof"), c.file);
-    if (c.rows > 0) EXPECT_EQ(List()->currentRow(), 0);
+    if (c.rows > 0) {
+      EXPECT_EQ(List()->currentRow(), 0);
+    }
   }
 
   // A profile deleted since the list was filled is not made again, and a

@@ -10,6 +10,7 @@
 // - the cache's view of a file it wrote differs from a fresh read;
 // - the same writes held back by a TIniWriteSession read differently from a
 //   fresh scan of the pending bytes, or end in other bytes;
+// - a TMemIniFile load differs from the line-by-line rule;
 // - a TMemIniFile write does not read back, in memory and once the written
 //   file is loaded again, or UpdateFile changes any other line or drops the
 //   UTF-8 mark.
@@ -286,6 +287,29 @@ std::vector<std::pair<AnsiString, std::vector<AnsiString>>> MemContent(const TMe
   return out;
 }
 
+// The load by its rule, line by line through a string list: every line
+// trimmed, empty lines and comments dropped, "[...]" a header, the blanks
+// around the first "=" dropped, lines before the first header lost.
+std::vector<std::pair<AnsiString, std::vector<AnsiString>>> LoadedByRule(const std::string& file) {
+  std::vector<std::pair<AnsiString, std::vector<AnsiString>>> out;
+  TStringList list;
+  const bool mark = file.substr(0, 3) == "\xEF\xBB\xBF";
+  list.SetText(std::string_view(file).substr(mark ? 3 : 0));
+  for (const AnsiString& raw : list.Strings()) {
+    const AnsiString s = Trim(raw);
+    if (s.empty() || s[0] == ';') continue;
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
+      out.push_back({Trim(std::string_view(s).substr(1, s.size() - 2)), {}});
+    } else if (!out.empty()) {
+      const size_t eq = s.find('=');
+      out.back().second.push_back(eq == AnsiString::npos ? s
+                                                         : TrimRight(std::string_view(s).substr(0, eq)) + "=" +
+                                                               TrimLeft(std::string_view(s).substr(eq + 1)));
+    }
+  }
+  return out;
+}
+
 void FuzzTMemIniFile(FuzzedDataProvider& in, const std::string& file) {
   const fs::path native = Sandbox() / "group.izbr";
   const AnsiString path = FromNativePath(native.string());
@@ -293,6 +317,17 @@ void FuzzTMemIniFile(FuzzedDataProvider& in, const std::string& file) {
   g_context = "TMemIniFile file \"" + Escaped(file) + "\"";
   TMemIniFile ini(path);
   auto expected = MemContent(ini);
+  // Sections of one name show the first one's lines.
+  {
+    auto byRule = LoadedByRule(file);
+    for (auto& [name, lines] : byRule)
+      for (const auto& [first, firstLines] : byRule)
+        if (SameText(first, name)) {
+          lines = firstLines;
+          break;
+        }
+    CHECK(expected == byRule);
+  }
   const int writes = in.ConsumeIntegralInRange(1, 3);
   std::vector<std::pair<std::pair<AnsiString, AnsiString>, AnsiString>> done;
   for (int w = 0; w < writes && in.remaining_bytes() > 0; ++w) {

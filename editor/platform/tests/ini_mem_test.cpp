@@ -63,8 +63,10 @@ TEST_F(MemIniFileTest, NamesWithoutRegardToCaseAndValuesOfAnyLength) {
 }
 
 TEST_F(MemIniFileTest, ALineWithoutEqualsSignIsNoKey) {
-  dir.Write("p.prof", "[s]\r\nbare\r\nk=1\r\n");
+  dir.Write("p.prof", "[s]\r\nbare\r\nkk=2\r\nk=1\r\n");
   TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("s", "K", "d"), "1") << "a longer name beginning with the key is another key";
+  ini.DeleteKey("s", "kk");
   EXPECT_EQ(ini.ReadString("s", "bare", "d"), "d");
   EXPECT_FALSE(ini.ValueExists("s", "BARE"));
   EXPECT_TRUE(ini.SectionExists("s"));
@@ -255,8 +257,9 @@ TEST_F(MemIniFileTest, TheSectionIndexFollowsAddsErasesAndRenames) {
   dir.Write("p.prof", Ansi("[Ж]\r\nk=1\r\n[a]\r\nk=2\r\n[ж]\r\nk=3\r\n"));
   TMemIniFile ini(Path());
   EXPECT_EQ(ini.ReadString(Ansi("ж"), "k", ""), "1");
+  EXPECT_EQ(ini.ReadString(Ansi("Ж"), "k", ""), "1");
   ini.EraseSection(Ansi("ж"));
-  EXPECT_EQ(ini.ReadString(Ansi("Ж"), "k", ""), "3");
+  EXPECT_EQ(ini.ReadString(Ansi("Ж"), "k", ""), "3") << "the section found last is gone";
   ini.EraseSection(Ansi("Ж"));
   EXPECT_FALSE(ini.SectionExists(Ansi("ж")));
   ini.WriteString(Ansi("Ж"), "k", "4");
