@@ -230,7 +230,7 @@ class WindowManagerDisplay {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       const std::string name = ":" + std::to_string(n);
       xvfb_ = Spawn({"/usr/bin/Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "");
-      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) usleep(50000);
+      for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) usleep(50000);
       if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
         Stop(xvfb_);
         continue;
@@ -239,7 +239,16 @@ class WindowManagerDisplay {
     }
     if (display_.empty()) return;
     wm_ = Spawn({"/usr/bin/openbox"}, display_);
-    usleep(1500000);  // managing windows from here on
+    // Managing windows once it has named itself on the root window; a busy
+    // machine may take seconds for that.
+    if (access("/usr/bin/xprop", X_OK) != 0) {
+      usleep(1500000);
+      return;
+    }
+    const std::string check =
+        "/usr/bin/xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    for (int i = 0; i < 300 && std::system(check.c_str()) != 0; ++i) usleep(100000);
+    usleep(200000);
   }
   ~WindowManagerDisplay() {
     Stop(wm_);
