@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "DrawKit.h"
+
 namespace {
 
 using Draw = std::function<void(QPainter&)>;
@@ -21,22 +23,6 @@ const QColor kFolder(232, 184, 72);
 const QColor kBlue(40, 100, 200);
 const QColor kRed(210, 40, 40);
 const QColor kGreen(40, 160, 60);
-
-QPen Pen(const QColor& c, double w = 1.0) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
-void Star(QPainter& p, QPointF c, double r, const QColor& fill) {
-  QPainterPath path;
-  for (int i = 0; i < 10; ++i) {
-    const double a = -M_PI / 2 + i * M_PI / 5;
-    const double rr = (i % 2) ? r * 0.45 : r;
-    const QPointF pt(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
-    i ? path.lineTo(pt) : path.moveTo(pt);
-  }
-  path.closeSubpath();
-  p.setPen(Pen(fill.darker(160)));
-  p.setBrush(fill);
-  p.drawPath(path);
-}
 
 void Page(QPainter& p, QRectF r, const QColor& fill = kPaper, bool lines = true) {
   const double fold = 3.5;

@@ -9,9 +9,9 @@
 #include <QPainterPath>
 #include <cmath>
 
-namespace {
+#include "DrawKit.h"
 
-QPen Pen(const QColor& c, double w = 1.0) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+namespace {
 
 // A sort mark: a small triangle pointing up (ascending) or down.
 void SortMark(QPainter& p, bool up) {
@@ -28,20 +28,6 @@ void SortMark(QPainter& p, bool up) {
   path.closeSubpath();
   p.setPen(Pen(QColor(60, 90, 140)));
   p.setBrush(QColor(110, 150, 210));
-  p.drawPath(path);
-}
-
-void Star(QPainter& p, QPointF c, double r, const QColor& fill) {
-  QPainterPath path;
-  for (int i = 0; i < 10; ++i) {
-    const double a = -M_PI / 2 + i * M_PI / 5;
-    const double rr = (i % 2) ? r * 0.45 : r;
-    const QPointF pt(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
-    i ? path.lineTo(pt) : path.moveTo(pt);
-  }
-  path.closeSubpath();
-  p.setPen(Pen(fill.darker(160)));
-  p.setBrush(fill);
   p.drawPath(path);
 }
 
