@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -27,36 +28,12 @@ namespace {
 
 // Setting many favourites' values through the real windows: the memo box,
 // the question box over the progress window, and the progress window's Cancel.
-class BulkGui : public ::testing::Test {
+class BulkGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
-  void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_bulk_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    fs::create_directories(folder_ / "Pages");
-    fs::create_directories(folder_ / "gamedata");
-    saved_ = {IzbrPath, GamePath};
-    const AnsiString win = FromNativePath(folder_.string()) + "\\";
-    IzbrPath = win + "Pages\\";
-    GamePath = win + "gamedata\\";
-    TIniFile::ClearCache();
-  }
+  void SetUp() override { MakeFolder("tq_bulk_gui_"); }
   void TearDown() override {
     if (Ui().ProgressShowing()) Ui().ProgressClose();
-    IzbrPath = saved_.first;
-    GamePath = saved_.second;
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
-  void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(folder_ / rel, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    DropFolder();
   }
   // A group of favourites on keys k1 ... of gamedata/a.ltx.
   void WriteGroup(const std::vector<std::string>& keys) {
@@ -85,8 +62,6 @@ class BulkGui : public ::testing::Test {
     });
   }
 
-  fs::path folder_;
-  std::pair<AnsiString, AnsiString> saved_;
 };
 
 // Answers every question box that opens, whoever opens it, so that a

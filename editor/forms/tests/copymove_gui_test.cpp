@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -25,40 +26,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Moving favourites through the real choose-a-name box and progress window.
-class CopyMoveGui : public ::testing::Test {
+class CopyMoveGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
-  void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_copymove_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    fs::create_directories(folder_ / "Pages");
-    fs::create_directories(folder_ / "gamedata");
-    saved_ = {IzbrPath, GamePath};
-    const AnsiString win = FromNativePath(folder_.string()) + "\\";
-    IzbrPath = win + "Pages\\";
-    GamePath = win + "gamedata\\";
-    TIniFile::ClearCache();
-  }
+  void SetUp() override { MakeFolder("tq_copymove_gui_"); }
   void TearDown() override {
     if (Ui().ProgressShowing()) Ui().ProgressClose();
-    IzbrPath = saved_.first;
-    GamePath = saved_.second;
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
-  void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(folder_ / rel, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path folder_;
-  std::pair<AnsiString, AnsiString> saved_;
 };
 
 }  // namespace

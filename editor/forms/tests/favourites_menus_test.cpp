@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -111,22 +112,10 @@ const char* const kYes = "BitBtn1";
 const char* const kNo = "BitBtn2";
 
 // The favourites menus of the real main window over folders of the test's own.
-class FavouritesMenusGui : public ::testing::Test {
+class FavouritesMenusGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_favmenus_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    for (const char* sub : {"Pages", "Profs", "gamedata"}) fs::create_directories(folder_ / sub);
-    saved_ = {IzbrPath, ProfPath, GamePath};
-    win_ = FromNativePath(folder_.string()) + "\\";
-    IzbrPath = win_ + "Pages\\";
-    ProfPath = win_ + "Profs\\";
-    GamePath = win_ + "gamedata\\";
-    SetProgramFolderForTests(win_);
-    TIniFile::ClearCache();
+    MakeFolder("tq_favmenus_gui_", "Profs");
     Write("gamedata/w.ltx", "[s]\r\nk1=10\r\nk2=20\r\nk3=30\r\n[t]\r\nk=1\r\n");
     Form1->cbBackupPI->setChecked(false);
     Form1->Edit1->setText(QStringLiteral("Z:\\usr\\bin\\editor"));
@@ -145,15 +134,9 @@ class FavouritesMenusGui : public ::testing::Test {
     Form1->IzbrMenu->hide();
     Form1->IzbrParMenu->hide();
     if (Ui().ProgressShowing()) Ui().ProgressClose();
-    IzbrPath = std::get<0>(saved_);
-    ProfPath = std::get<1>(saved_);
-    GamePath = std::get<2>(saved_);
     Form1->ReloadFileCombo("", Form1->ComboBox2);
     Form1->ReloadFileCombo("", Form1->ComboBox1);
-    SetProgramFolderForTests(std::nullopt);
-    TIniFile::ClearCache();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
   static void EnableAll(QMenu* menu) {
@@ -161,13 +144,6 @@ class FavouritesMenusGui : public ::testing::Test {
       a->setEnabled(true);
       if (a->menu()) EnableAll(a->menu());
     }
-  }
-  void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(folder_ / rel, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // The names in a folder exactly as the file system spells them.
   std::set<std::string> Names(const std::string& rel) {
@@ -236,9 +212,6 @@ class FavouritesMenusGui : public ::testing::Test {
     return QStringLiteral("Z:\\usr\\bin\\editor|") + ToQ(GamePath + gameFile);
   }
 
-  fs::path folder_;
-  AnsiString win_;
-  std::tuple<AnsiString, AnsiString, AnsiString> saved_;
   QStringList started_;
 };
 

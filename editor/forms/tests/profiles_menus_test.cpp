@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -104,22 +105,10 @@ Modals::Answer Yes() {
 
 // The two menus of the profiles tab in the real main window, over folders of
 // the test's own.
-class ProfilesMenusGui : public ::testing::Test {
+class ProfilesMenusGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_profmenus_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    for (const char* sub : {"Profiles", "Pages", "gamedata"}) fs::create_directories(folder_ / sub);
-    saved_ = {ProfPath, IzbrPath, GamePath};
-    win_ = FromNativePath(folder_.string()) + "\\";
-    ProfPath = win_ + "Profiles\\";
-    IzbrPath = win_ + "Pages\\";
-    GamePath = win_ + "gamedata\\";
-    SetProgramFolderForTests(win_);
-    TIniFile::ClearCache();
+    MakeFolder("tq_profmenus_gui_");
     Form1->cbBackupPI->setChecked(false);
     Form1->Edit1->setText(Q("/opt/editor"));
     SetShellOpenHookForTests(
@@ -142,24 +131,16 @@ class ProfilesMenusGui : public ::testing::Test {
     Form1->ProfParMenu->hide();
     Form1->ProfListKeyDown = false;
     Form1->Edit1->clear();
-    std::tie(ProfPath, IzbrPath, GamePath) = saved_;
     Form1->ReloadFileCombo("", Form1->ComboBox1);
     Form1->ReloadFileCombo("", Form1->ComboBox2);
-    SetProgramFolderForTests(std::nullopt);
-    TIniFile::ClearCache();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
+  // Seen at once, as a settled file changed by someone else.
   void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(folder_ / rel, std::ios::binary | std::ios::trunc) << text;
+    GuiFolderTest::Write(rel, text);
     TIniFile::ClearCache();
   }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& rel) { return fs::exists(folder_ / rel); }
   static void Show(const AnsiString& profile) { Form1->ReloadFileCombo(profile, Form1->ComboBox1); }
 
   // "Enabled/Remove" of an entry as the file holds them.
@@ -211,9 +192,6 @@ class ProfilesMenusGui : public ::testing::Test {
     PumpEvents(30);
   }
 
-  fs::path folder_;
-  AnsiString win_;
-  std::tuple<AnsiString, AnsiString, AnsiString> saved_;
   std::vector<AnsiString> opened_;
 };
 
@@ -389,10 +367,12 @@ TEST_F(ProfilesMenusGui, TheEntryMenuAndItsShortcutsFollowTheSelectionOfItsLastO
   OpenEntryMenu();
   QAction* const disabled[] = {Form1->N54, Form1->N56, Form1->N57, Form1->N59,     Form1->N60,
                                Form1->N62, Form1->N81, Form1->N64, Form1->Backup4, Form1->NProfOpenF};
-  for (QAction* item : Form1->ProfParMenu->actions())
-    if (!item->isSeparator())
+  for (QAction* item : Form1->ProfParMenu->actions()) {
+    if (!item->isSeparator()) {
       EXPECT_EQ(item->isEnabled(), std::find(std::begin(disabled), std::end(disabled), item) == std::end(disabled))
           << item->objectName().toStdString();
+    }
+  }
   for (QMenu* sub : {Form1->N62Menu, Form1->N81Menu})
     for (QAction* item : sub->actions()) EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
   {
@@ -520,7 +500,9 @@ TEST_F(ProfilesMenusGui, EachCommandReloadsTheListsWhoseFilesItChanged) {
     EXPECT_EQ(modals.seen.size(), c.typed ? 1 : 0);
     EXPECT_EQ(Items(Form1->ComboBox2).contains(Q("zz")), c.groupsReloaded);
     EXPECT_EQ(Items(Form1->ComboBox1).contains(Q("zz")), c.profilesReloaded);
-    if (c.profilesReloaded) EXPECT_EQ(Rows(), c.rows);
+    if (c.profilesReloaded) {
+      EXPECT_EQ(Rows(), c.rows);
+    }
   }
   // A field set: the shown entry's file holds the new text.
   TIniFile::ClearCache();

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -41,21 +42,10 @@ std::string Entry(int n, const std::string& enabled = "0", const std::string& re
 }
 
 // The profiles tab of the real main window over folders of the test's own.
-class ProfilesTabGui : public ::testing::Test {
+class ProfilesTabGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_proftab_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    for (const char* sub : {"Profiles", "gamedata", "pics"}) fs::create_directories(folder_ / sub);
-    saved_ = {ProfPath, GamePath};
-    win_ = FromNativePath(folder_.string()) + "\\";
-    ProfPath = win_ + "Profiles\\";
-    GamePath = win_ + "gamedata\\";
-    SetProgramFolderForTests(win_);
-    TIniFile::ClearCache();
+    MakeFolder("tq_proftab_gui_", "Profiles", {"pics"});
     Form1->cbBackupPI->setChecked(false);
     Form1->NProfOpenF->setEnabled(true);
     Form1->SetActivePage(TForm1::pgProfiles);
@@ -68,22 +58,14 @@ class ProfilesTabGui : public ::testing::Test {
     SetClockForTests(std::nullopt);
     if (Ui().ProgressShowing()) Ui().ProgressClose();
     Form1->ProfListKeyDown = false;
-    ProfPath = saved_.first;
-    GamePath = saved_.second;
     Form1->ReloadFileCombo("", Form1->ComboBox1);
-    SetProgramFolderForTests(std::nullopt);
-    TIniFile::ClearCache();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
+  // Seen at once, as a settled file changed by someone else.
   void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(folder_ / rel, std::ios::binary | std::ios::trunc) << text;
+    GuiFolderTest::Write(rel, text);
     TIniFile::ClearCache();
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static void Show(const AnsiString& profile) { Form1->ReloadFileCombo(profile, Form1->ComboBox1); }
 
@@ -125,9 +107,6 @@ class ProfilesTabGui : public ::testing::Test {
   }
   static std::string ShownFile() { return FromQ(Form1->LabeledEdit3->text()); }
 
-  fs::path folder_;
-  AnsiString win_;
-  std::pair<AnsiString, AnsiString> saved_;
 };
 
 TEST_F(ProfilesTabGui, ClicksOnTheStatePictureCycleTheStateAndOtherClicksOnlyShow) {

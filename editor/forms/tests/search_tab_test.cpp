@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -33,22 +34,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The search tab of the real main window over a gamedata folder of the test's own.
-class SearchTabGui : public ::testing::Test {
+class SearchTabGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_searchtab_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    for (const char* sub : {"Pages", "Profiles", "gamedata"}) fs::create_directories(folder_ / sub);
-    saved_ = {IzbrPath, ProfPath, GamePath};
-    win_ = FromNativePath(folder_.string()) + "\\";
-    IzbrPath = win_ + "Pages\\";
-    ProfPath = win_ + "Profiles\\";
-    GamePath = win_ + "gamedata\\";
-    SetProgramFolderForTests(win_);
-    TIniFile::ClearCache();
+    MakeFolder("tq_searchtab_gui_");
     SetShellOpenHookForTests(
         [this](const AnsiString& program, const AnsiString& path) { started_.emplace_back(program, path); });
     Form1->Edit1->setText(QStringLiteral("Z:\\usr\\bin\\editor"));
@@ -66,23 +55,11 @@ class SearchTabGui : public ::testing::Test {
     SetShellOpenHookForTests(nullptr);
     SetMemoLines(Form1->Memo2, {});
     Click(Form1->SpeedButton2);
-    std::tie(IzbrPath, ProfPath, GamePath) = saved_;
     Form1->ReloadFileCombo("", Form1->ComboBox2);
     Form1->ReloadFileCombo("", Form1->ComboBox1);
-    SetProgramFolderForTests(std::nullopt);
-    TIniFile::ClearCache();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
-  void Write(const std::string& rel, const std::string& text) {
-    fs::create_directories((folder_ / rel).parent_path());
-    std::ofstream(folder_ / rel, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   static void Click(QAbstractButton* button) { SendClick(button, QPointF(button->rect().center())); }
   static void Search(const QStringList& masks) {
@@ -112,9 +89,6 @@ class SearchTabGui : public ::testing::Test {
     ASSERT_EQ(Rows(Form1->ListBox1), (QStringList{"sub\\v.ltx", "w.ltx"}));
   }
 
-  fs::path folder_;
-  AnsiString win_;
-  std::tuple<AnsiString, AnsiString, AnsiString> saved_;
   std::vector<std::pair<AnsiString, AnsiString>> started_;
 };
 
