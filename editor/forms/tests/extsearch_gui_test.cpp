@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -30,22 +31,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The real window over a gamedata folder of its own.
-class ExtSearchGui : public ::testing::Test {
+class ExtSearchGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_extsearch_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    for (const char* sub : {"Pages", "Profiles", "gamedata"}) fs::create_directories(folder_ / sub);
-    saved_ = {IzbrPath, ProfPath, GamePath};
-    const AnsiString win = FromNativePath(folder_.string()) + "\\";
-    IzbrPath = win + "Pages\\";
-    ProfPath = win + "Profiles\\";
-    GamePath = win + "gamedata\\";
-    SetProgramFolderForTests(win);
-    TIniFile::ClearCache();
+    MakeFolder("tq_extsearch_gui_");
     // Exactly one pump per key, so that a Cancel lands where the test says.
     Form11->Search.PumpPacing = std::chrono::microseconds(0);
     Form11->Search.Found.Clear();
@@ -65,18 +54,10 @@ class ExtSearchGui : public ::testing::Test {
   void TearDown() override {
     if (Ui().ProgressShowing()) Ui().ProgressClose();
     if (Form11->isVisible()) Form11->done(2);
-    SetProgramFolderForTests(std::nullopt);
-    IzbrPath = saved_[0];
-    ProfPath = saved_[1];
-    GamePath = saved_[2];
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
-  void Game(const std::string& rel, const std::string& text) {
-    fs::create_directories((folder_ / "gamedata" / rel).parent_path());
-    std::ofstream(folder_ / "gamedata" / rel, std::ios::binary) << text;
-  }
+  void Game(const std::string& rel, const std::string& text) { Write("gamedata/" + rel, text); }
 
   // Opens the window modally, as the search tab does, and runs `body` in it;
   // the window is closed afterwards.
@@ -114,8 +95,6 @@ class ExtSearchGui : public ::testing::Test {
     return keys;
   }
 
-  fs::path folder_;
-  std::vector<AnsiString> saved_;
 };
 
 // A user interface that notes the window's state at every message pump.

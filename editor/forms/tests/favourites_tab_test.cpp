@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -83,21 +84,10 @@ const QString kNotApplied = QStringLiteral("MessageBox:") + Q("ОШИБКА! П�
 const QString kSaveOffer = QStringLiteral("ask:") + Q("Сохранение...");
 
 // The favourites tab of the real main window over folders of the test's own.
-class FavouritesTabGui : public ::testing::Test {
+class FavouritesTabGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_favtab_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    for (const char* sub : {"Pages", "gamedata", "pics"}) fs::create_directories(folder_ / sub);
-    saved_ = {IzbrPath, GamePath};
-    win_ = FromNativePath(folder_.string()) + "\\";
-    IzbrPath = win_ + "Pages\\";
-    GamePath = win_ + "gamedata\\";
-    SetProgramFolderForTests(win_);
-    TIniFile::ClearCache();
+    MakeFolder("tq_favtab_gui_", "Profiles", {"pics"});
     Write("gamedata/w.ltx", "[s]\r\nk1=10\r\nk2=20\r\nk3=30\r\n");
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -110,23 +100,11 @@ class FavouritesTabGui : public ::testing::Test {
   }
   void TearDown() override {
     SetWriteFailureForTests(nullptr);
-    IzbrPath = saved_.first;
-    GamePath = saved_.second;
     Form1->ReloadFileCombo("", Form1->ComboBox2);
     Form1->BitBtn4->setEnabled(false);
-    SetProgramFolderForTests(std::nullopt);
-    TIniFile::ClearCache();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
-  void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(folder_ / rel, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(folder_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   static std::string Entry(int n, const std::string& name, const std::string& key, const std::string& icon = "",
                            const std::string& helpHex = "") {
     return "[Param_" + std::to_string(n) + "]\r\nName=" + name + "\r\nHelp=" + helpHex + "\r\nIcon=" + icon +
@@ -171,9 +149,6 @@ class FavouritesTabGui : public ::testing::Test {
     });
   }
 
-  fs::path folder_;
-  AnsiString win_;
-  std::pair<AnsiString, AnsiString> saved_;
 };
 
 }  // namespace
