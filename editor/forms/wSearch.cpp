@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -69,6 +70,30 @@ class TResizeHook : public QObject {
 
  private:
   std::function<void()> onResize_;
+};
+
+// A right click opens FindMenu and changes nothing else, as in the other
+// lists: the selection it would make decides which hits are added.
+class TRightClickKeepsSelection : public QObject {
+ public:
+  explicit TRightClickKeepsSelection(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // The menu comes as an event of its own.
+        return mouse->button() == Qt::RightButton ||
+               (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::RightButton));
+      }
+      default:
+        return false;
+    }
+  }
 };
 
 // Rows 18 high, each drawn by the window.
@@ -239,6 +264,7 @@ TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Siz
   FindList->setFrameShape(QFrame::NoFrame);
   FindList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FindList->setItemDelegate(new TFindListDelegate(this, FindList));
+  new TRightClickKeepsSelection(FindList->viewport());
 
   FindMenu = new QMenu(this);
   FindMenu->setObjectName("FindMenu");

@@ -94,7 +94,6 @@ class ExtSearchGui : public GuiFolderTest {
     for (int r = 0; r < Form11->Search.Found.Count(); ++r) keys << ToQ(AnsiString(Form11->Search.Found.Param(r)));
     return keys;
   }
-
 };
 
 // A user interface that notes the window's state at every message pump.
@@ -346,6 +345,38 @@ TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
     EXPECT_EQ(*caption, Q("Добавление..."));
   });
   EXPECT_TRUE(fs::is_empty(folder_ / "Pages"));
+}
+
+TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndLeavesTheSelectionAsItIs) {
+  Game("a.ltx", "[s]\r\nk1=1\r\nk2=2\r\nk3=3\r\n");
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Find("k");
+    ASSERT_EQ(Form11->FindList->model()->rowCount(), 3);
+    PumpEvents(10);
+    const auto rightClickRow = [](int row) {
+      const QRect rect = Form11->FindList->visualRect(Form11->FindList->model()->index(row, 0));
+      QTest::mouseClick(Form11->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                        Form11->FindList->viewport()->mapTo(Form11, rect.center()));
+      PumpEvents(10);
+      const bool shown = Form11->FindMenu->isVisible();
+      Form11->FindMenu->hide();
+      PumpEvents();
+      return shown;
+    };
+    // Nothing selected: the menu opens with its commands off.
+    EXPECT_TRUE(rightClickRow(1));
+    EXPECT_TRUE(Form11->SelectedRows().empty());
+    EXPECT_FALSE(Form11->N1->isEnabled());
+    EXPECT_FALSE(Form11->N3->isEnabled());
+    // Rows 0 and 2 selected, a right click on row 1: the same rows stay.
+    QItemSelectionModel* selection = Form11->FindList->selectionModel();
+    selection->select(Form11->FindList->model()->index(0, 0), QItemSelectionModel::Select);
+    selection->select(Form11->FindList->model()->index(2, 0), QItemSelectionModel::Select);
+    EXPECT_TRUE(rightClickRow(1));
+    EXPECT_EQ(Form11->SelectedRows(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(Form11->N1->isEnabled());
+  });
 }
 
 TEST_F(ExtSearchGui, CancelInTheProgressWindowOverTheModalWindowStopsTheSearch) {
