@@ -7,6 +7,7 @@
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/StdFunct_Backup.h"
 #include "platform/CaseRules.h"
+#include "platform/Files.h"
 #include "platform/IniFiles.h"
 
 namespace {
@@ -19,6 +20,21 @@ constexpr std::size_t kReadLimit = 2047;
 AnsiString AsRead(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return AnsiString(v.substr(0, kReadLimit));
+}
+
+// A file whose numbers have a gap lists a row for the missing entry; Save
+// on that row creates the entry in the group's own file. A stale row past
+// the listed ones, or a group file that is gone, creates nothing.
+bool AddListedGap(const TIzbr& Entry) {
+  const AnsiString path = IzbrFileName(Entry.Group);
+  if (!FileExists(path)) return false;
+  TMemIniFile file(path);
+  TStringList sections;
+  file.ReadSections(sections);
+  if (Entry.Index > sections.Count()) return false;
+  file.WriteString(EntrySectionName(Entry.Index), "Name", Entry.Name);
+  file.UpdateFile();
+  return true;
 }
 
 }  // namespace
@@ -84,13 +100,14 @@ void SaveShownIzbr(const TIzbr& Izbr) {
   stored.Group = entry.Group;
   stored.Index = entry.Index;
   stored.Help = &storedHelp;
-  if (!ReadIzbr(stored)) return;
-  entry.Icon = stored.Icon;
+  const bool listedOnly = !ReadIzbr(stored);
+  entry.Icon = listedOnly ? AnsiString() : stored.Icon;
   TStringList help;
   if (Izbr.Help) help.Assign(*Izbr.Help);
   ApplyParamTemplateToLines(help, entry.QuelmorParam);
   entry.Help = &help;
   entry.Name = ApplyParamTemplate(entry.Name, entry.QuelmorParam);
+  if (listedOnly && !AddListedGap(entry)) return;
   RewriteIzbr(entry);
 }
 

@@ -30,8 +30,9 @@ bool ApplyPanelValue(const AnsiString& FileName, const AnsiString& Section, cons
 // Writes the favourite shown in the panel back into its own group file as
 // entry Izbr.Index: name, help and location as given (the template applied
 // to name and help, the value empty), the picture as the file holds it now.
-// Nothing for an incomplete favourite, an Index below 1 or an entry that is
-// no longer in the file.
+// A row listed for a gap in the file's numbers gets its entry. Nothing for
+// an incomplete favourite, an Index below 1, a group file that is gone or an
+// Index past the rows the file lists.
 void SaveShownIzbr(const TIzbr& Izbr);
 
 // Sets the picture of entry Index of the group; its other fields stay as the

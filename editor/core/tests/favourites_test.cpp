@@ -233,6 +233,30 @@ TEST_F(FavouritesTab, SaveGoesIntoTheGroupsOwnFileOnlyAndNeverAppends) {
   EXPECT_FALSE(root.Exists(Group("gone")));
 }
 
+TEST_F(FavouritesTab, SaveOnTheRowOfAGapCreatesThatEntryInTheGroupsOwnFile) {
+  root.Write(Group("%S% x"), Entry(1, "one", "a.bmp") + Entry(3, "three"));
+  ASSERT_EQ(RowsOf("%S% x"), (std::vector<std::string>{"one", "<...>"}));
+  TStringList help = Lines({"h %S%"});
+  TIzbr shown = IzbrToRead("%S% x", 2, &help);
+  shown.Name = "<...>";
+  shown.QuelmorParam.FileName = "w.ltx";
+  shown.QuelmorParam.Section = "s";
+  shown.QuelmorParam.Param = "k";
+  SaveShownIzbr(shown);
+
+  TStringList readHelp;
+  const TIzbr saved = Read("%S% x", 2, readHelp);
+  EXPECT_EQ(saved.Name, "<...>");
+  EXPECT_EQ(saved.Icon, "");
+  EXPECT_EQ(saved.QuelmorParam.FileName, "w.ltx");
+  EXPECT_EQ(saved.QuelmorParam.Section, "s");
+  EXPECT_EQ(saved.QuelmorParam.Param, "k");
+  EXPECT_EQ(readHelp.Strings(), Lines({"h s"}).Strings());
+  EXPECT_EQ(Read("%S% x", 1, readHelp).Icon, "a.bmp");
+  EXPECT_EQ(Read("%S% x", 3, readHelp).Name, "three");
+  EXPECT_FALSE(root.Exists(Group("s x")));
+}
+
 TEST_F(FavouritesTab, PictureSetAndClearedKeepsTheRestOfTheEntry) {
   root.Write(Group("g"), Entry(1, "first") + Entry(2, "second", "old.bmp"));
   SetIzbrIcon("g", 2, "pics\\new.jpg");
