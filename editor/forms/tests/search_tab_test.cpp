@@ -60,7 +60,6 @@ class SearchTabGui : public GuiFolderTest {
     DropFolder();
   }
 
-
   static void Click(QAbstractButton* button) { SendClick(button, QPointF(button->rect().center())); }
   static void Search(const QStringList& masks) {
     SetMemoLines(Form1->Memo2, masks);
@@ -385,6 +384,76 @@ TEST_F(SearchTabGui, NamedBackupAndTheExtendedSearchHandOver) {
   EXPECT_TRUE(BackSearchOn);
   EXPECT_GE(Form1->ComboBox2->findText(QStringLiteral("fromwindow")), 0);
   EXPECT_GE(Form1->ComboBox1->findText(QStringLiteral("fromwindow")), 0);
+}
+
+// Each item's shortcut runs it while its list has the focus.
+TEST_F(SearchTabGui, ShortcutsRunTheirItemsFromTheirList) {
+  struct Case {
+    QListWidget* TForm1::*list;
+    int key;
+    QString title;  // of the window the item opens
+  };
+  const Case cases[] = {
+      {&TForm1::ListBox1, Qt::Key_I, Q("Добавление...")},       {&TForm1::ListBox1, Qt::Key_P, Q("Добавление...")},
+      {&TForm1::ListBox1, Qt::Key_B, QStringLiteral("BackUp")}, {&TForm1::ListBox2, Qt::Key_I, Q("Добавление...")},
+      {&TForm1::ListBox2, Qt::Key_P, Q("Добавление...")},       {&TForm1::ListBox3, Qt::Key_I, Q("Добавление...")},
+      {&TForm1::ListBox3, Qt::Key_P, Q("Добавление...")},
+  };
+  TwoFiles();
+  ClickRow(Form1->ListBox1, 1);
+  ClickRow(Form1->ListBox2, 1);
+  ClickRow(Form1->ListBox3, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString() + " " + std::to_string(c.key));
+    QString seen;
+    WhenModalOpens([&](QWidget* modal) {
+      seen = modal->windowTitle();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    Form1->activateWindow();  // as the window system does when a dialog closes
+    PumpEvents(5);
+    (Form1->*c.list)->setFocus();
+    SendKey(Form1->*c.list, c.key, Qt::ControlModifier);
+    PumpEvents(5);
+    EXPECT_EQ(seen, c.title);
+  }
+  QString seen;
+  WhenModalOpens([&](QWidget* modal) {
+    seen = modal->objectName();
+    static_cast<QDialog*>(modal)->done(2);
+  });
+  Form1->activateWindow();
+  PumpEvents(5);
+  Form1->ListBox1->setFocus();
+  SendKey(Form1->ListBox1, Qt::Key_F, Qt::ControlModifier);
+  PumpEvents(5);
+  EXPECT_EQ(seen, Form11->objectName());
+}
+
+// A copy that fails ends the run at its file with the error box; the copies
+// before it stay and the files after it are not copied.
+TEST_F(SearchTabGui, NamedBackupEndsAtAFailingCopyWithTheErrorShown) {
+  for (const char* name : {"a.ltx", "b.ltx", "c.ltx"}) Write(std::string("gamedata/") + name, "[s]\r\nk=1\r\n");
+  fs::create_directories(folder_ / "Backup/named/b.ltx.bak");  // a folder where the copy should go
+  Search({QStringLiteral("*.ltx")});
+  QListWidget* files = Form1->ListBox1;
+  ClickRow(files, 0);
+  ClickRow(files, 2, Qt::ShiftModifier);
+  QString shown;
+  WhenModalOpens([&](QWidget*) {
+    Form6->LabeledEdit1->setText(QStringLiteral("named"));
+    WhenModalOpens([&](QWidget* box) {
+      shown = box->objectName();
+      QTimer::singleShot(0, box, [box] { static_cast<QDialog*>(box)->accept(); });
+    });
+    QTimer::singleShot(0, Form6->BitBtn2, &QPushButton::click);
+  });
+  files->setFocus();
+  SendKey(files, Qt::Key_B, Qt::ControlModifier);
+  PumpEvents(20);
+  EXPECT_EQ(shown, QStringLiteral("ExceptionBox"));
+  EXPECT_EQ(Read("Backup/named/a.ltx.bak"), Read("gamedata/a.ltx"));
+  EXPECT_FALSE(fs::exists(folder_ / "Backup/named/c.ltx.bak"));
 }
 
 }  // namespace
