@@ -41,10 +41,14 @@ class TFavouriteRows {
   void Rewrite() const {
     if (IzbrIsComplete(izbr_)) RewriteIzbr(izbr_);
   }
-  // A favourite keeps no value: "%V%" gives nothing in its name.
-  void SetName(const AnsiString& Typed) {
+  // As the favourites writer does, the typed name is tested before the
+  // template: a favourite keeps no value, so "%V%" alone gives an empty name.
+  void Rename(const AnsiString& Typed) {
+    izbr_.Name = Typed;
+    if (!IzbrIsComplete(izbr_)) return;
     izbr_.QuelmorParam.Value.clear();
     izbr_.Name = ApplyParamTemplate(Typed, izbr_.QuelmorParam);
+    RewriteIzbr(izbr_);
   }
   TQuelmorParam& Param() { return izbr_.QuelmorParam; }
 
@@ -67,7 +71,10 @@ class TProfileRows {
   }
   void Rewrite() const { RewriteProfPar(entry_); }
   // "%V%" gives the entry's stored value.
-  void SetName(const AnsiString& Typed) { entry_.ProfName = ApplyParamTemplate(Typed, entry_.QuelmorParam); }
+  void Rename(const AnsiString& Typed) {
+    entry_.ProfName = ApplyParamTemplate(Typed, entry_.QuelmorParam);
+    Rewrite();
+  }
   TQuelmorParam& Param() { return entry_.QuelmorParam; }
 
  private:
@@ -170,8 +177,7 @@ void RenameSelected(const AnsiString& Name, const TListView& List, const AnsiStr
   Rows rows(Name);
   for (int r = 0; r < List.Count; ++r) {
     if (!List.IsSelected(r) || !rows.Read(r)) continue;
-    rows.SetName(Typed);
-    rows.Rewrite();
+    rows.Rename(Typed);
   }
 }
 

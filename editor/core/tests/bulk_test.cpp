@@ -493,6 +493,22 @@ TEST_F(BulkTest, RenameGivesEachSelectedEntryTheTemplatedName) {
   EXPECT_EQ(ui.pumps, 0);
 }
 
+// As the favourites writer does, a rename is refused for a missing typed
+// name, not for a name that the template empties: a favourite has no value.
+TEST_F(BulkTest, RenameTestsTheTypedNameBeforeTheTemplate) {
+  const struct { AnsiString typed, name; } cases[] = {{"%V%", ""}, {"%v%%V%", ""}, {"", "f1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WriteGroup("g", {{"f1", "a.ltx", "s", "k1", "help"}});
+    TypeText(c.typed);
+    EXPECT_TRUE(RenameEntries("g", Favourites(1, {0})));
+    const TIzbr f1 = ReadFav("g", 1);
+    EXPECT_EQ(f1.Name, c.name);
+    EXPECT_EQ(f1.QuelmorParam.Param, "k1");
+    EXPECT_EQ(readHelp.Strings(), std::vector<AnsiString>{"help"});
+  }
+}
+
 TEST_F(BulkTest, RenameAsksOnlyForAnEntryListWithEntries) {
   WriteGroup("g", {{"f1", "a.ltx", "s", "k1"}});
   root.Write(Group("empty"), "");
