@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -340,6 +341,15 @@ void TForm11::resizeEvent(QResizeEvent* event) {
   cbCleare->move(408 + dw, 48);
   BitBtn1->move(408 + dw, 72);
   ScrollBox1->setGeometry(8, 112, std::max(0, 545 + dw), std::max(0, 329 + dh));
+}
+
+void TForm11::keyPressEvent(QKeyEvent* event) {
+  // No cancel button: Esc closes nothing (the close box still does).
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  TVclDialog::keyPressEvent(event);
 }
 
 void TForm11::LayOutHits() {

@@ -114,6 +114,7 @@ class TForm11 : public TVclDialog, public IExtSearchView {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void TakeSettings();

@@ -379,6 +379,17 @@ TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndLeavesTheSelectionAsItIs) {
   });
 }
 
+TEST_F(ExtSearchGui, EscClosesNothingForTheWindowHasNoCancelButton) {
+  InWindow([&] {
+    Form11->activateWindow();
+    Form11->edSearch->setFocus();
+    PumpEvents(10);
+    PressKeyThroughWindowSystem(Form11->edSearch, Qt::Key_Escape);
+    PumpEvents(10);
+    EXPECT_TRUE(Form11->isVisible());
+  });
+}
+
 TEST_F(ExtSearchGui, CancelInTheProgressWindowOverTheModalWindowStopsTheSearch) {
   std::string text;
   for (int s = 0; s < 40; ++s) {
