@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -43,6 +44,11 @@ class TEventHook : public QObject {
  private:
   std::function<bool(QEvent*)> handler_;
 };
+
+bool IsLeftDoubleClick(const QEvent* event) {
+  return event->type() == QEvent::MouseButtonDblClick &&
+         static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
 
 // The tree fills each row's whole width, indent included, with the
 // background its custom draw gives the node.
@@ -171,13 +177,13 @@ void TForm1::BuildBackupMenu() {
     if (event->type() == QEvent::Show && !event->spontaneous()) TabSheet6Show();
     return false;
   });
-  // Anywhere in a view, on a row or not.
+  // A left double click anywhere in a view, on a row or not.
   new TEventHook(BackupList->viewport(), [this](QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) BackupListDblClick();
+    if (IsLeftDoubleClick(event)) BackupListDblClick();
     return false;
   });
   new TEventHook(BackTree->viewport(), [this](QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) BackTreeDblClick();
+    if (IsLeftDoubleClick(event)) BackTreeDblClick();
     return false;
   });
   connect(ImageList2, &TImageList::Changed, this, [this] {

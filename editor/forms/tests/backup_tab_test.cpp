@@ -318,3 +318,25 @@ TEST_F(BackupTabGui, TreeRowsAreDrawnInTheBackupListsColours) {
   Color2[kSlot] = saved[1];
   SetControlColor(Form1->BackupList, saved[2]);
 }
+
+// Only the left button's double click opens, in either view.
+TEST_F(BackupTabGui, ADoubleClickOfAnotherButtonOpensNothing) {
+  WriteCopy("s/a.bak");
+  std::vector<AnsiString> opened;
+  SetShellOpenHookForTests([&](const AnsiString&, const AnsiString& file) { opened.push_back(file); });
+  Form1->SetActivePage(TForm1::pgBackup);
+  Form1->BackupList->item(0)->setSelected(true);
+  Form1->BackTree->topLevelItem(0)->setSelected(true);
+  for (const bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "tree" : "list");
+    Form1->cbShowTree->setChecked(tree);
+    QWidget* viewport = tree ? Form1->BackTree->viewport() : Form1->BackupList->viewport();
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::LeftButton}) {
+      const QPointF at(5, 5);
+      QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), button, button, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &dbl);
+    }
+    EXPECT_EQ(opened, std::vector<AnsiString>{win_ + "Backup\\s\\a.bak"});
+    opened.clear();
+  }
+}
