@@ -500,12 +500,40 @@ void SetFoundParam(TQuelmorParam& Param, const AnsiString& File, const AnsiStrin
   Param.Value = Value;
 }
 
-// Each game file of the hits into "[first]" once, in the order of the hits.
+// Each game file of the first `count` hits into "[first]" once, in the
+// order of the hits.
 template <typename Hits>
-void BackupFirst(const Hits& hits) {
+void BackupFirst(const Hits& hits, std::size_t count) {
   std::unordered_set<AnsiString> done;
-  for (const auto& hit : hits)
-    if (done.insert(hit.File).second) BackupGameFile(hit.File, kFirstAddBackupSet);
+  for (std::size_t i = 0; i < count && i < hits.size(); ++i)
+    if (done.insert(hits[i].File).second) BackupGameFile(hits[i].File, kFirstAddBackupSet);
+}
+
+// Appends an entry per hit, each target loaded at its first entry and
+// written once, then (with Backup) makes the "[first]" copies. Should a
+// write fail, the entries before it stay written, and so do the copies of
+// their game files; then the failure goes on to the caller.
+template <typename Hits, typename AppendOne>
+void AppendHits(const Hits& hits, bool Backup, AppendOne appendOne) {
+  std::size_t appended = 0;
+  try {
+    TEntryBatch batch;
+    for (const auto& hit : hits) {
+      appendOne(batch, hit);
+      ++appended;
+    }
+    batch.Flush();
+  } catch (...) {
+    if (Backup) {
+      // The write's failure is the one reported.
+      try {
+        BackupFirst(hits, appended);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (Backup) BackupFirst(hits, hits.size());
 }
 
 }  // namespace
@@ -519,19 +547,12 @@ void TExtendedSearch::AddFoundToIzbr(const std::vector<int>& Rows, bool Backup) 
   izbr.Help = &help;
   if (Ui().AddIzbrDlg(Ansi("Добавление..."), true, izbr) != 1) return;
   const TControlsOff off(View);
-  {
-    // Each target is loaded at its first entry and written once; should an
-    // entry fail, the ones before it are still written.
-    TEntryBatch batch;
-    for (const THit& hit : hits) {
-      izbr.Index = 0;
-      izbr.Icon.clear();
-      SetFoundParam(izbr.QuelmorParam, hit.File, hit.Section, hit.Param, hit.Value);
-      batch.AppendIzbr(izbr);
-    }
-    batch.Flush();
-  }
-  if (Backup) BackupFirst(hits);
+  AppendHits(hits, Backup, [&](TEntryBatch& batch, const THit& hit) {
+    izbr.Index = 0;
+    izbr.Icon.clear();
+    SetFoundParam(izbr.QuelmorParam, hit.File, hit.Section, hit.Param, hit.Value);
+    batch.AppendIzbr(izbr);
+  });
 }
 
 void TExtendedSearch::AddFoundToProf(const std::vector<int>& Rows, bool Backup) {
@@ -543,17 +564,12 @@ void TExtendedSearch::AddFoundToProf(const std::vector<int>& Rows, bool Backup) 
   prof.Remove = false;
   if (Ui().AddProfDlg(Ansi("Добавление..."), true, prof) != 1) return;
   const TControlsOff off(View);
-  {
-    TEntryBatch batch;
-    for (const THit& hit : hits) {
-      prof.Index = 0;
-      prof.Icon.clear();
-      prof.Enabled = true;
-      prof.Remove = false;
-      SetFoundParam(prof.QuelmorParam, hit.File, hit.Section, hit.Param, hit.Value);
-      batch.AppendProfPar(prof);
-    }
-    batch.Flush();
-  }
-  if (Backup) BackupFirst(hits);
+  AppendHits(hits, Backup, [&](TEntryBatch& batch, const THit& hit) {
+    prof.Index = 0;
+    prof.Icon.clear();
+    prof.Enabled = true;
+    prof.Remove = false;
+    SetFoundParam(prof.QuelmorParam, hit.File, hit.Section, hit.Param, hit.Value);
+    batch.AppendProfPar(prof);
+  });
 }

@@ -589,6 +589,30 @@ TEST_F(ExtSearchTest, ControlsStayOffWhileTheBackupsLetMessagesRun) {
   EXPECT_TRUE(view.enabled);
 }
 
+TEST_F(ExtSearchTest, AFailedWriteKeepsTheEntriesBeforeItAndTheirFirstCopies) {
+  Game("a.ltx", "[s]\r\nk1=1\r\n");
+  Game("b.ltx", "[s]\r\nk2=2\r\n");
+  Search({"a.ltx", "b.ltx"}, "k", true, false);
+  ASSERT_EQ(search.Found.Count(), 2);
+  // A folder where the second group's file must be written.
+  fs::create_directories(root.Native() / "Pages" / "b.ltx.izbr");
+  for (const bool favourites : {true, false}) {
+    SCOPED_TRACE(favourites ? "favourites" : "profile");
+    if (favourites) {
+      ui.addIzbrAnswers.push_back([](TIzbr&) { return 1; });
+      EXPECT_ANY_THROW(search.AddFoundToIzbr({0, 1}, true));
+    } else {
+      fs::remove_all(root.Native() / "Backup");
+      fs::create_directories(root.Native() / "Profiles" / "b.ltx.prof");
+      ui.addProfAnswers.push_back([](TProfPar&) { return 1; });
+      EXPECT_ANY_THROW(search.AddFoundToProf({0, 1}, true));
+    }
+    EXPECT_EQ(CountEntries("a.ltx", favourites), 1);
+    EXPECT_TRUE(root.Exists("Backup/[first]/a.ltx.bak"));
+    EXPECT_TRUE(view.enabled);
+  }
+}
+
 namespace {
 
 // Every file below the favourites, profiles and backup folders.
