@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QPushButton>
 #include <optional>
 
 #include "ModalHelper.h"
@@ -85,6 +87,29 @@ TEST(FontChooser, AChoiceChangesFaceStyleAndSizeOnly) {
     ASSERT_TRUE(ChooseFont(nullptr, "FontDialog", font));
     EXPECT_EQ(font, c.expected);
   }
+}
+
+// The colour beside underline and strike-out is the font's text colour; the
+// face, size and style stay as they were when only the colour is chosen.
+TEST(FontChooser, TheColourButtonGivesTheTextColour) {
+  const TFont record;
+  TFont font = record;
+  WhenModalOpens([](QWidget* modal) {
+    auto* button = modal->findChild<QPushButton*>(QStringLiteral("FontColor"));
+    ASSERT_NE(button, nullptr);
+    WhenModalOpens([](QWidget* colours) {
+      auto* dialog = qobject_cast<QColorDialog*>(colours);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setCurrentColor(QColor(10, 20, 30));
+      dialog->accept();
+    });
+    button->click();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  ASSERT_TRUE(ChooseFont(nullptr, "FontDialog", font));
+  TFont expected = record;
+  expected.Color = RGBColor(10, 20, 30);
+  EXPECT_EQ(font, expected);
 }
 
 // Qt's own dialogs speak the interface's language.
