@@ -106,7 +106,16 @@ class ProfilesTabGui : public GuiFolderTest {
     return -1;
   }
   static std::string ShownFile() { return FromQ(Form1->LabeledEdit3->text()); }
-
+  // "SpeedButton19" with the picture pics/<name> chosen in its dialog.
+  void ChoosePicture(const std::string& name) {
+    WhenModalOpens([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectFile(QString::fromStdString((folder_ / "pics" / name).string()));
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    Form1->SpeedButton19->click();
+  }
 };
 
 TEST_F(ProfilesTabGui, ClicksOnTheStatePictureCycleTheStateAndOtherClicksOnlyShow) {
@@ -365,13 +374,7 @@ TEST_F(ProfilesTabGui, PicturesGoIntoTheShownEntry) {
   Write("Profiles/p.prof", kGeneral + Entry(1) + Entry(2));
   Show("p");
   Click(1, 40);
-  WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString((folder_ / "pics" / "red.bmp").string()));
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-  });
-  Form1->SpeedButton19->click();
+  ChoosePicture("red.bmp");
   TProfPar entry;
   entry.Profile = "p";
   entry.Index = 2;
@@ -382,6 +385,31 @@ TEST_F(ProfilesTabGui, PicturesGoIntoTheShownEntry) {
   ReadProfPar(entry);
   EXPECT_EQ(entry.Icon, "");
   EXPECT_NE(Read("Profiles/p.prof").find(Entry(1)), std::string::npos);
+}
+
+TEST_F(ProfilesTabGui, APictureThatDoesNotLoadLeavesTheEntryAndShowsThePlaceholder) {
+  Write("pics/broken.bmp", "not a bitmap");
+  Write("Profiles/p.prof", kGeneral + Entry(1) + Entry(2));
+  Show("p");
+  Click(1, 40);
+  const std::string before = Read("Profiles/p.prof");
+  ChoosePicture("broken.bmp");
+  EXPECT_EQ(Read("Profiles/p.prof"), before);
+  EXPECT_EQ(Form1->Image2->pixmap().toImage(), Form1->Image3->pixmap().toImage());
+}
+
+TEST_F(ProfilesTabGui, AKeyHeldWhenTheListLosesTheFocusNoLongerHoldsTheStates) {
+  Write("Profiles/p.prof", kGeneral + Entry(1));
+  Show("p");
+  Click(0, 40);
+  QTest::keyPress(Window(), Qt::Key_Control);
+  ASSERT_TRUE(Form1->ProfListKeyDown);
+  Form1->Memo5->setFocus();
+  PumpEvents();
+  QTest::keyRelease(Window(), Qt::Key_Control);
+  EXPECT_FALSE(Form1->ProfListKeyDown);
+  Click(0, 8);
+  EXPECT_EQ(Flags(1), "1/0");
 }
 
 TEST_F(ProfilesTabGui, ApplyBacksUpFirstWhenAsked) {
