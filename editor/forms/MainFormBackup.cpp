@@ -45,6 +45,21 @@ class TEventHook : public QObject {
   std::function<bool(QEvent*)> handler_;
 };
 
+// A right click only opens the menu (it comes as an event of its own): it
+// selects nothing, so the menu acts on the copies the user chose.
+bool IsRightButtonMouse(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+    case QEvent::MouseMove:
+      return (static_cast<const QMouseEvent*>(event)->buttons() & Qt::RightButton) != 0;
+    default:
+      return false;
+  }
+}
+
 bool IsLeftDoubleClick(const QEvent* event) {
   return event->type() == QEvent::MouseButtonDblClick &&
          static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
@@ -179,10 +194,12 @@ void TForm1::BuildBackupMenu() {
   });
   // A left double click anywhere in a view, on a row or not.
   new TEventHook(BackupList->viewport(), [this](QEvent* event) {
+    if (IsRightButtonMouse(event)) return true;
     if (IsLeftDoubleClick(event)) BackupListDblClick();
     return false;
   });
   new TEventHook(BackTree->viewport(), [this](QEvent* event) {
+    if (IsRightButtonMouse(event)) return true;
     if (IsLeftDoubleClick(event)) BackTreeDblClick();
     return false;
   });

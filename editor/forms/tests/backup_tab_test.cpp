@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -338,5 +339,37 @@ TEST_F(BackupTabGui, ADoubleClickOfAnotherButtonOpensNothing) {
     }
     EXPECT_EQ(opened, std::vector<AnsiString>{win_ + "Backup\\s\\a.bak"});
     opened.clear();
+  }
+}
+
+// A right click opens the menu and selects nothing, so the menu acts on the
+// copies the user chose, and stays disabled when none is chosen.
+TEST_F(BackupTabGui, ARightClickLeavesTheSelectionAsItWas) {
+  WriteCopy("s/a.bak");
+  WriteCopy("t/b.bak");
+  Form1->SetActivePage(TForm1::pgBackup);
+  for (const bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "tree" : "list");
+    Form1->cbShowTree->setChecked(tree);
+    QAbstractItemView* view = tree ? static_cast<QAbstractItemView*>(Form1->BackTree) : Form1->BackupList;
+    view->clearSelection();
+    const QModelIndex first = view->model()->index(0, 0), second = view->model()->index(1, 0);
+    for (const bool chosen : {false, true}) {
+      if (chosen) view->selectionModel()->select(first, QItemSelectionModel::Select);
+      const QPointF at = view->visualRect(second).center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &click);
+      }
+      EXPECT_FALSE(view->selectionModel()->isSelected(second));
+      EXPECT_EQ(view->selectionModel()->isSelected(first), chosen);
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), view->viewport()->mapToGlobal(at.toPoint()));
+      QApplication::sendEvent(view->viewport(), &menu);
+      PumpEvents(10);
+      EXPECT_TRUE(Form1->BackMenu->isVisible());
+      EXPECT_EQ(Form1->N77->isEnabled(), chosen);
+      Form1->BackMenu->hide();
+    }
   }
 }
