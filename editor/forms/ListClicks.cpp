@@ -43,8 +43,10 @@ bool TListClicks::eventFilter(QObject* watched, QEvent* event) {
       type != QEvent::MouseMove)
     return false;
   const auto* mouse = static_cast<QMouseEvent*>(event);
-  if (mouse->button() == Qt::RightButton || (type == QEvent::MouseMove && (mouse->buttons() & Qt::RightButton)))
-    return true;  // the menu still opens: it comes as an event of its own
+  // A list box takes the left button only; the menu of a right click still
+  // opens, since it comes as an event of its own.
+  const bool otherButton = mouse->button() != Qt::NoButton && mouse->button() != Qt::LeftButton;
+  if (otherButton || (type == QEvent::MouseMove && (mouse->buttons() & ~Qt::MouseButtons(Qt::LeftButton)))) return true;
   const bool onRow = list_->indexAt(mouse->position().toPoint()).isValid();
   const bool left = mouse->button() == Qt::LeftButton;
   const bool moved = Dispatch(watched, event);

@@ -12,8 +12,8 @@
 // current row or changed its selection (Ctrl+arrow keys move the current
 // row alone); `dblClick`, when given, for each left double click anywhere in
 // the list. What the program does to the list (filling, clearing,
-// selecting) runs neither. A right click moves nothing: it only opens the
-// list's menu.
+// selecting) runs neither. Other buttons move nothing; a right click only
+// opens the list's menu.
 class TListClicks : public QObject {
  public:
   TListClicks(QListWidget* list, std::function<void()> click, std::function<void()> dblClick = {});

@@ -181,6 +181,29 @@ TEST_F(SearchTabGui, WalkingDownKeepsOnlyTheCurrentRowAboveSelected) {
   EXPECT_EQ(Rows(sections), (QStringList{"a", "s"}));
 }
 
+// A list takes only the left button, as a list box does: another button's
+// click or double click moves nothing and walks nothing down.
+TEST_F(SearchTabGui, OtherButtonsMoveNothing) {
+  TwoFiles();
+  QListWidget* files = Form1->ListBox1;
+  ClickRow(files, 0);
+  ASSERT_EQ(Rows(Form1->ListBox2), (QStringList{"m", "n"}));
+  for (Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton, Qt::BackButton}) {
+    SCOPED_TRACE(static_cast<int>(button));
+    const QPoint other = files->visualItemRect(files->item(1)).center();
+    QTest::mouseClick(files->viewport(), button, {}, other);
+    QTest::mouseDClick(files->viewport(), button, {}, other);
+    QTest::mouseClick(files->viewport(), button, Qt::ControlModifier, other);
+    PumpEvents(5);
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+      popup->close();
+    EXPECT_EQ(files->currentRow(), 0);
+    EXPECT_EQ(Selected(files), std::vector<int>{0});
+    EXPECT_EQ(Rows(Form1->ListBox2), (QStringList{"m", "n"}));
+    EXPECT_TRUE(started_.empty());
+  }
+}
+
 TEST_F(SearchTabGui, ValuesWholeBigSectionsWholeAndAGoneFileEmpty) {
   const std::string value(3000, 'x');
   std::string big = "[v]\r\nlong=" + value + "5\r\n[many]\r\n";
