@@ -45,16 +45,17 @@ class TEventHook : public QObject {
   std::function<bool(QEvent*)> handler_;
 };
 
-// A right click only opens the menu (it comes as an event of its own): it
-// selects nothing, so the menu acts on the copies the user chose.
-bool IsRightButtonMouse(const QEvent* event) {
+// The views take the left button only. A right click only opens the menu
+// (it comes as an event of its own): it selects nothing, so the menu acts on
+// the copies the user chose.
+bool IsOtherButtonMouse(const QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-      return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+      return static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton;
     case QEvent::MouseMove:
-      return (static_cast<const QMouseEvent*>(event)->buttons() & Qt::RightButton) != 0;
+      return (static_cast<const QMouseEvent*>(event)->buttons() & ~Qt::LeftButton) != 0;
     default:
       return false;
   }
@@ -194,12 +195,12 @@ void TForm1::BuildBackupMenu() {
   });
   // A left double click anywhere in a view, on a row or not.
   new TEventHook(BackupList->viewport(), [this](QEvent* event) {
-    if (IsRightButtonMouse(event)) return true;
+    if (IsOtherButtonMouse(event)) return true;
     if (IsLeftDoubleClick(event)) BackupListDblClick();
     return false;
   });
   new TEventHook(BackTree->viewport(), [this](QEvent* event) {
-    if (IsRightButtonMouse(event)) return true;
+    if (IsOtherButtonMouse(event)) return true;
     if (IsLeftDoubleClick(event)) BackTreeDblClick();
     return false;
   });

@@ -343,7 +343,8 @@ TEST_F(BackupTabGui, ADoubleClickOfAnotherButtonOpensNothing) {
 }
 
 // A right click opens the menu and selects nothing, so the menu acts on the
-// copies the user chose, and stays disabled when none is chosen.
+// copies the user chose, and stays disabled when none is chosen; a middle
+// click selects nothing either.
 TEST_F(BackupTabGui, ARightClickLeavesTheSelectionAsItWas) {
   WriteCopy("s/a.bak");
   WriteCopy("t/b.bak");
@@ -357,11 +358,13 @@ TEST_F(BackupTabGui, ARightClickLeavesTheSelectionAsItWas) {
     for (const bool chosen : {false, true}) {
       if (chosen) view->selectionModel()->select(first, QItemSelectionModel::Select);
       const QPointF at = view->visualRect(second).center();
-      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), Qt::RightButton,
-                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &click);
-      }
+      // The middle button selects nothing either.
+      for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton})
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), button,
+                            type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+          QApplication::sendEvent(view->viewport(), &click);
+        }
       EXPECT_FALSE(view->selectionModel()->isSelected(second));
       EXPECT_EQ(view->selectionModel()->isSelected(first), chosen);
       QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), view->viewport()->mapToGlobal(at.toPoint()));
