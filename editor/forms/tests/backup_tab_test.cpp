@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -375,4 +376,27 @@ TEST_F(BackupTabGui, ARightClickLeavesTheSelectionAsItWas) {
       Form1->BackMenu->hide();
     }
   }
+}
+
+// Through the window, as the user clicks: the menu still comes up.
+TEST_F(BackupTabGui, ARightClickOnTheWindowOpensTheMenuOverTheChosenCopies) {
+  WriteCopy("s/a.bak");
+  WriteCopy("t/b.bak");
+  Form1->SetActivePage(TForm1::pgBackup);
+  PumpEvents(20);
+  QListWidget* view = Form1->BackupList;
+  view->item(0)->setSelected(true);
+  const QPoint at = view->visualItemRect(view->item(1)).center();
+  QWindow* window = Form1->windowHandle();
+  ASSERT_TRUE(window);
+  const QPoint inWindow = view->viewport()->mapTo(Form1, at);
+  QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow);
+  PumpEvents(10);
+  QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow);
+  PumpEvents(20);
+  EXPECT_TRUE(Form1->BackMenu->isVisible());
+  EXPECT_FALSE(view->item(1)->isSelected());
+  EXPECT_TRUE(view->item(0)->isSelected());
+  EXPECT_TRUE(Form1->N77->isEnabled());
+  Form1->BackMenu->hide();
 }
