@@ -52,8 +52,8 @@ bool StepProfParState(const AnsiString& Profile, int Row, TProfState Current);
 // rest of the file untouched), then, when Index is at least 1, entry Index
 // is rewritten in place with FileName, Section and Param as given and the
 // value one blank followed by ValueLines run together; its name, flags and
-// picture stay as the file holds them. An entry no longer in the file is
-// not brought back.
+// picture stay as the file holds them. The entry of a listed "<...>" row
+// (a gap in the file's numbers) is created; one past the listed rows is not.
 void SaveProfilePanel(const AnsiString& Profile, const TStringList& Description, int Index, const AnsiString& FileName,
                       const AnsiString& Section, const AnsiString& Param, const TStringList& ValueLines);
 

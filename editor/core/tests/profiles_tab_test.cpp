@@ -223,6 +223,21 @@ TEST_F(ProfilesTab, SaveWritesTheDescriptionThenTheShownEntryInPlace) {
   EXPECT_FALSE(root.Exists(Prof("gone")));
   SaveProfilePanel("q", Lines({}), 4, "f", "s", "k", Lines({"v"}));
   EXPECT_EQ(root.Read(Prof("q")).find("Param_4"), std::string::npos);
+
+  // A gap in the numbers is listed as a "<...>" row; Save there creates that
+  // entry in this profile's file, so the typed fields are not lost.
+  root.Write(Prof("g%S%"), kGeneral + Entry(1, "a", "1", "0") + Entry(3, "c", "1", "1"));
+  ASSERT_EQ(View("g%S%").Rows, (std::vector<AnsiString>{"a", "<...>"}));
+  SaveProfilePanel("g%S%", Lines({}), 2, "f.ltx", "sec", "key", Lines({"5"}));
+  TProfPar gap = ProfToRead("g%S%", 2);
+  ReadProfPar(gap);
+  EXPECT_EQ(gap.QuelmorParam.FileName, "f.ltx");
+  EXPECT_EQ(gap.QuelmorParam.Section, "sec");
+  EXPECT_EQ(gap.QuelmorParam.Param, "key");
+  EXPECT_EQ(gap.QuelmorParam.Value, "5");
+  EXPECT_EQ(Flags("g%S%", 2), "0/0");
+  EXPECT_EQ(Flags("g%S%", 3), "1/1");
+  EXPECT_FALSE(root.Exists(Prof("gsec")));
 }
 
 TEST_F(ProfilesTab, PictureAndSafeGoIntoTheProfileItself) {
