@@ -66,7 +66,9 @@ void ApplyEntries(const AnsiString& Profile, int Count, int Step, bool ShowProgr
 
 void ApplyProfile(const AnsiString& Profile, bool ShowProgress, bool BackupFirst) {
   const int count = CountEntries(Profile, false);
-  if (count == 0) return;
+  // A file without any section counts -1: it has no entries either, and is
+  // applied as nothing, silently.
+  if (count <= 0) return;
   const int step = 1000 / count;
   bool skipMissing = ProfileIsSafe(Profile);
   bool askMissing = false;

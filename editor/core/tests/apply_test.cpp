@@ -84,10 +84,8 @@ TEST_F(ApplyTest, ProfileWithoutEntriesDoesNothingAtAll) {
     EXPECT_EQ(ui.pumps, 0);
     EXPECT_TRUE(ui.gaugePositions.empty());
     EXPECT_FALSE(ui.ProgressShowing());
-    if (name != "nosections") {
-      EXPECT_EQ(ui.progressShows, 0) << "no window for a profile without entries";
-      EXPECT_FALSE(ContinueWork) << "the flag is not touched";
-    }
+    EXPECT_EQ(ui.progressShows, 0) << "no window for a profile without entries";
+    EXPECT_FALSE(ContinueWork) << "the flag is not touched";
   }
   EXPECT_FALSE(root.Exists("Backup"));
   EXPECT_EQ(ui.progressShows, ui.progressCloses);
