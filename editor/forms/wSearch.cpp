@@ -73,11 +73,12 @@ class TResizeHook : public QObject {
   std::function<void()> onResize_;
 };
 
-// A right click opens FindMenu and changes nothing else, as in the other
-// lists: the selection it would make decides which hits are added.
-class TRightClickKeepsSelection : public QObject {
+// A list box takes the left button only: a right click opens FindMenu and
+// changes nothing else (the selection decides which hits are added), a
+// middle click does nothing.
+class TLeftButtonOnly : public QObject {
  public:
-  explicit TRightClickKeepsSelection(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
+  explicit TLeftButtonOnly(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -88,8 +89,8 @@ class TRightClickKeepsSelection : public QObject {
       case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // The menu comes as an event of its own.
-        return mouse->button() == Qt::RightButton ||
-               (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::RightButton));
+        const bool other = mouse->button() != Qt::NoButton && mouse->button() != Qt::LeftButton;
+        return other || (event->type() == QEvent::MouseMove && (mouse->buttons() & ~Qt::MouseButtons(Qt::LeftButton)));
       }
       default:
         return false;
@@ -265,7 +266,7 @@ TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Siz
   FindList->setFrameShape(QFrame::NoFrame);
   FindList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FindList->setItemDelegate(new TFindListDelegate(this, FindList));
-  new TRightClickKeepsSelection(FindList->viewport());
+  new TLeftButtonOnly(FindList->viewport());
 
   FindMenu = new QMenu(this);
   FindMenu->setObjectName("FindMenu");

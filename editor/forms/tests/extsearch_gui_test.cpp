@@ -347,7 +347,7 @@ TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
   EXPECT_TRUE(fs::is_empty(folder_ / "Pages"));
 }
 
-TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndLeavesTheSelectionAsItIs) {
+TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndNoButtonButTheLeftSelects) {
   Game("a.ltx", "[s]\r\nk1=1\r\nk2=2\r\nk3=3\r\n");
   FindFiles.Add("a.ltx");
   InWindow([&] {
@@ -376,6 +376,12 @@ TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndLeavesTheSelectionAsItIs) {
     EXPECT_TRUE(rightClickRow(1));
     EXPECT_EQ(Form11->SelectedRows(), (std::vector<int>{0, 2}));
     EXPECT_TRUE(Form11->N1->isEnabled());
+    // A middle click does nothing either.
+    const QRect middle = Form11->FindList->visualRect(Form11->FindList->model()->index(1, 0));
+    QTest::mouseClick(Form11->windowHandle(), Qt::MiddleButton, Qt::NoModifier,
+                      Form11->FindList->viewport()->mapTo(Form11, middle.center()));
+    PumpEvents(10);
+    EXPECT_EQ(Form11->SelectedRows(), (std::vector<int>{0, 2}));
   });
 }
 
