@@ -529,7 +529,9 @@ TEST_F(ListStyleDialog, LaidOutWithItsTabOrderAndNoCancelButton) {
   };
   for (const TControl& c : controls) {
     EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->objectName().toStdString();
-    if (c.caption) EXPECT_EQ(static_cast<QPushButton*>(c.control)->text(), Q(c.caption));
+    if (c.caption) {
+      EXPECT_EQ(static_cast<QPushButton*>(c.control)->text(), Q(c.caption));
+    }
   }
   ASSERT_EQ(Form8->ListBox1->count(), 8);
   EXPECT_EQ(Form8->ListBox1->item(7)->text(), Q("Строка 8"));

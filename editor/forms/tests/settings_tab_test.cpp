@@ -180,7 +180,9 @@ TEST_F(SettingsTab, FolderChoices) {
     EXPECT_EQ(seen->folder, QString(c.opened) == "~" ? QDir::homePath() : native_ + "/" + c.opened);
     EXPECT_EQ(FromQ(edit->text()), Expand(c.edit, folder_));
     EXPECT_EQ(value, Expand(c.value, folder_));
-    if (c.folder == TFolder::Game) EXPECT_EQ(GamePath, FromQ(f.Edit3->text()));
+    if (c.folder == TFolder::Game) {
+      EXPECT_EQ(GamePath, FromQ(f.Edit3->text()));
+    }
   }
 }
 

@@ -504,7 +504,9 @@ TEST_F(IniFileTest, RandomWritesKeepEveryUntouchedLine) {
       if (!hadKey) {  // added lines take the file's first line break
         const std::string fileEol = a.empty() || a[0].eol.empty() ? "\r\n" : a[0].eol;
         for (size_t i = pre; i < pre + added; ++i) {
-          if (i + 1 != b.size() || !b[i].eol.empty()) EXPECT_EQ(b[i].eol, fileEol);
+          if (i + 1 != b.size() || !b[i].eol.empty()) {
+            EXPECT_EQ(b[i].eol, fileEol);
+          }
         }
       }
     }

@@ -245,8 +245,11 @@ TEST_F(IniSessionTest, OtherReadersAndCopiesSeeThePendingBytes) {
         EXPECT_EQ(got, "k=changed");
       else
         EXPECT_EQ(got, after);
-      if (writable) EXPECT_EQ(dir.Read("f.ini"), after) << "the reader had the file written first";
-      if (!writable) EXPECT_EQ(dir.Read("f.ini"), before) << "still held back after the failed write";
+      if (writable) {
+        EXPECT_EQ(dir.Read("f.ini"), after) << "the reader had the file written first";
+      } else {
+        EXPECT_EQ(dir.Read("f.ini"), before) << "still held back after the failed write";
+      }
       session.Flush();
       EXPECT_EQ(dir.Read("f.ini"), after);
     }
