@@ -6,6 +6,33 @@
 #include <QMouseEvent>
 #include <utility>
 
+bool IsOtherButtonMouse(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton;
+    case QEvent::MouseMove:
+      return (static_cast<const QMouseEvent*>(event)->buttons() & ~Qt::MouseButtons(Qt::LeftButton)) != 0;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+class TLeftButtonOnly : public QObject {
+ public:
+  explicit TLeftButtonOnly(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return IsOtherButtonMouse(event); }
+};
+
+}  // namespace
+
+void TakeLeftButtonOnly(QWidget* viewport) { new TLeftButtonOnly(viewport); }
+
 TListClicks::TListClicks(QListWidget* list, std::function<void()> click, std::function<void()> dblClick)
     : QObject(list),
       list_(list),
@@ -42,11 +69,8 @@ bool TListClicks::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick &&
       type != QEvent::MouseMove)
     return false;
+  if (IsOtherButtonMouse(event)) return true;
   const auto* mouse = static_cast<QMouseEvent*>(event);
-  // A list box takes the left button only; the menu of a right click still
-  // opens, since it comes as an event of its own.
-  const bool otherButton = mouse->button() != Qt::NoButton && mouse->button() != Qt::LeftButton;
-  if (otherButton || (type == QEvent::MouseMove && (mouse->buttons() & ~Qt::MouseButtons(Qt::LeftButton)))) return true;
   const bool onRow = list_->indexAt(mouse->position().toPoint()).isValid();
   const bool left = mouse->button() == Qt::LeftButton;
   const bool moved = Dispatch(watched, event);

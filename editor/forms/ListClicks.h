@@ -7,6 +7,14 @@
 #include <QObject>
 #include <functional>
 
+// True for a press, release, double click or move of a mouse button other
+// than the left one: a list box takes the left button only. A right click's
+// menu still opens, since it comes as an event of its own.
+bool IsOtherButtonMouse(const QEvent* event);
+
+// Makes a list's viewport take the left button only.
+void TakeLeftButtonOnly(QWidget* viewport);
+
 // Runs `click` once for each left press of the user on a row (also on the
 // row already chosen) and for each press, drag or key that moved the list's
 // current row or changed its selection (Ctrl+arrow keys move the current

@@ -9,6 +9,7 @@
 
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
+#include "forms/ListClicks.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
 #include "forms/QtAnsi.h"
@@ -45,22 +46,8 @@ class TEventHook : public QObject {
   std::function<bool(QEvent*)> handler_;
 };
 
-// The views take the left button only. A right click only opens the menu
-// (it comes as an event of its own): it selects nothing, so the menu acts on
-// the copies the user chose.
-bool IsOtherButtonMouse(const QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-      return static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton;
-    case QEvent::MouseMove:
-      return (static_cast<const QMouseEvent*>(event)->buttons() & ~Qt::LeftButton) != 0;
-    default:
-      return false;
-  }
-}
-
+// The views take the left button only (IsOtherButtonMouse): a right click
+// selects nothing, so the menu acts on the copies the user chose.
 bool IsLeftDoubleClick(const QEvent* event) {
   return event->type() == QEvent::MouseButtonDblClick &&
          static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;

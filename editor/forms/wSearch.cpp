@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 
 #include "forms/Application.h"
+#include "forms/ListClicks.h"
 #include "forms/MainForm.h"
 #include "forms/PopupMenus.h"
 #include "forms/QtAnsi.h"
@@ -71,31 +71,6 @@ class TResizeHook : public QObject {
 
  private:
   std::function<void()> onResize_;
-};
-
-// A list box takes the left button only: a right click opens FindMenu and
-// changes nothing else (the selection decides which hits are added), a
-// middle click does nothing.
-class TLeftButtonOnly : public QObject {
- public:
-  explicit TLeftButtonOnly(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        // The menu comes as an event of its own.
-        const bool other = mouse->button() != Qt::NoButton && mouse->button() != Qt::LeftButton;
-        return other || (event->type() == QEvent::MouseMove && (mouse->buttons() & ~Qt::MouseButtons(Qt::LeftButton)));
-      }
-      default:
-        return false;
-    }
-  }
 };
 
 // Rows 18 high, each drawn by the window.
@@ -266,7 +241,9 @@ TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Siz
   FindList->setFrameShape(QFrame::NoFrame);
   FindList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FindList->setItemDelegate(new TFindListDelegate(this, FindList));
-  new TLeftButtonOnly(FindList->viewport());
+  // A right click opens FindMenu and changes nothing else: the selection
+  // decides which hits are added.
+  TakeLeftButtonOnly(FindList->viewport());
 
   FindMenu = new QMenu(this);
   FindMenu->setObjectName("FindMenu");
