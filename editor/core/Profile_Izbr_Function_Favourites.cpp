@@ -7,7 +7,6 @@
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/StdFunct_Backup.h"
 #include "platform/CaseRules.h"
-#include "platform/Files.h"
 #include "platform/IniFiles.h"
 
 namespace {
@@ -20,21 +19,6 @@ constexpr std::size_t kReadLimit = 2047;
 AnsiString AsRead(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return AnsiString(v.substr(0, kReadLimit));
-}
-
-// A file whose numbers have a gap lists a row for the missing entry; Save
-// on that row creates the entry in the group's own file. A stale row past
-// the listed ones, or a group file that is gone, creates nothing.
-bool AddListedGap(const TIzbr& Entry) {
-  const AnsiString path = IzbrFileName(Entry.Group);
-  if (!FileExists(path)) return false;
-  TMemIniFile file(path);
-  TStringList sections;
-  file.ReadSections(sections);
-  if (Entry.Index > sections.Count()) return false;
-  file.WriteString(EntrySectionName(Entry.Index), "Name", Entry.Name);
-  file.UpdateFile();
-  return true;
 }
 
 }  // namespace
@@ -107,7 +91,8 @@ void SaveShownIzbr(const TIzbr& Izbr) {
   ApplyParamTemplateToLines(help, entry.QuelmorParam);
   entry.Help = &help;
   entry.Name = ApplyParamTemplate(entry.Name, entry.QuelmorParam);
-  if (listedOnly && !AddListedGap(entry)) return;
+  // A gap in the file's numbers is listed as a row: Save there creates it.
+  if (listedOnly && !AddListedGapEntry(entry.Group, true, entry.Index, entry.Name)) return;
   RewriteIzbr(entry);
 }
 

@@ -59,27 +59,6 @@ std::vector<int> SetEntryFlags(const AnsiString& Profile, const std::vector<int>
   return set;
 }
 
-// A file whose numbers have a gap lists a "<...>" row for the missing
-// entry; Save on that row creates the entry in the profile's own file, its
-// name and flags as read. A stale row past the listed ones creates nothing.
-bool AddListedGap(const AnsiString& path, const TProfPar& entry) {
-  TMemIniFile file(path);
-  const AnsiString sec = EntrySectionName(entry.Index);
-  if (file.SectionExists(sec)) return true;
-  TStringList sections;
-  file.ReadSections(sections);
-  int entries = sections.Count();
-  for (const AnsiString& name : sections.Strings())
-    if (SameText(name, kGeneral)) {
-      --entries;
-      break;
-    }
-  if (entry.Index > entries) return false;
-  file.WriteString(sec, "ProfName", entry.ProfName);
-  file.UpdateFile();
-  return true;
-}
-
 }  // namespace
 
 void ReadProfileView(const AnsiString& Profile, TProfileView& View) {
@@ -167,7 +146,9 @@ void SaveProfilePanel(const AnsiString& Profile, const TStringList& Description,
   entry.Profile = Profile;
   entry.Index = Index;
   ReadProfPar(entry);
-  if (!AddListedGap(path, entry)) return;
+  // A gap in the file's numbers is listed as a "<...>" row: Save there
+  // creates it, its name and flags as read.
+  if (!AddListedGapEntry(Profile, false, Index, entry.ProfName)) return;
   entry.QuelmorParam.FileName = FileName;
   entry.QuelmorParam.FullPath = GamePath + FileName;
   entry.QuelmorParam.Section = Section;

@@ -504,6 +504,16 @@ int CountEntries(const AnsiString& Name, bool Favourites) {
   return ProfileEntries(sections);
 }
 
+bool AddListedGapEntry(const AnsiString& Name, bool Favourites, int Index, const AnsiString& EntryName) {
+  if (Index < 1 || Index > CountEntries(Name, Favourites)) return false;
+  TMemIniFile file(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  const AnsiString sec = EntrySectionName(Index);
+  if (SectionHasKeys(file, sec)) return true;
+  file.WriteString(sec, Favourites ? "Name" : "ProfName", EntryName);
+  file.UpdateFile();
+  return true;
+}
+
 bool ProfileIsSafe(const AnsiString& Profile) {
   if (Profile.empty()) return true;
   TIniFile file(ProfFileName(Profile));

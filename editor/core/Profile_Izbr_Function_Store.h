@@ -128,6 +128,12 @@ void ListIzbrOrProfNames(TStringList& List, bool Favourites);
 // Entries of a group or profile; 0 for an empty name or a missing file, -1
 // for an existing profile file without any section.
 int CountEntries(const AnsiString& Name, bool Favourites);
+// Makes entry Index of a group (Favourites) or profile exist for an
+// in-place rewrite: a gap in the file's numbers is listed as a row, and a
+// save on that row creates its section with the name given ("Name" or
+// "ProfName"). False, and nothing written, for a file that is gone or an
+// Index outside the listed rows.
+bool AddListedGapEntry(const AnsiString& Name, bool Favourites, int Index, const AnsiString& EntryName);
 // "Safe" of the profile; a missing name, file or key is safe.
 bool ProfileIsSafe(const AnsiString& Profile);
 
