@@ -1,9 +1,5 @@
 #include "forms/Pictures.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <csetjmp>
@@ -16,49 +12,14 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <cerrno>
 #include <cmath>
-#include <vector>
 
 #include "core/StdFunct.h"
 #include "forms/Metafile.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace {
-
-// A regular file's bytes, read through one descriptor that never blocks on
-// opening (a pipe or a device is refused before anything is read from it).
-bool ReadRegularFile(const AnsiString& winPath, std::string& bytes) {
-  const std::string native = ToNativePath(winPath);
-  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPictureFile;
-  if (ok) {
-    // A regular file never blocks; the descriptor may read normally again.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    bytes.clear();
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    std::vector<char> buf(1 << 20);
-    for (;;) {
-      const ssize_t got = read(fd, buf.data(), buf.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      // The file may have grown since it was looked at.
-      if (static_cast<qint64>(bytes.size()) + got > kMaxPictureFile) {
-        ok = false;
-        break;
-      }
-      bytes.append(buf.data(), static_cast<size_t>(got));
-    }
-  }
-  close(fd);
-  return ok;
-}
 
 QByteArray Bytes(const std::string& s) { return QByteArray::fromRawData(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -394,7 +355,7 @@ bool LoadPictureFile(const AnsiString& PictureFile, QLabel* Image, const QPixmap
   try {
     std::string bytes;
     QImage picture;
-    if (ReadRegularFile(ExpandAppPath(PictureFile), bytes)) {
+    if (ReadFileBytes(ExpandAppPath(PictureFile), bytes)) {
       switch (kind) {
         case pkBitmap:
           picture = pictures::DecodeBitmap(bytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/AnsiString.h"
+#include "platform/Files.h"
 
 // Shows an entry's picture in a picture box: ".bmp", ".ico", ".emf", ".wmf",
 // ".jpg" and ".jpeg" by their extension, any other name (the empty one too)
@@ -14,13 +15,13 @@
 // shows the placeholder and gives False. A relative name is read below the
 // program folder. Never throws.
 //
-// Only regular files of at most kMaxPictureFile bytes are read (a name may
-// come from somebody else's favourites file and point at a device or a
-// pipe), and no picture of more than kMaxPicturePixels bytes of pixels is
-// decoded.
+// Only regular files of at most kMaxPictureFile bytes are read, as every
+// whole file is (a name may come from somebody else's favourites file and
+// point at a device or a pipe), and no picture of more than
+// kMaxPicturePixels bytes of pixels is decoded.
 bool LoadPictureFile(const AnsiString& PictureFile, QLabel* Image, const QPixmap& Placeholder);
 
-inline constexpr qint64 kMaxPictureFile = qint64(256) << 20;
+inline constexpr qint64 kMaxPictureFile = kMaxReadFileBytes;
 inline constexpr qint64 kMaxPicturePixels = qint64(256) << 20;
 
 // The decoders behind it, each on a file's bytes; a null image on failure.

@@ -63,14 +63,9 @@ TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode)
     if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
     return;
   }
-  fd_ = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
   struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    throw EFOpenError(CannotOpenFileText(winPath, EISDIR));
-  }
+  fd_ = platform_detail::OpenRegularFileAt(AT_FDCWD, native.c_str(), 0, st);
+  if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
 }
 
 TFileStream::~TFileStream() noexcept(false) {

@@ -97,6 +97,72 @@ AnsiString SysErrorMessage(int err) {
   return Utf8ToAnsi(text);
 }
 
+namespace platform_detail {
+
+int OpenRegularFileAt(int dirFd, const char* path, int openFlags, struct stat& st) {
+  const bool follow = (openFlags & O_NOFOLLOW) == 0;
+  auto refuse = [](int e) {
+    errno = e;
+    return -1;
+  };
+  auto kindError = [](const struct stat& s) {
+    if (S_ISDIR(s.st_mode)) return EISDIR;
+    if (S_ISLNK(s.st_mode)) return ELOOP;
+    if (!S_ISREG(s.st_mode)) return EINVAL;
+    return s.st_size > kMaxReadFileBytes ? EFBIG : 0;
+  };
+  // What the name shows is not opened at all: opening some devices does
+  // something by itself.
+  if (fstatat(dirFd, path, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+    if (const int e = kindError(st); e != 0) return refuse(e);
+  }
+  // The name may have been given to something else meanwhile: what counts is
+  // what the descriptor holds.
+  const int fd = openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | openFlags);
+  if (fd < 0) return -1;
+  int e = fstat(fd, &st) != 0 ? errno : kindError(st);
+  // A regular file never blocks; it reads as usual from here on.
+  if (e == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) e = errno;
+  if (e != 0) {
+    close(fd);
+    return refuse(e);
+  }
+  return fd;
+}
+
+int ReadRegularFileAt(int dirFd, const char* path, int openFlags, std::string& out, struct stat* before,
+                      struct stat* after) {
+  out.clear();
+  struct stat st;
+  const int fd = OpenRegularFileAt(dirFd, path, openFlags, st);
+  if (fd < 0) return errno;
+  if (before != nullptr) *before = st;
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  int e = 0;
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      e = errno;
+      break;
+    }
+    // It may have grown since it was looked at.
+    if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadFileBytes)) {
+      e = EFBIG;
+      break;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  if (e == 0 && after != nullptr && fstat(fd, after) != 0) e = errno;
+  close(fd);
+  if (e != 0) out.clear();
+  return e;
+}
+
+}  // namespace platform_detail
+
 bool ReadFileBytes(std::string_view winPath, std::string& out, int* err) {
   out.clear();
   const std::string native = ToNativePath(winPath);
@@ -105,39 +171,9 @@ bool ReadFileBytes(std::string_view winPath, std::string& out, int* err) {
     if (err != nullptr) *err = 0;
     return true;
   }
-  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  auto fail = [&](int e) {
-    if (err != nullptr) *err = e;
-    out.clear();
-    return false;
-  };
-  if (fd < 0) return fail(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int e = errno;
-    close(fd);
-    return fail(e);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd);
-    return fail(EISDIR);
-  }
-  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      close(fd);
-      return fail(e);
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (err != nullptr) *err = 0;
-  return true;
+  const int e = platform_detail::ReadRegularFileAt(AT_FDCWD, native.c_str(), 0, out);
+  if (err != nullptr) *err = e;
+  return e == 0;
 }
 
 int TryWriteFileAtomic(std::string_view winPath, std::string_view bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,15 @@ bool RenameFile(std::string_view oldWin, std::string_view newWin);
 
 AnsiString SysErrorMessage(int err);  // the system's reason text
 
-// Reads a whole file; false with an errno code in *err when it cannot be opened or read.
+// The largest file a whole-file read takes: a name in a shared folder may
+// lead anywhere, and a file is held in memory whole.
+inline constexpr std::int64_t kMaxReadFileBytes = std::int64_t(256) << 20;
+
+// Reads a whole file the way every whole-file read goes (see
+// platform_detail::OpenRegularFileAt): a regular file, or a link to one, of
+// at most kMaxReadFileBytes. False with an errno code in *err when it cannot
+// be opened or read (EISDIR a folder, EINVAL another kind of file, EFBIG a
+// larger one).
 bool ReadFileBytes(std::string_view winPath, std::string& out, int* err = nullptr);
 
 // The one whole-file write: a temporary file in the same folder, flushed, then
@@ -89,3 +99,18 @@ void ShellOpenWithProgram(const AnsiString& program, const AnsiString& fileWinPa
 void SetShellOpenHookForTests(std::function<void(const AnsiString& program, const AnsiString& fileWinPath)> hook);
 // Opens a link ("mailto:...") with the desktop's handler.
 void ShellOpenUrl(const AnsiString& url);
+
+namespace platform_detail {
+// The one way a file is opened to be read whole: without blocking on the
+// open (a FIFO or a device under a file's name never hangs the editor and is
+// not even opened when it can be told by its name), a regular file only (a
+// link to one is followed unless openFlags hold O_NOFOLLOW), of at most
+// kMaxReadFileBytes. The descriptor then reads as usual. -1 with errno set
+// (EISDIR a folder, EINVAL another kind of file, EFBIG too large, ELOOP a
+// link refused); `st` is the opened file's status.
+int OpenRegularFileAt(int dirFd, const char* path, int openFlags, struct stat& st);
+// Every byte of such a file, the bound held while it grows: 0 or errno; the
+// status before and after reading, when asked for.
+int ReadRegularFileAt(int dirFd, const char* path, int openFlags, std::string& out, struct stat* before = nullptr,
+                      struct stat* after = nullptr);
+}  // namespace platform_detail

@@ -406,32 +406,14 @@ struct FileBytes {
 FileBytes ReadNative(const std::string& native) {
   FileBytes r;
   r.startedAt = Now();
-  // Without blocking: a FIFO or device under a game file's name must not
-  // hang the editor, and only a regular file is read.
-  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    r.result = (errno == ENOENT || errno == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
+  struct stat before, after;
+  if (const int e = platform_detail::ReadRegularFileAt(AT_FDCWD, native.c_str(), 0, r.bytes, &before, &after); e != 0) {
+    r.result = (e == ENOENT || e == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
     return r;
   }
-  struct stat before, after;
-  r.result = ReadResult::failed;
-  if (fstat(fd, &before) == 0 && S_ISREG(before.st_mode)) {
-    if (before.st_size > 0) r.bytes.reserve(static_cast<size_t>(before.st_size));
-    char buf[64 * 1024];
-    ssize_t got;
-    while ((got = read(fd, buf, sizeof buf)) != 0) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) break;
-      r.bytes.append(buf, static_cast<size_t>(got));
-    }
-    if (got == 0 && fstat(fd, &after) == 0) {
-      r.result = ReadResult::ok;
-      r.stamp = StampOf(before);
-      r.steady = r.stamp == StampOf(after) && r.bytes.size() == static_cast<size_t>(before.st_size);
-    }
-  }
-  close(fd);
-  if (r.result != ReadResult::ok) r.bytes.clear();
+  r.result = ReadResult::ok;
+  r.stamp = StampOf(before);
+  r.steady = r.stamp == StampOf(after) && r.bytes.size() == static_cast<size_t>(before.st_size);
   return r;
 }
 
@@ -1041,7 +1023,8 @@ void TIniWriteSession::Flush() {
     const std::string name = session.order.front();
     PendingFile file = session.Take(session.files.find(name));
     lock.unlock();
-    const int e = WriteParsed(name, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+    const int e =
+        WriteParsed(name, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
     if (e != 0 && file.report && !first) first = UnableToWrite(file.winPath);
     lock.lock();
   }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +222,38 @@ TEST_F(BackupTest, ForceDirsCreatesTheMissingFoldersOfADrivePathOnly) {
   }
   SetCurrentDir(cwd);
   EXPECT_FALSE(fs::exists(tmp.Native() / "rel"));
+}
+
+// A game file or a copy that is no regular file of a sane size: nothing
+// hangs, the copy fails with the open message, nothing is written.
+TEST_F(BackupTest, FilesThatAreNoRegularFilesOfASaneSizeAreNeitherCopiedNorRestored) {
+  auto sparse = [](const fs::path& p) {
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kMaxReadFileBytes + 1), 0);
+    close(fd);
+  };
+  fs::create_directories(tmp.Native() / "prog/Backup/s");
+  sparse(tmp.Native() / "game/big.ltx");
+  try {
+    BackupGameFile("big.ltx", "s");
+    ADD_FAILURE() << "no exception";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + GamePath + "big.ltx\". " + SysErrorMessage(EFBIG));
+  }
+  ASSERT_EQ(mkfifo((tmp.Native() / "game/pipe.ltx").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", tmp.Native() / "game/zero.ltx");
+  BackupGameFile("pipe.ltx", "s");  // no file: nothing to copy
+  BackupGameFile("zero.ltx", "s");
+  EXPECT_TRUE(fs::is_empty(tmp.Native() / "prog/Backup/s"));
+
+  WriteGame("w.ltx", "current");
+  sparse(tmp.Native() / "prog/Backup/s/w.ltx.bak");
+  EXPECT_THROW(RestoreBackupFile("s\\w.ltx.bak"), EFOpenError);
+  ASSERT_EQ(mkfifo((tmp.Native() / "prog/Backup/s/a.ltx.bak").c_str(), 0600), 0);
+  EXPECT_FALSE(RestoreBackupFile("s\\a.ltx.bak"));
+  EXPECT_EQ(ReadGame("w.ltx"), "current");
+  EXPECT_FALSE(fs::exists(tmp.Native() / "game/a.ltx"));
 }
 
 TEST(CollectSelectedTreePaths, EachSelectedCopyOnceInTreeOrder) {
