@@ -850,7 +850,8 @@ AnsiString TIniFile::ReadStringWhole(const AnsiString& section, const AnsiString
   const ParsedIni& ini = *cur.ini;
   const IniSection* s = ini.FindSection(TrimView(section));
   const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
-  if (k == nullptr) return def;
+  // The default comes back trimmed like any value read.
+  if (k == nullptr) return AnsiString(TrimView(def));
   std::string_view v = ini.Value(*k);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return AnsiString(v);

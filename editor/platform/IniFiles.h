@@ -22,7 +22,8 @@ class TStringList;
 // Reading: section and key names are trimmed and matched without regard to
 // case (code-page folding); of duplicate sections or keys the first counts; a
 // value comes back trimmed, without one pair of enclosing quotes (" or '), cut
-// to 2,047 characters; a missing file, section or key gives the default.
+// to 2,047 characters; a missing file, section or key gives the default,
+// trimmed like a value.
 // A line starting with ";" is a comment; inside a section a non-empty line
 // without "=" is a key of that name with an empty value; a header is "["
 // name "]" and text after the "]" is not part of the name.

@@ -75,12 +75,19 @@ TEST_F(IniFileTest, ReadStringFollowsThePrivateProfileRules) {
   for (const auto& c : cases) {
     const TIniFile ini = Ini(c.file);
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected) << c.what;
+    // The default comes back trimmed, as the private-profile read gives it;
+    // its quotes stay.
+    const AnsiString expected = c.expected == "<def>" ? AnsiString("\"<def>\"") : c.expected;
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "  \"<def>\" \t "), expected) << c.what;
   }
 }
 
 TEST_F(IniFileTest, MissingFileGivesDefaultsAndEmptyLists) {
   const TIniFile ini(dir.Win() + "none.ini");
   EXPECT_EQ(ini.ReadString("s", "k", "d"), "d");
+  EXPECT_EQ(ini.ReadString("s", "k", " default  "), "default");
+  EXPECT_EQ(ini.ReadString("s", "k", "   "), "");
+  EXPECT_EQ(ini.ReadStringWhole("s", "k", "\tlong default "), "long default");
   EXPECT_EQ(ini.ReadInteger("s", "k", 42), 42);
   EXPECT_TRUE(ini.ReadBool("s", "k", true));
   TStringList l;
