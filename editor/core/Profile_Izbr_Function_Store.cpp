@@ -167,6 +167,16 @@ bool SameFileKey(const TFileKey& A, const TFileKey& B) {
   return A.Folder == B.Folder && SameText(A.Name, B.Name);
 }
 
+// Every write that may create a group or profile file goes through here: a
+// fresh program folder has neither its favourites nor its profiles folder,
+// so the first file written into one makes it (with any folder above it that
+// is missing, as every folder the editor needs is made).
+void UpdateStoreFile(TMemIniFile& File) {
+  const AnsiString folder = ExtractFilePath(File.FileName());
+  if ((folder == IzbrPath || folder == ProfPath) && !DirectoryExists(folder)) ForceDirs(folder);
+  File.UpdateFile();
+}
+
 // Writes a read entry back into the file it came from; nothing when the file
 // or the entry is gone, so a stale row never creates either.
 template <typename Put>
@@ -295,7 +305,7 @@ void WriteIzbr(TIzbr& Izbr) {
   TMemIniFile file(IzbrTargetFileName(Izbr));
   const int index = IzbrNumber(file, Izbr.Index);
   PutIzbrAt(file, index, Izbr);
-  file.UpdateFile();
+  UpdateStoreFile(file);
   Izbr.Index = index;
 }
 
@@ -337,7 +347,7 @@ void WriteProfPar(TProfPar& ProfPar) {
   bool addGeneral = false;
   const int index = ProfParNumber(file, ProfPar.Index, addGeneral);
   PutProfParAt(file, index, addGeneral, ProfPar);
-  file.UpdateFile();
+  UpdateStoreFile(file);
   ProfPar.Index = index;
 }
 
@@ -448,7 +458,7 @@ void TEntryBatch::Flush() {
   for (const auto& t : targets) {
     if (!t->Changed) continue;
     try {
-      t->File.UpdateFile();
+      UpdateStoreFile(t->File);
     } catch (...) {
       if (!first) first = std::current_exception();
     }

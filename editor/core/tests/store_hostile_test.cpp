@@ -1,5 +1,5 @@
 // Group and profile files the store meets in a shared folder: names that
-// lead to something that is no file.
+// lead to something that is no file, and folders that are not there yet.
 
 #include <gtest/gtest.h>
 
@@ -169,4 +169,57 @@ TEST_F(StoreHostile, ReadingSuchAGroupOrProfileReturnsAtOnce) {
     EXPECT_THROW(ReadProfPar(prof), EFOpenError);
     EXPECT_TRUE(ProfileIsSafe("p"));
   });
+}
+
+// A fresh program folder has neither "Pages\" nor "Profiles\": the first
+// group or profile written makes its folder, with every missing folder above
+// it, through the single writers and through a batch.
+TEST_F(StoreHostile, TheFirstFileWrittenMakesItsFolder) {
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"a favourite",
+       [&] {
+         TStringList help;
+         TIzbr izbr = MakeIzbr("g", "n", &help);
+         WriteIzbr(izbr);
+       },
+       {"Pages/g.izbr"}},
+      {"a profile entry",
+       [&] {
+         TProfPar prof = MakeProfPar("p", "n", 0);
+         WriteProfPar(prof);
+       },
+       {"Profiles/p.prof"}},
+      {"a batch",
+       [&] {
+         TEntryBatch batch;
+         TStringList help;
+         TIzbr izbr = MakeIzbr("g", "n", &help);
+         batch.AppendIzbr(izbr);
+         TProfPar prof = MakeProfPar("p", "n", 0);
+         batch.AppendProfPar(prof);
+         batch.Flush();
+       },
+       {"Pages/g.izbr", "Profiles/p.prof"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string chain : {"", "deeper/still/"}) {
+      SCOPED_TRACE(std::string(c.what) + " in \"" + chain + "\"");
+      fs::remove_all(root.Native() / "Pages");
+      fs::remove_all(root.Native() / "Profiles");
+      fs::remove_all(root.Native() / "deeper");
+      const AnsiString folder = chain.empty() ? AnsiString() : AnsiString("deeper\\still\\");
+      IzbrPath = root.Win() + folder + "Pages\\";
+      ProfPath = root.Win() + folder + "Profiles\\";
+      c.write();
+      for (const std::string& file : c.files) {
+        const bool favourites = file.rfind("Pages/", 0) == 0;
+        EXPECT_TRUE(root.Exists(chain + file)) << file;
+        EXPECT_EQ(CountEntries(favourites ? "g" : "p", favourites), 1) << file;
+      }
+    }
+  }
 }

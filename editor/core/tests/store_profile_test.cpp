@@ -333,13 +333,15 @@ TEST_F(StoreFailure, FileThatCannotBeWrittenStaysAsItWas) {
   EXPECT_EQ(prof.Index, 0);
 }
 
-// A folder that is gone and a read-only file: the system's reason follows the path.
+// A folder that cannot be made (a file stands in its way) and a read-only
+// file: the system's reason follows the path.
 TEST_F(StoreFailure, FileThatCannotBeCreatedGivesTheCreateMessage) {
   const std::string text = kGeneral + Entries(1, 1, "ProfName=e");
   root.Write(Prof("ro"), text);
   std::filesystem::permissions(root.Native() / Prof("ro"),
                                std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-  const AnsiString missing = root.Win() + "missing\\";
+  root.Write("file", "in the way");
+  const AnsiString missing = root.Win() + "file\\missing\\";
   TStringList help;
   TIzbr izbr = MakeIzbr("x", "n", &help);
   TProfPar prof = MakeProfPar("ro", "n", 0);
@@ -350,7 +352,7 @@ TEST_F(StoreFailure, FileThatCannotBeCreatedGivesTheCreateMessage) {
     std::function<void()> run;
   };
   const Case cases[] = {
-      {"missing folder", missing + "x.izbr", ENOENT,
+      {"folder that cannot be made", missing + "x.izbr", ENOTDIR,
        [&] {
          IzbrPath = missing;
          WriteIzbr(izbr);
@@ -365,7 +367,7 @@ TEST_F(StoreFailure, FileThatCannotBeCreatedGivesTheCreateMessage) {
       EXPECT_EQ(e.Message(), "Cannot create file \"" + c.path + "\". " + SysErrorMessage(c.err)) << c.what;
     }
   }
-  EXPECT_FALSE(root.Exists("missing"));
+  EXPECT_EQ(root.Read("file"), "in the way");
   EXPECT_EQ(root.Read(Prof("ro")), text);
   EXPECT_EQ(izbr.Index, 0);
   EXPECT_EQ(prof.Index, 0);
