@@ -16,8 +16,6 @@ namespace {
 // Inside the editor's multi-line messages a line break is LF then CR.
 constexpr const char* kBreak = "\n\r";
 
-AnsiString BackupFolder() { return ProgramFolder() + "Backup\\"; }
-
 // The copy's path below the backup folder: the tree's "\" + name of a copy
 // outside any set is that name.
 AnsiString CopyPath(const AnsiString& CopyName) {
@@ -30,24 +28,15 @@ AnsiString CopyFileName(const AnsiString& CopyName) {
   return pos == AnsiString::npos ? CopyName : CopyName.substr(pos + 1);
 }
 
-// The path lookup finds a name in another letter case when the exact one is
-// gone; a delete must not take that other file for the copy the row names.
-// Every component must lead to exactly the name given (no empty or "."
-// parts either).
-bool ExactlySpelled(const AnsiString& folder, const AnsiString& relative) {
-  std::string expected = ToNativePath(folder);
-  if (expected.empty() || expected.back() != '/') expected += '/';
-  AnsiString rel = relative;
-  std::replace(rel.begin(), rel.end(), '\\', '/');
-  expected += AnsiToUtf8(rel);
-  return ToNativePath(folder + relative) == expected;
-}
-
-// A regular file below the backup folder under exactly this relative name.
-bool IsBackupCopyFile(const AnsiString& relative) {
+// Only a regular "*.bak" file below the backup folder, reached without a
+// link and under exactly this name, is a copy to delete: the path lookup
+// finds a name in another letter case when the exact one is gone, and a link
+// may lead to any file.
+bool DeleteBackupCopy(const AnsiString& relative) {
   if (!GameFileNameIsSafe(relative)) return false;
-  const AnsiString path = BackupFolder() + relative;
-  return FileExists(path) && ExactlySpelled(BackupFolder(), relative);
+  TNoLinkFolder folder;
+  AnsiString name;
+  return OpenBackupFolderOf(relative, false, true, folder, name) == 0 && folder.DeleteRegularFile(name, "*.bak");
 }
 
 bool scanning = false;
@@ -70,7 +59,7 @@ bool ScanBackupCopies(std::vector<AnsiString>& Rows) {
   do {
     scanAgain = false;
     found.Clear();
-    FindFilesRecursive(BackupFolder(), masks, found);
+    FindOwnFilesRecursive(BackupFolder(), masks, found);
   } while (scanAgain);
   std::vector<AnsiString>& rows = found.Strings();
   std::stable_sort(rows.begin(), rows.end(),
@@ -119,11 +108,8 @@ void RestoreBackupCopies(const TStringList& Copies) {
 bool DeleteBackupCopies(const TStringList& Copies) {
   if (AskDlg(Ansi("Удаление..."), Ansi("Вы действительно хотите удалить выбранные файлы?"), abYesNo) != 6) return false;
   AnsiString deleted, notDeleted;
-  for (const AnsiString& name : Copies.Strings()) {
-    const AnsiString relative = CopyPath(name);
-    const bool gone = IsBackupCopyFile(relative) && DeleteFile(BackupFolder() + relative);
-    (gone ? deleted : notDeleted) += CopyFileName(name) + "; ";
-  }
+  for (const AnsiString& name : Copies.Strings())
+    (DeleteBackupCopy(CopyPath(name)) ? deleted : notDeleted) += CopyFileName(name) + "; ";
   Ui().ShowMessage(Ansi("Удаленные Файлы:") + kBreak + deleted + kBreak + kBreak + Ansi("Неудаленные файлы: ") +
                    kBreak + notDeleted);
   return true;

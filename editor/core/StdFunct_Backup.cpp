@@ -1,14 +1,17 @@
 #include "core/StdFunct_Backup.h"
 
+#include <cerrno>
+#include <string>
+
 #include "core/StdFunct.h"
 #include "core/UserInterface.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/StrUtils.h"
 
 namespace {
-
-AnsiString BackupFolder() { return ProgramFolder() + "Backup\\"; }
 
 // A set name is one folder directly below the backup folder: restoring takes
 // the set to end at the first backslash, so separators, a drive colon and the
@@ -24,13 +27,18 @@ AnsiString SafeSetName(const AnsiString& SetName) {
   return name;
 }
 
-// Everything up to and including the last backslash; empty without one.
-AnsiString FolderPart(const AnsiString& path) {
-  const auto pos = path.rfind('\\');
-  return pos == AnsiString::npos ? AnsiString() : path.substr(0, pos + 1);
-}
-
 }  // namespace
+
+AnsiString BackupFolder() { return ProgramFolder() + "Backup\\"; }
+
+int OpenBackupFolderOf(const AnsiString& Relative, bool Create, bool ExactCase, TNoLinkFolder& Folder,
+                       AnsiString& Name) {
+  const auto slash = Relative.find_last_of("\\/");
+  Name = slash == AnsiString::npos ? Relative : Relative.substr(slash + 1);
+  TNoLinkFolder backup;
+  if (const int e = backup.Open(BackupFolder()); e != 0) return e;
+  return backup.Folder(slash == AnsiString::npos ? AnsiString() : Relative.substr(0, slash), Create, ExactCase, Folder);
+}
 
 void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName) {
   Ui().ProcessMessages();
@@ -40,13 +48,40 @@ void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName) {
   if (!GameFileNameIsSafe(FileName) || !IsFullDrivePath(gameFile) || !FileExists(gameFile)) return;
   ForceDirs(BackupFolder());
   const AnsiString setName = Trim(SetName).empty() ? FormatBackupTime() : SafeSetName(SetName);
-  const AnsiString setFolder = BackupFolder() + setName + "\\";
-  ForceDirs(setFolder + FolderPart(FileName));
-  const AnsiString copy = setFolder + FileName + ".bak";
-  if (FileExists(copy)) return;
+  const AnsiString copyName = setName + "\\" + FileName + ".bak";
+  const AnsiString copy = BackupFolder() + copyName;
+  // A link below the backup folder would put the copy somewhere else.
+  TNoLinkFolder folder;
+  AnsiString name;
+  if (const int e = OpenBackupFolderOf(copyName, true, false, folder, name); e != 0)
+    throw EFCreateError(CannotCreateFileText(copy, e));
+  auto taken = [&] {
+    switch (folder.Kind(name)) {
+      case TNoLinkFolder::TKind::none:
+        return 0;
+      case TNoLinkFolder::TKind::file:
+        return -1;  // the set's copy, which is never replaced
+      case TNoLinkFolder::TKind::link:
+        return ELOOP;
+      case TNoLinkFolder::TKind::folder:
+        return EISDIR;
+      default:
+        return EEXIST;
+    }
+  };
+  if (const int e = taken(); e != 0) {
+    if (e < 0) return;
+    throw EFCreateError(CannotCreateFileText(copy, e));
+  }
+  std::string bytes;
+  int err = 0;
+  if (!ReadFileBytes(gameFile, bytes, &err)) throw EFOpenError(CannotOpenFileText(gameFile, err));
   // Written to a temporary file and renamed into place: a copy that fails
   // midway never stands in the set, where it could never be replaced.
-  CopyFileBytes(gameFile, copy);
+  if (const int e = folder.CreateNewFile(name, bytes); e != 0) {
+    if (e == EEXIST && taken() < 0) return;  // made meanwhile by another run
+    throw EFCreateError(CannotCreateFileText(copy, e));
+  }
 }
 
 bool RestoreBackupFile(const AnsiString& CopyName) {
@@ -54,13 +89,22 @@ bool RestoreBackupFile(const AnsiString& CopyName) {
   AnsiString relative = firstSlash == AnsiString::npos ? CopyName : CopyName.substr(firstSlash + 1);
   relative.resize(relative.size() > 4 ? relative.size() - 4 : 0);
   const AnsiString gameFile = GamePath + relative;
-  const AnsiString copy = BackupFolder() + CopyName;
   // Without a gamedata folder the game file would land in the current folder.
-  if (!FileExists(copy) || !GameFileNameIsSafe(relative) || !IsFullDrivePath(gameFile)) return false;
+  if (!GameFileNameIsSafe(relative) || !IsFullDrivePath(gameFile)) return false;
+  // Only a copy reached without a link is one: anything else may be any file.
+  TNoLinkFolder folder;
+  AnsiString name;
+  if (OpenBackupFolderOf(CopyName, false, false, folder, name) != 0 || folder.Kind(name) != TNoLinkFolder::TKind::file)
+    return false;
+  std::string bytes;
+  if (const int e = folder.ReadRegularFile(name, bytes); e != 0) {
+    if (e == ENOENT || e == ELOOP) return false;  // gone, or a link put in its place
+    throw EFOpenError(CannotOpenFileText(BackupFolder() + CopyName, e));
+  }
   ForceDirs(ExtractFilePath(gameFile));
   // The whole copy is written beside the game file and then renamed over it,
   // so a failure leaves the old game file as it was.
-  CopyFileBytes(copy, gameFile);
+  if (const int e = TryWriteFileAtomic(gameFile, bytes); e != 0) throw EFCreateError(CannotCreateFileText(gameFile, e));
   return true;
 }
 

@@ -8,18 +8,34 @@
 // holding copies of game files (set folder + "\" + FileName + ".bak") in the
 // folders of their game files. A copy is never replaced inside its set.
 
+class TNoLinkFolder;
+
+// The program folder's "Backup\\".
+AnsiString BackupFolder();
+
+// The folder of a file below the backup folder (Relative: set + "\\" +
+// FileName + ".bak", or a name directly in it) and the file's name in it.
+// Below the backup folder no link is followed (the folder itself may be
+// one): a set folder or sub-folder that is a link is refused. With Create
+// the missing folders are made; with ExactCase every name must be spelt as
+// it is on disk. 0 or the errno-style reason.
+int OpenBackupFolderOf(const AnsiString& Relative, bool Create, bool ExactCase, TNoLinkFolder& Folder,
+                       AnsiString& Name);
+
 // Copies GamePath + FileName into the set SetName (blank: the dated set of
 // this minute). A missing game file, or a path that is no full drive path
 // (no gamedata folder set), creates nothing. Raises the stream errors
-// when the game file cannot be read or the copy cannot be written; a copy that
-// failed is never left in the set.
+// when the game file cannot be read or the copy cannot be written (also when
+// a link stands in the copy's way); a copy that failed is never left in the
+// set.
 void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName);
 
 // Copies the backup copy CopyName (set + "\" + FileName + ".bak", relative to
 // the backup folder) back over its game file, creating its folders. The old
 // game file is replaced only once the whole copy stands beside it. False when
-// the copy does not exist (or would restore outside the gamedata folder, or
-// to a path that is no full drive path);
+// the copy does not exist as a regular file reached without a link (or would
+// restore outside the gamedata folder, or to a path that is no full drive
+// path);
 // raises the stream errors when the copy cannot be read or the game file not written.
 bool RestoreBackupFile(const AnsiString& CopyName);
 

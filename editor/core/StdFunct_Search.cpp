@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/UserInterface.h"
+#include "platform/AtomicWriter.h"
 #include "platform/Files.h"
 
 namespace {
@@ -22,20 +23,19 @@ class VisitedFolders {
   std::set<TFileIdentity> seen_;
 };
 
-// Walks BaseDir and every folder below it breadth first: the base folder,
-// then every folder one level down, and so on; within a level the sub-folders
-// of an earlier folder come first. Each folder is listed once and handed to
-// visit with its path relative to BaseDir ("" or "a\b\") and its entries.
-// Hidden folders and what lies below them are left out; BaseDir is resolved
-// once and the folders below it are reached through the names read.
-template <class Visit>
-void WalkFolders(const AnsiString& BaseDir, const Visit& visit) {
+// Walks the folder `base` and every folder below it breadth first: the base
+// folder, then every folder one level down, and so on; within a level the
+// sub-folders of an earlier folder come first. Each folder is listed once and
+// handed to visit with its path relative to the base ("" or "a\\b\\"), its
+// entries and itself. Hidden folders and what lies below them are left out;
+// the folders below the base are reached through the names read.
+template <class Folder, class Visit>
+void WalkFolders(Folder base, const Visit& visit) {
   struct Pending {
-    TResolvedFolder folder;
+    Folder folder;
     AnsiString relative;
   };
   VisitedFolders visited;
-  TResolvedFolder base(BaseDir);
   TFileIdentity baseId;
   visited.FirstVisit(base.Identity(baseId) ? std::optional(baseId) : std::nullopt);
   std::deque<Pending> queue;
@@ -49,8 +49,16 @@ void WalkFolders(const AnsiString& BaseDir, const Visit& visit) {
       if (!visited.FirstVisit(rec.Identity)) continue;
       queue.push_back({current.folder.Sub(rec), current.relative + rec.Name + "\\"});
     }
-    visit(current.relative, entries);
+    visit(current.relative, entries, current.folder);
   }
+}
+
+// A name a folder listing gives that is no match whatever the mask: the
+// listing's own entries for the folder and its parent, the temporary files
+// of whole-file writes, and links below the editor's own tree (only its
+// listings tell links).
+bool NeverFound(const TSearchRec& rec) {
+  return rec.NativeName == "." || rec.NativeName == ".." || rec.Link || IsWriterTempFile(rec.NativeName);
 }
 
 // Matches of every mask line, one bucket per line, so that the result can
@@ -64,9 +72,11 @@ class MaskBuckets {
   }
 
   void Match(const AnsiString& relFolder, const std::vector<TSearchRec>& entries) {
-    for (const TSearchRec& rec : entries)
+    for (const TSearchRec& rec : entries) {
+      if (NeverFound(rec)) continue;
       for (std::size_t i = 0; i < masks_.size(); ++i)
         if (!masks_[i].empty() && MatchesMask(rec.Name, masks_[i])) found_[i].push_back(relFolder + rec.Name);
+    }
   }
 
   // Pending window messages run once per match, as the user expects of a long search.
@@ -89,15 +99,28 @@ void FindFilesRecursive(const AnsiString& BaseDir, const TStringList& Masks, TSt
   if (BaseDir.empty()) return;
   MaskBuckets buckets(Masks);
   if (buckets.Empty()) return;
-  WalkFolders(BaseDir, [&](const AnsiString& relFolder, const std::vector<TSearchRec>& entries) {
-    buckets.Match(relFolder, entries);
-  });
+  WalkFolders(TResolvedFolder(BaseDir), [&](const AnsiString& relFolder, const std::vector<TSearchRec>& entries,
+                                            const TResolvedFolder&) { buckets.Match(relFolder, entries); });
+  buckets.AppendTo(Found);
+}
+
+void FindOwnFilesRecursive(const AnsiString& BaseDir, const TStringList& Masks, TStringList& Found) {
+  if (BaseDir.empty()) return;
+  MaskBuckets buckets(Masks);
+  if (buckets.Empty()) return;
+  TNoLinkFolder base;
+  if (base.Open(BaseDir) != 0) return;
+  WalkFolders(std::move(base),
+              [&](const AnsiString& relFolder, const std::vector<TSearchRec>& entries, const TNoLinkFolder& folder) {
+                folder.RemoveStaleWriterTemps(entries);
+                buckets.Match(relFolder, entries);
+              });
   buckets.AppendTo(Found);
 }
 
 void ListSubDirs(const AnsiString& BaseDir, TStringList& Dirs) {
-  WalkFolders(BaseDir,
-              [&](const AnsiString& relFolder, const std::vector<TSearchRec>&) { Dirs.Add(BaseDir + relFolder); });
+  WalkFolders(TResolvedFolder(BaseDir), [&](const AnsiString& relFolder, const std::vector<TSearchRec>&,
+                                            const TResolvedFolder&) { Dirs.Add(BaseDir + relFolder); });
 }
 
 void FindFilesInDirs(const TStringList& Dirs, const TStringList& Masks, TStringList& Found, const AnsiString& BaseDir) {

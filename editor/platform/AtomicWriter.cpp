@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,24 +66,42 @@ bool TempNameBase(std::string_view name, std::string_view& base) {
   return true;
 }
 
-// Temporary files of earlier writes of this target that no writer holds any
-// more (their writer was killed) go. A live writer holds its lock, and a
-// file that is not ours by name is never looked at.
-void RemoveStaleTemps(const std::string& dir, std::string_view targetName) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (const dirent* e = readdir(d)) {
-    if (!platform_detail::IsTempFileOf(e->d_name, targetName)) continue;
-    const std::string path = (dir == "/" ? dir : dir + "/") + e->d_name;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held, named;
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      unlink(path.c_str());
-    close(fd);
+// Temporary files that no writer holds any more (their writer was killed)
+// go; a live writer holds its lock. `ours` chooses them by name, so a file
+// that is not a writer's is never looked at.
+template <class Ours>
+void RemoveStaleTempsAt(int dirFd, const Ours& ours) {
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* d = fdopendir(listFd);
+  if (d == nullptr) {
+    close(listFd);
+    return;
   }
+  while (const dirent* e = readdir(d))
+    if (ours(std::string_view(e->d_name))) platform_detail::RemoveStaleTemp(dirFd, e->d_name);
   closedir(d);
+}
+
+void RemoveStaleTemps(const std::string& dir, std::string_view targetName) {
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  RemoveStaleTempsAt(dirFd,
+                     [targetName](std::string_view name) { return platform_detail::IsTempFileOf(name, targetName); });
+  close(dirFd);
+}
+
+// Six letters or digits, as mkostemp puts them in.
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char raw[kTempRandom];
+  if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+    static unsigned counter = 0;
+    for (size_t i = 0; i < kTempRandom; ++i) raw[i] = static_cast<unsigned char>((getpid() >> i) + ++counter * 131);
+  }
+  std::string out(kTempRandom, 'x');
+  for (size_t i = 0; i < kTempRandom; ++i) out[i] = kLetters[raw[i] % (sizeof kLetters - 1)];
+  return out;
 }
 
 // What Open refuses of an existing target before writing anything.
@@ -117,11 +136,23 @@ bool IsTempFileOf(std::string_view name, std::string_view targetName) {
   return base.size() == own.size() && SameText(Utf8ToAnsi(base), Utf8ToAnsi(own));
 }
 
+void RemoveStaleTemp(int dirFd, const char* name) {
+  const int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held, named;
+  // Still the file that was locked, and not a link put in its place.
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino)
+    unlinkat(dirFd, name, 0);
+  close(fd);
+}
+}  // namespace platform_detail
+
 bool IsWriterTempFile(std::string_view name) {
   std::string_view base;
   return TempNameBase(name, base);
 }
-}  // namespace platform_detail
 
 int AtomicWriter::Fail(int err) {
   Discard();
@@ -184,6 +215,28 @@ int AtomicWriter::Open(std::string_view winPath) {
   return 0;
 }
 
+int AtomicWriter::OpenNewIn(int dirFd, std::string_view nativeName) {
+  Discard();
+  dirFd_ = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (dirFd_ < 0) return errno;
+  RemoveStaleTempsAt(dirFd_, [](std::string_view name) { return IsWriterTempFile(name); });
+  target_ = std::string(nativeName);
+  const std::string prefix = "." + std::string(TempBase(target_)) + std::string(kTempMarker);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::string temp = prefix + RandomLetters();
+    fd_ = openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = std::move(temp);
+    } else if (errno != EEXIST) {
+      return Fail(errno);
+    }
+  }
+  if (fd_ < 0) return Fail(EEXIST);
+  flock(fd_, LOCK_EX | LOCK_NB);
+  written_ = 0;
+  return 0;
+}
+
 int AtomicWriter::Write(const void* data, std::size_t count) {
   if (fd_ < 0) return EBADF;
   constexpr size_t kChunk = 64 * 1024;
@@ -221,12 +274,8 @@ int AtomicWriter::Commit() {
   if (fstat(fd_, &produced_) != 0) return Fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) {
-    const int e = errno;
-    unlink(temp_.c_str());
-    temp_.clear();
-    return e;
-  }
+  if (close(fd) != 0) return Fail(errno);
+  if (dirFd_ >= 0) return CommitNew();
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     const int e = errno;
     unlink(temp_.c_str());
@@ -240,6 +289,20 @@ int AtomicWriter::Commit() {
     close(dfd);
   }
   return 0;
+}
+
+int AtomicWriter::CommitNew() {
+  int e = 0;
+  if (renameat2(dirFd_, temp_.c_str(), dirFd_, target_.c_str(), RENAME_NOREPLACE) == 0) {
+    temp_.clear();
+  } else {
+    e = errno;
+    // File systems without the no-replace flag: a hard link never replaces either.
+    if (e == EINVAL) e = linkat(dirFd_, temp_.c_str(), dirFd_, target_.c_str(), 0) == 0 ? 0 : errno;
+  }
+  if (e == 0) fsync(dirFd_);
+  Discard();
+  return e;
 }
 
 int AtomicWriter::CommitInPlace() {
@@ -283,7 +346,14 @@ void AtomicWriter::Discard() {
   inPlace_ = false;
   pending_.clear();
   if (!temp_.empty()) {
-    unlink(temp_.c_str());
+    if (dirFd_ >= 0)
+      unlinkat(dirFd_, temp_.c_str(), 0);
+    else
+      unlink(temp_.c_str());
     temp_.clear();
+  }
+  if (dirFd_ >= 0) {
+    close(dirFd_);
+    dirFd_ = -1;
   }
 }

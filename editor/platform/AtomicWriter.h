@@ -31,6 +31,11 @@ class AtomicWriter {
   // Each returns 0 or the errno-style reason of the failure; after a failure
   // the temporary file is gone.
   int Open(std::string_view winPath);
+  // A new file `nativeName` in the folder dirFd, which the writer keeps open
+  // for itself: the same write, but no link is followed and Commit replaces
+  // nothing (EEXIST when the name is taken). The stale temporary files of
+  // every target in that folder go first.
+  int OpenNewIn(int dirFd, std::string_view nativeName);
   int Write(const void* data, std::size_t count);
   int Commit();
   void Discard();
@@ -54,10 +59,12 @@ class AtomicWriter {
  private:
   int Fail(int err);
   int CommitInPlace();
+  int CommitNew();
   std::string target_;
   std::string temp_;
   std::string pending_;  // the bytes of an in-place rewrite
   int fd_ = -1;
+  int dirFd_ = -1;  // OpenNewIn's folder; target_ and temp_ are names in it
   bool inPlace_ = false;
   std::size_t written_ = 0;
   struct stat produced_ {};
@@ -71,7 +78,12 @@ std::function<bool(std::size_t bytesWritten)>& WriteFailureHook();
 // True when `name` (a bare file name in a folder) is a temporary file of a
 // whole-file write of the target named `targetName` in the same folder.
 bool IsTempFileOf(std::string_view name, std::string_view targetName);
-// True when `name` has the form of any such temporary file (for listings
-// and searches that must pass over the editor's own temporary files).
-bool IsWriterTempFile(std::string_view name);
+// Removes the temporary file `name` in the folder dirFd when no writer holds
+// it any more; a link or anything but a regular file stays.
+void RemoveStaleTemp(int dirFd, const char* name);
 }  // namespace platform_detail
+
+// True when `name` (as the file system holds it) has the form of any
+// whole-file write's temporary file, for listings and searches that must
+// pass over them.
+bool IsWriterTempFile(std::string_view name);

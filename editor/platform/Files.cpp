@@ -236,15 +236,20 @@ bool ListedBefore(const TSearchRec& a, const TSearchRec& b) {
   return a.NativeName < b.NativeName;
 }
 
-// Reads folder `dir` (native, ending in '/'); `keep` chooses the entries by
+// Reads folder `path` (relative to dirFd); `keep` chooses the entries by
 // their name before anything is looked at. With `sizes` every entry kept is
 // looked at; without, only folders, links and entries of unknown type.
+// Without `follow` links are looked at as links.
 template <class Keep>
-std::vector<TSearchRec> ReadFolder(const std::string& dir, bool sizes, const Keep& keep) {
+std::vector<TSearchRec> ReadFolder(int dirFd, const char* path, bool sizes, bool follow, const Keep& keep) {
   std::vector<TSearchRec> out;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return out;
-  const int fd = dirfd(d);
+  const int fd = openat(dirFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return out;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return out;
+  }
   while (const dirent* e = readdir(d)) {
     TSearchRec rec;
     rec.Name = Utf8ToAnsi(e->d_name);
@@ -255,10 +260,11 @@ std::vector<TSearchRec> ReadFolder(const std::string& dir, bool sizes, const Kee
     rec.Directory = e->d_type == DT_DIR;  // a dangling link lists as what it is
     const bool look = sizes || (!dots && (e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN));
     struct stat st;
-    if (look && fstatat(fd, e->d_name, &st, 0) == 0) {
+    if (look && fstatat(fd, e->d_name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
       rec.Directory = S_ISDIR(st.st_mode);
-      rec.Size = rec.Directory ? 0 : static_cast<std::int64_t>(st.st_size);
-      if (!rec.Directory) platform_detail::PendingIniSize(st.st_dev, st.st_ino, rec.Size);
+      rec.Link = S_ISLNK(st.st_mode);
+      rec.Size = rec.Directory || rec.Link ? 0 : static_cast<std::int64_t>(st.st_size);
+      if (!rec.Directory && !rec.Link) platform_detail::PendingIniSize(st.st_dev, st.st_ino, rec.Size);
       if (rec.Directory && !dots) rec.Identity = IdentityOf(st);
     }
     out.push_back(std::move(rec));
@@ -278,7 +284,8 @@ std::string NativeFolder(std::string_view winFolder) {
 }  // namespace
 
 std::vector<TSearchRec> ListFolder(std::string_view winFolder, std::string_view mask) {
-  return ReadFolder(NativeFolder(winFolder), true, [mask](const AnsiString& name) { return MatchesMask(name, mask); });
+  return ReadFolder(AT_FDCWD, NativeFolder(winFolder).c_str(), true, true,
+                    [mask](const AnsiString& name) { return MatchesMask(name, mask); });
 }
 
 TResolvedFolder::TResolvedFolder(std::string_view winFolder) : native_(NativeFolder(winFolder)) {}
@@ -290,10 +297,170 @@ TResolvedFolder TResolvedFolder::Sub(const TSearchRec& entry) const {
 }
 
 std::vector<TSearchRec> TResolvedFolder::Entries() const {
-  return ReadFolder(native_, false, [](const AnsiString&) { return true; });
+  return ReadFolder(AT_FDCWD, native_.c_str(), false, true, [](const AnsiString&) { return true; });
 }
 
 bool TResolvedFolder::Identity(TFileIdentity& id) const { return NativeIdentity(native_, id); }
+
+// ---------------------------------------------------------------------------
+
+struct TNoLinkFolder::Descriptor {
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() { close(fd); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+namespace {
+
+constexpr int kNoLinkDir = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The names of a relative path; false for one that cannot be a name here.
+bool SplitNames(std::string_view relative, bool exactCase, std::vector<std::string_view>& names) {
+  if (relative.empty()) return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = relative.find_first_of("\\/", start);
+    const std::string_view name = relative.substr(start, end == std::string_view::npos ? end : end - start);
+    if (name == "..") return false;
+    if (name.empty() || name == ".") {
+      if (exactCase) return false;
+    } else {
+      names.push_back(name);
+    }
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string_view::npos;
+}
+
+}  // namespace
+
+int TNoLinkFolder::Fd() const { return fd_ ? fd_->fd : -1; }
+
+int TNoLinkFolder::Open(std::string_view winFolder) {
+  fd_.reset();
+  const int fd = open(NativeFolder(winFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  fd_ = std::make_shared<const Descriptor>(fd);
+  return 0;
+}
+
+int TNoLinkFolder::Lookup(std::string_view name, bool exactCase, std::string& native, struct stat& st) const {
+  if (!IsOpen()) return EBADF;
+  if (!IsPlainName(name)) return EINVAL;
+  native = AnsiToUtf8(name);
+  if (fstatat(Fd(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+  if (errno != ENOENT || exactCase) return errno;
+  // Of the names equal without regard to case, the smallest by bytes, as
+  // the path lookup chooses.
+  std::string best;
+  for (const TSearchRec& rec :
+       ReadFolder(Fd(), ".", false, false, [&](const AnsiString& n) { return SameText(n, AnsiString(name)); })) {
+    if (DotRank(rec.NativeName) == 2 && (best.empty() || rec.NativeName < best)) best = rec.NativeName;
+  }
+  if (best.empty()) return ENOENT;
+  native = best;
+  return fstatat(Fd(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int TNoLinkFolder::Folder(std::string_view relative, bool create, bool exactCase, TNoLinkFolder& out) const {
+  out.fd_.reset();
+  if (!IsOpen()) return EBADF;
+  std::vector<std::string_view> names;
+  if (!SplitNames(relative, exactCase, names)) return EINVAL;
+  std::shared_ptr<const Descriptor> current = fd_;
+  TNoLinkFolder at;
+  for (const std::string_view name : names) {
+    at.fd_ = current;
+    std::string native;
+    struct stat st;
+    int e = at.Lookup(name, exactCase, native, st);
+    if (e == ENOENT && create) {
+      native = AnsiToUtf8(name);
+      // Made by someone else meanwhile is as good.
+      if (mkdirat(current->fd, native.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      e = 0;
+    } else if (e == 0 && S_ISLNK(st.st_mode)) {
+      return ELOOP;
+    } else if (e == 0 && !S_ISDIR(st.st_mode)) {
+      return ENOTDIR;
+    }
+    if (e != 0) return e;
+    // A link put in its place meanwhile is refused here (ELOOP).
+    const int fd = openat(current->fd, native.c_str(), kNoLinkDir);
+    if (fd < 0) return errno;
+    current = std::make_shared<const Descriptor>(fd);
+  }
+  out.fd_ = std::move(current);
+  return 0;
+}
+
+TNoLinkFolder::TKind TNoLinkFolder::Kind(std::string_view name, bool exactCase) const {
+  std::string native;
+  struct stat st;
+  if (Lookup(name, exactCase, native, st) != 0) return TKind::none;
+  if (S_ISREG(st.st_mode)) return TKind::file;
+  if (S_ISDIR(st.st_mode)) return TKind::folder;
+  if (S_ISLNK(st.st_mode)) return TKind::link;
+  return TKind::other;
+}
+
+int TNoLinkFolder::ReadRegularFile(std::string_view name, std::string& out) const {
+  out.clear();
+  std::string native;
+  struct stat st;
+  if (const int e = Lookup(name, false, native, st); e != 0) return e;
+  return platform_detail::ReadRegularFileAt(Fd(), native.c_str(), O_NOFOLLOW, out);
+}
+
+int TNoLinkFolder::CreateNewFile(std::string_view name, std::string_view bytes) const {
+  if (!IsOpen()) return EBADF;
+  if (!IsPlainName(name)) return EINVAL;
+  AtomicWriter writer;
+  if (const int e = writer.OpenNewIn(Fd(), AnsiToUtf8(name)); e != 0) return e;
+  if (const int e = writer.Write(bytes.data(), bytes.size()); e != 0) return e;
+  return writer.Commit();
+}
+
+bool TNoLinkFolder::DeleteRegularFile(std::string_view name, std::string_view mask) const {
+  std::string native;
+  struct stat st;
+  if (!MatchesMask(name, mask) || Lookup(name, true, native, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Put in its place meanwhile, a link would lose only itself.
+  return unlinkat(Fd(), native.c_str(), 0) == 0;
+}
+
+std::vector<TSearchRec> TNoLinkFolder::Entries() const {
+  if (!IsOpen()) return {};
+  return ReadFolder(Fd(), ".", false, false, [](const AnsiString&) { return true; });
+}
+
+TNoLinkFolder TNoLinkFolder::Sub(const TSearchRec& entry) const {
+  TNoLinkFolder sub;
+  if (!IsOpen() || !IsPlainName(entry.NativeName)) return sub;
+  const int fd = openat(Fd(), entry.NativeName.c_str(), kNoLinkDir);
+  if (fd >= 0) sub.fd_ = std::make_shared<const Descriptor>(fd);
+  return sub;
+}
+
+bool TNoLinkFolder::Identity(TFileIdentity& id) const {
+  struct stat st;
+  if (!IsOpen() || fstat(Fd(), &st) != 0) return false;
+  id = IdentityOf(st);
+  return true;
+}
+
+void TNoLinkFolder::RemoveStaleWriterTemps(const std::vector<TSearchRec>& entries) const {
+  if (!IsOpen()) return;
+  for (const TSearchRec& rec : entries)
+    if (!rec.Directory && !rec.Link && IsWriterTempFile(rec.NativeName))
+      platform_detail::RemoveStaleTemp(Fd(), rec.NativeName.c_str());
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ struct TSearchRec {
   AnsiString Name;
   bool Directory = false;  // links followed; a dangling link is none
   bool Hidden = false;     // name starts with '.'
+  bool Link = false;       // a symbolic link; told only by TNoLinkFolder, which follows none
   std::int64_t Size = 0;
   // Of a folder other than "." and "..", when it could be looked at.
   std::optional<TFileIdentity> Identity;
@@ -88,6 +90,56 @@ class TResolvedFolder {
   TResolvedFolder() = default;
   std::string native_;  // ends in '/'
 };
+// A folder held open, below which nothing is reached through a link: each
+// folder and file is opened from the folder above it by name with
+// O_NOFOLLOW, so a link put in the place of one (also while it is in use) is
+// refused, never followed. The folder itself is found by its Windows path,
+// links followed. A name is found as the path lookup finds it (the exact
+// name, else the smallest by bytes of those equal without regard to case)
+// unless exactCase asks for the very name. Failures are errno codes: ELOOP
+// a link, ENOTDIR no folder, EINVAL a name that is no name here ("..").
+class TNoLinkFolder {
+ public:
+  enum class TKind { none, file, folder, link, other };
+
+  TNoLinkFolder() = default;  // open nothing
+  int Open(std::string_view winFolder);
+  bool IsOpen() const { return fd_ != nullptr; }
+
+  // The folder `relative` below this one: names between "\" or "/"; ".."
+  // is refused, and empty and "." names are passed over (refused with
+  // exactCase). With create, missing folders are made.
+  int Folder(std::string_view relative, bool create, bool exactCase, TNoLinkFolder& out) const;
+  // What `name` in this folder is, its link not followed.
+  TKind Kind(std::string_view name, bool exactCase = false) const;
+  // As ReadFileBytes reads, but a link is refused (ELOOP).
+  int ReadRegularFile(std::string_view name, std::string& out) const;
+  // A new file of that name (spelt as given), written as every whole file is
+  // written; it never replaces anything of that name (EEXIST). The stale
+  // temporary files of whole-file writes in this folder go first.
+  int CreateNewFile(std::string_view name, std::string_view bytes) const;
+  // Deletes `name`, exactly as spelt, when it is a regular file whose name
+  // matches mask; false for anything else.
+  bool DeleteRegularFile(std::string_view name, std::string_view mask) const;
+
+  // Entries in ListFolder's order, links not followed: a link is Link and
+  // never Directory. Sizes stay 0, as with TResolvedFolder.
+  std::vector<TSearchRec> Entries() const;
+  // The folder an entry read from this one names; open nothing when that is
+  // no folder (any more).
+  TNoLinkFolder Sub(const TSearchRec& entry) const;
+  bool Identity(TFileIdentity& id) const;
+  // Removes the temporary files of whole-file writes among `entries` (read
+  // from this folder) whose writer is gone: a live writer holds its lock.
+  void RemoveStaleWriterTemps(const std::vector<TSearchRec>& entries) const;
+
+ private:
+  struct Descriptor;
+  int Lookup(std::string_view name, bool exactCase, std::string& native, struct stat& st) const;
+  int Fd() const;
+  std::shared_ptr<const Descriptor> fd_;
+};
+
 // '*' and '?' matched case-insensitively; "*.*" matches every name.
 bool MatchesMask(std::string_view name, std::string_view mask);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -276,6 +280,92 @@ TEST_F(BackupTabTest, DeleteRemovesOnlyTheFilesItsRowsNameExactly) {
   EXPECT_TRUE(fs::is_directory(root.Native() / "Backup/s/x.bak"));
   EXPECT_TRUE(fs::is_directory(root.Native() / "Backup/t"));  // emptied set folders stay
   EXPECT_TRUE(root.Exists("outside.bak"));
+}
+
+// A shared backup tree with links to folders and files outside it: the scan
+// lists only copies in real folders, and no restore or delete goes through a
+// link or takes anything but a regular "*.bak" file.
+TEST_F(BackupTabTest, NothingIsListedRestoredOrDeletedThroughALink) {
+  root.Write("outside/secret.txt", "secret");
+  root.Write("outside/x.bak", "planted");
+  root.Write("outside/sub/secret.txt", "secret");
+  root.Write("gamedata/x", "game x");
+  const fs::path outside = root.Native() / "outside", backup = root.Native() / "Backup";
+  WriteCopy("S0/real.ltx.bak", "real");
+  WriteCopy("S9/other.txt", "not a copy");
+  WriteCopy("S2/.keep", "");
+  fs::create_directory_symlink(outside / "sub", backup / "S0/sub");
+  fs::create_directory_symlink(outside, backup / "L");
+  fs::create_symlink(outside / "x.bak", backup / "S2/link.bak");
+  fs::create_symlink(outside / "x.bak", backup / "loose.bak");
+
+  std::vector<AnsiString> rows;
+  ASSERT_TRUE(ScanBackupCopies(rows));
+  EXPECT_EQ(rows, std::vector<AnsiString>{"S0\\real.ltx.bak"});
+
+  // Restoring does not look at the ".bak"; deleting takes only such a file.
+  const TStringList linked = Names({"S0\\sub\\secret.txt", "S2\\link.bak", "L\\x.bak", "\\loose.bak"});
+  TStringList hostile = linked;
+  hostile.Add("S9\\other.txt");
+  hostile.Add("S0\\sub");
+  ui.ui.askAnswers = {6, 6};
+  RestoreBackupCopies(linked);
+  DeleteBackupCopies(hostile);
+  ASSERT_EQ(ui.ui.messages.size(), 2u);
+  EXPECT_EQ(ui.ui.messages[0], Summary("Восстановленные Файлы:", "",
+                                       "Невос\x63тановленные файлы: ", "secret.txt; link.bak; x.bak; loose.bak; "));
+  EXPECT_EQ(ui.ui.messages[1], Summary("Удаленные Файлы:", "", "Неудаленные файлы: ",
+                                       "secret.txt; link.bak; x.bak; loose.bak; other.txt; sub; "));
+  for (const char* restored : {"gamedata/sub", "gamedata/link", "gamedata/loose"})
+    EXPECT_FALSE(root.Exists(restored)) << restored;
+  EXPECT_EQ(root.Read("outside/secret.txt"), "secret");
+  EXPECT_EQ(root.Read("outside/sub/secret.txt"), "secret");
+  EXPECT_EQ(root.Read("outside/x.bak"), "planted");
+  EXPECT_EQ(root.Read("gamedata/x"), "game x");
+  EXPECT_TRUE(fs::is_symlink(backup / "S2/link.bak") && fs::is_symlink(backup / "loose.bak"));
+  EXPECT_EQ(root.Read("Backup/S9/other.txt"), "not a copy");
+
+  // The backup folder itself may be a link: the user's own choice.
+  fs::rename(backup, root.Native() / "real backup");
+  fs::create_directory_symlink(root.Native() / "real backup", backup);
+  ASSERT_TRUE(ScanBackupCopies(rows));
+  EXPECT_EQ(rows, std::vector<AnsiString>{"S0\\real.ltx.bak"});
+  ui.ui.askAnswers = {6};
+  DeleteBackupCopies(Names({"S0\\real.ltx.bak"}));
+  EXPECT_FALSE(root.Exists("real backup/S0/real.ltx.bak"));
+}
+
+// A run killed while it wrote a copy leaves a temporary file that no write of
+// a time-named set would ever remove: the scan removes it (never one still
+// being written, never one reached through a link) and lists none.
+TEST_F(BackupTabTest, TheScanRemovesStaleWriterTemporariesOnly) {
+  const std::string stale = "2024-03-03_[14-05]/config/.w.ltx.bak.tessquill-tmp-AAAAAA",
+                    live = "s/.a.ltx.bak.tessquill-tmp-BBBBBB";
+  WriteCopy("2024-03-03_[14-05]/config/w.ltx.bak");
+  WriteCopy(stale, "half");
+  WriteCopy(live, "being written");
+  root.Write("outside/.x.bak.tessquill-tmp-CCCCCC", "not ours to judge");
+  fs::create_directory_symlink(root.Native() / "outside", root.Native() / "Backup/L");
+  const int held = open((root.Native() / "Backup" / live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  TStringList masks;
+  masks.Add("*");
+  TStringList everything;
+  FindOwnFilesRecursive(root.Win() + "Backup\\", masks, everything);
+  close(held);
+  EXPECT_EQ(everything.Strings(), (std::vector<AnsiString>{"2024-03-03_[14-05]", "s", "2024-03-03_[14-05]\\config",
+                                                           "2024-03-03_[14-05]\\config\\w.ltx.bak"}));
+  EXPECT_FALSE(HasCopy(stale));
+  EXPECT_TRUE(HasCopy(live));
+  EXPECT_TRUE(root.Exists("outside/.x.bak.tessquill-tmp-CCCCCC"));
+
+  // The writer is gone now: the tab's next scan clears it as well.
+  std::vector<AnsiString> rows;
+  ASSERT_TRUE(ScanBackupCopies(rows));
+  EXPECT_EQ(rows, std::vector<AnsiString>{"2024-03-03_[14-05]\\config\\w.ltx.bak"});
+  EXPECT_FALSE(HasCopy(live));
 }
 
 // ---------------------------------------------------------------------------

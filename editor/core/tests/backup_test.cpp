@@ -48,7 +48,8 @@ class BackupTest : public ::testing::Test {
   std::vector<std::string> AllFiles() {
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(tmp.Native()))
-      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), tmp.Native()).generic_string());
+      if (e.is_regular_file() && !e.is_symlink())
+        files.push_back(fs::relative(e.path(), tmp.Native()).generic_string());
     std::sort(files.begin(), files.end());
     return files;
   }
@@ -224,6 +225,63 @@ TEST_F(BackupTest, ForceDirsCreatesTheMissingFoldersOfADrivePathOnly) {
   EXPECT_FALSE(fs::exists(tmp.Native() / "rel"));
 }
 
+// Below the backup folder no link is followed: a copy is made and restored
+// only through real folders, whatever a shared backup tree holds.
+TEST_F(BackupTest, LinksBelowTheBackupFolderAreNeverFollowed) {
+  WriteGame("a.ltx", "game a");
+  WriteGame("config/w.ltx", "game w");
+  tmp.Write("outside/secret.txt", "secret");
+  tmp.Write("outside/a.ltx.bak", "planted");
+  tmp.Write("outside/w.ltx.bak", "planted");
+  const fs::path outside = tmp.Native() / "outside";
+  const fs::path backup = tmp.Native() / "prog/Backup";
+  fs::create_directories(backup / "S1");
+  fs::create_directories(backup / "S2");
+  fs::create_directory_symlink(outside, backup / "S0");                 // a set folder
+  fs::create_directory_symlink(outside, backup / "S1/config");          // a sub-folder
+  fs::create_symlink(outside / "secret.txt", backup / "S2/a.ltx.bak");  // the copy itself
+  fs::create_symlink(outside / "new.txt", backup / "S3");               // a dangling set
+
+  struct Case {
+    const char *set, *file, *copy;
+  } cases[] = {
+      {"S0", "a.ltx", "S0\\a.ltx.bak"},
+      {"S1", "config\\w.ltx", "S1\\config\\w.ltx.bak"},
+      {"S2", "a.ltx", "S2\\a.ltx.bak"},
+      {"S3", "a.ltx", "S3\\a.ltx.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy);
+    try {
+      BackupGameFile(c.file, c.set);
+      ADD_FAILURE() << "no exception";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(),
+                "Cannot create file \"" + tmp.Win() + "prog\\Backup\\" + c.copy + "\". " + SysErrorMessage(ELOOP));
+    }
+    // What a link leads to is no copy to restore either.
+    EXPECT_FALSE(RestoreBackupFile(c.copy));
+  }
+  EXPECT_EQ(ReadGame("a.ltx"), "game a");
+  EXPECT_EQ(ReadGame("config/w.ltx"), "game w");
+  EXPECT_EQ(AllFiles(), (std::vector<std::string>{"game/a.ltx", "game/config/w.ltx", "outside/a.ltx.bak",
+                                                  "outside/secret.txt", "outside/w.ltx.bak"}));
+  EXPECT_EQ(tmp.Read("outside/secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+}
+
+// The backup folder itself is the user's own setting: a link there is followed.
+TEST_F(BackupTest, ABackupFolderThatIsALinkIsFollowed) {
+  WriteGame("a.ltx", "saved");
+  fs::create_directories(tmp.Native() / "elsewhere");
+  fs::create_directory_symlink(tmp.Native() / "elsewhere", tmp.Native() / "prog/Backup");
+  BackupGameFile("a.ltx", "s");
+  EXPECT_EQ(tmp.Read("elsewhere/s/a.ltx.bak"), "saved");
+  WriteGame("a.ltx", "changed");
+  EXPECT_TRUE(RestoreBackupFile("s\\a.ltx.bak"));
+  EXPECT_EQ(ReadGame("a.ltx"), "saved");
+}
+
 // A game file or a copy that is no regular file of a sane size: nothing
 // hangs, the copy fails with the open message, nothing is written.
 TEST_F(BackupTest, FilesThatAreNoRegularFilesOfASaneSizeAreNeitherCopiedNorRestored) {
@@ -254,6 +312,15 @@ TEST_F(BackupTest, FilesThatAreNoRegularFilesOfASaneSizeAreNeitherCopiedNorResto
   EXPECT_FALSE(RestoreBackupFile("s\\a.ltx.bak"));
   EXPECT_EQ(ReadGame("w.ltx"), "current");
   EXPECT_FALSE(fs::exists(tmp.Native() / "game/a.ltx"));
+}
+
+// A copy killed midway leaves a temporary file nobody holds; the next copy
+// into that folder, of any file, removes it.
+TEST_F(BackupTest, ACopyRemovesTheStaleTemporaryFilesOfItsFolder) {
+  WriteGame("config/w.ltx", "w");
+  tmp.Write(Backup("s/config/.other.ltx.bak.tessquill-tmp-Ab12Cd"), "half");
+  BackupGameFile("config\\w.ltx", "s");
+  EXPECT_EQ(AllFiles(), (std::vector<std::string>{"game/config/w.ltx", "prog/Backup/s/config/w.ltx.bak"}));
 }
 
 TEST(CollectSelectedTreePaths, EachSelectedCopyOnceInTreeOrder) {

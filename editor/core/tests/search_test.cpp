@@ -96,14 +96,28 @@ TEST_F(SearchTest, MatchesComeMaskByMaskAndFolderByFolder) {
   EXPECT_EQ(ui.ui.pumps, static_cast<int>(f.size()));  // one pump per match
 }
 
-TEST_F(SearchTest, AFileMatchingTwoMasksIsListedTwiceAndEveryNameMaskListsDotEntries) {
+// Folders matching a mask are found like files, but a folder's own "." and
+// ".." entries never are, nor the temporary files of whole-file writes.
+TEST_F(SearchTest, AFileMatchingTwoMasksIsListedTwiceAndNoMaskFindsDotEntriesOrWriterTemporaries) {
   TStringList found = Find({"top.*", "*.ltx"});
   EXPECT_EQ(std::count(found.Strings().begin(), found.Strings().end(), "top.ltx"), 2);
 
-  TStringList all = Find({"*"});
-  for (const char* entry : {".", "..", "top.ltx", "p", "p\\.", "p\\p2\\..", "r\\folder.ltx"})
-    EXPECT_NE(IndexOf(all.Strings(), entry), all.Strings().size()) << entry;
-  EXPECT_EQ(IndexOf(all.Strings(), ".secret\\s.ltx"), all.Strings().size());
+  tmp.Write("base/p/.p.ltx.tessquill-tmp-Ab12Cd", "half");
+  for (const char* mask : {"*", "*.*", ".*", "?", "??"}) {
+    SCOPED_TRACE(mask);
+    TStringList all = Find({mask});
+    for (const AnsiString& entry : all.Strings()) {
+      const std::size_t slash = entry.rfind('\\');
+      const AnsiString name = slash == AnsiString::npos ? entry : entry.substr(slash + 1);
+      EXPECT_TRUE(name != "." && name != ".." && name.find("tessquill-tmp") == AnsiString::npos) << entry;
+    }
+    if (std::string(mask) == "*") {
+      for (const char* entry : {"top.ltx", "p", "r\\.hidden.ltx", "r\\folder.ltx", "p\\p2\\pp.txt"})
+        EXPECT_NE(IndexOf(all.Strings(), entry), all.Strings().size()) << entry;
+    }
+  }
+  EXPECT_EQ(Find({"*"}).Count(), 15);
+  EXPECT_TRUE(Find({".", ".."}).Strings().empty());
 }
 
 TEST_F(SearchTest, NothingToSearchAddsNothingAndEarlierResultsStay) {

@@ -102,18 +102,17 @@ TEST_F(SearchTabGui, SearchListsEveryMatchInOrderWithTheFirstRowCurrentAndNoneSe
   EXPECT_TRUE(Selected(Form1->ListBox1).empty());
   EXPECT_EQ(Form1->ListBox2->count(), 0);
 
-  // A mask matching every name lists the folders and their "." and "..":
-  // they have no sections, and the editor gets the folder.
+  // A mask matching every name lists the folders too, but never a folder's
+  // own "." and "..": a folder has no sections, and the editor gets it.
   Search({QStringLiteral("*")});
   const QStringList all = Rows(Form1->ListBox1);
-  EXPECT_EQ(all, (QStringList{".", "..", "A.ltx", "a.LTX", "b.ltx", "sub", "sub\\.", "sub\\..", "sub\\c.ltx", "z.xml",
-                              Q("еж.ltx"), Q("Ёж.ltx"), Q("Жук.ltx")}));
-  const int dots = static_cast<int>(all.indexOf(QStringLiteral("..")));
-  ClickRow(Form1->ListBox1, dots);
+  EXPECT_EQ(all, (QStringList{"A.ltx", "a.LTX", "b.ltx", "sub", "sub\\c.ltx", "z.xml", Q("еж.ltx"), Q("Ёж.ltx"),
+                              Q("Жук.ltx")}));
+  ClickRow(Form1->ListBox1, static_cast<int>(all.indexOf(QStringLiteral("sub"))));
   EXPECT_EQ(Form1->ListBox2->count(), 0);
   Click(Form1->SpeedButton4);
   ASSERT_EQ(started_.size(), 1u);
-  EXPECT_EQ(started_[0].second, ExpandFileName(GamePath + ".."));
+  EXPECT_EQ(started_[0].second, ExpandFileName(GamePath + "sub"));
 }
 
 TEST_F(SearchTabGui, AnEmptyMaskMemoEmptiesTheFourControlsSilently) {

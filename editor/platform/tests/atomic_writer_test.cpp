@@ -24,7 +24,6 @@ ino_t InodeOf(const std::string& native) {
 
 TEST(AtomicWriterTest, TemporaryFilesAreRecognisedByTheirPattern) {
   using platform_detail::IsTempFileOf;
-  using platform_detail::IsWriterTempFile;
   struct Case {
     const char* name;
     const char* target;
