@@ -342,8 +342,22 @@ bool IsPlainName(std::string_view name) {
 
 int TNoLinkFolder::Fd() const { return fd_ ? fd_->fd : -1; }
 
+TNoLinkFolder TNoLinkFolder::Opened() const {
+  if (fd_ || !base_) return *this;
+  TNoLinkFolder open;
+  int at = base_->fd;
+  for (const std::string& name : names_) {
+    const int next = openat(at, name.c_str(), kNoLinkDir);
+    if (at != base_->fd) close(at);
+    if (next < 0) return open;
+    at = next;
+  }
+  open.fd_ = std::make_shared<const Descriptor>(at);
+  return open;
+}
+
 int TNoLinkFolder::Open(std::string_view winFolder) {
-  fd_.reset();
+  *this = TNoLinkFolder();
   const int fd = open(NativeFolder(winFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   fd_ = std::make_shared<const Descriptor>(fd);
@@ -351,7 +365,7 @@ int TNoLinkFolder::Open(std::string_view winFolder) {
 }
 
 int TNoLinkFolder::Lookup(std::string_view name, bool exactCase, std::string& native, struct stat& st) const {
-  if (!IsOpen()) return EBADF;
+  if (!fd_) return EBADF;
   if (!IsPlainName(name)) return EINVAL;
   native = AnsiToUtf8(name);
   if (fstatat(Fd(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return 0;
@@ -369,21 +383,19 @@ int TNoLinkFolder::Lookup(std::string_view name, bool exactCase, std::string& na
 }
 
 int TNoLinkFolder::Folder(std::string_view relative, bool create, bool exactCase, TNoLinkFolder& out) const {
-  out.fd_.reset();
-  if (!IsOpen()) return EBADF;
+  out = TNoLinkFolder();
+  TNoLinkFolder at = Opened();
+  if (!at.fd_) return EBADF;
   std::vector<std::string_view> names;
   if (!SplitNames(relative, exactCase, names)) return EINVAL;
-  std::shared_ptr<const Descriptor> current = fd_;
-  TNoLinkFolder at;
   for (const std::string_view name : names) {
-    at.fd_ = current;
     std::string native;
     struct stat st;
     int e = at.Lookup(name, exactCase, native, st);
     if (e == ENOENT && create) {
       native = AnsiToUtf8(name);
       // Made by someone else meanwhile is as good.
-      if (mkdirat(current->fd, native.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      if (mkdirat(at.Fd(), native.c_str(), 0777) != 0 && errno != EEXIST) return errno;
       e = 0;
     } else if (e == 0 && S_ISLNK(st.st_mode)) {
       return ELOOP;
@@ -392,18 +404,18 @@ int TNoLinkFolder::Folder(std::string_view relative, bool create, bool exactCase
     }
     if (e != 0) return e;
     // A link put in its place meanwhile is refused here (ELOOP).
-    const int fd = openat(current->fd, native.c_str(), kNoLinkDir);
+    const int fd = openat(at.Fd(), native.c_str(), kNoLinkDir);
     if (fd < 0) return errno;
-    current = std::make_shared<const Descriptor>(fd);
+    at.fd_ = std::make_shared<const Descriptor>(fd);
   }
-  out.fd_ = std::move(current);
+  out = std::move(at);
   return 0;
 }
 
 TNoLinkFolder::TKind TNoLinkFolder::Kind(std::string_view name, bool exactCase) const {
   std::string native;
   struct stat st;
-  if (Lookup(name, exactCase, native, st) != 0) return TKind::none;
+  if (Opened().Lookup(name, exactCase, native, st) != 0) return TKind::none;
   if (S_ISREG(st.st_mode)) return TKind::file;
   if (S_ISDIR(st.st_mode)) return TKind::folder;
   if (S_ISLNK(st.st_mode)) return TKind::link;
@@ -412,54 +424,62 @@ TNoLinkFolder::TKind TNoLinkFolder::Kind(std::string_view name, bool exactCase) 
 
 int TNoLinkFolder::ReadRegularFile(std::string_view name, std::string& out) const {
   out.clear();
+  const TNoLinkFolder open = Opened();
   std::string native;
   struct stat st;
-  if (const int e = Lookup(name, false, native, st); e != 0) return e;
-  return platform_detail::ReadRegularFileAt(Fd(), native.c_str(), O_NOFOLLOW, out);
+  if (const int e = open.Lookup(name, false, native, st); e != 0) return e;
+  return platform_detail::ReadRegularFileAt(open.Fd(), native.c_str(), O_NOFOLLOW, out);
 }
 
 int TNoLinkFolder::CreateNewFile(std::string_view name, std::string_view bytes) const {
-  if (!IsOpen()) return EBADF;
+  const TNoLinkFolder open = Opened();
+  if (!open.fd_) return EBADF;
   if (!IsPlainName(name)) return EINVAL;
   AtomicWriter writer;
-  if (const int e = writer.OpenNewIn(Fd(), AnsiToUtf8(name)); e != 0) return e;
+  if (const int e = writer.OpenNewIn(open.Fd(), AnsiToUtf8(name)); e != 0) return e;
   if (const int e = writer.Write(bytes.data(), bytes.size()); e != 0) return e;
   return writer.Commit();
 }
 
 bool TNoLinkFolder::DeleteRegularFile(std::string_view name, std::string_view mask) const {
+  const TNoLinkFolder open = Opened();
   std::string native;
   struct stat st;
-  if (!MatchesMask(name, mask) || Lookup(name, true, native, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!MatchesMask(name, mask) || open.Lookup(name, true, native, st) != 0 || !S_ISREG(st.st_mode)) return false;
   // Put in its place meanwhile, a link would lose only itself.
-  return unlinkat(Fd(), native.c_str(), 0) == 0;
+  return unlinkat(open.Fd(), native.c_str(), 0) == 0;
 }
 
 std::vector<TSearchRec> TNoLinkFolder::Entries() const {
-  if (!IsOpen()) return {};
-  return ReadFolder(Fd(), ".", false, false, [](const AnsiString&) { return true; });
+  const TNoLinkFolder open = Opened();
+  if (!open.fd_) return {};
+  return ReadFolder(open.Fd(), ".", false, false, [](const AnsiString&) { return true; });
 }
 
 TNoLinkFolder TNoLinkFolder::Sub(const TSearchRec& entry) const {
   TNoLinkFolder sub;
   if (!IsOpen() || !IsPlainName(entry.NativeName)) return sub;
-  const int fd = openat(Fd(), entry.NativeName.c_str(), kNoLinkDir);
-  if (fd >= 0) sub.fd_ = std::make_shared<const Descriptor>(fd);
+  // A walk keeps only its base open, however many folders wait their turn.
+  sub.base_ = fd_ ? fd_ : base_;
+  if (!fd_) sub.names_ = names_;
+  sub.names_.push_back(entry.NativeName);
   return sub;
 }
 
 bool TNoLinkFolder::Identity(TFileIdentity& id) const {
+  const TNoLinkFolder open = Opened();
   struct stat st;
-  if (!IsOpen() || fstat(Fd(), &st) != 0) return false;
+  if (!open.fd_ || fstat(open.Fd(), &st) != 0) return false;
   id = IdentityOf(st);
   return true;
 }
 
 void TNoLinkFolder::RemoveStaleWriterTemps(const std::vector<TSearchRec>& entries) const {
-  if (!IsOpen()) return;
+  const TNoLinkFolder open = Opened();
+  if (!open.fd_) return;
   for (const TSearchRec& rec : entries)
     if (!rec.Directory && !rec.Link && IsWriterTempFile(rec.NativeName))
-      platform_detail::RemoveStaleTemp(Fd(), rec.NativeName.c_str());
+      platform_detail::RemoveStaleTemp(open.Fd(), rec.NativeName.c_str());
 }
 
 namespace {

@@ -102,9 +102,10 @@ class TNoLinkFolder {
  public:
   enum class TKind { none, file, folder, link, other };
 
-  TNoLinkFolder() = default;  // open nothing
+  TNoLinkFolder() = default;  // no folder
   int Open(std::string_view winFolder);
-  bool IsOpen() const { return fd_ != nullptr; }
+  // Refers to a folder: Open or Folder succeeded, or made by Sub.
+  bool IsOpen() const { return fd_ != nullptr || base_ != nullptr; }
 
   // The folder `relative` below this one: names between "\" or "/"; ".."
   // is refused, and empty and "." names are passed over (refused with
@@ -125,8 +126,10 @@ class TNoLinkFolder {
   // Entries in ListFolder's order, links not followed: a link is Link and
   // never Directory. Sizes stay 0, as with TResolvedFolder.
   std::vector<TSearchRec> Entries() const;
-  // The folder an entry read from this one names; open nothing when that is
-  // no folder (any more).
+  // The folder an entry read from this one names. It is reached anew, name
+  // by name from the nearest open folder, each time it is used, so a walk
+  // holds no descriptor but its base's; when it is no folder (any more) it
+  // lists nothing.
   TNoLinkFolder Sub(const TSearchRec& entry) const;
   bool Identity(TFileIdentity& id) const;
   // Removes the temporary files of whole-file writes among `entries` (read
@@ -135,9 +138,14 @@ class TNoLinkFolder {
 
  private:
   struct Descriptor;
+  // This folder held open (itself when it is), or none.
+  TNoLinkFolder Opened() const;
   int Lookup(std::string_view name, bool exactCase, std::string& native, struct stat& st) const;
   int Fd() const;
   std::shared_ptr<const Descriptor> fd_;
+  // Made by Sub: the folder names_ lead to from the open folder base_.
+  std::shared_ptr<const Descriptor> base_;
+  std::vector<std::string> names_;
 };
 
 // '*' and '?' matched case-insensitively; "*.*" matches every name.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -333,6 +334,28 @@ TEST_F(BackupTabTest, NothingIsListedRestoredOrDeletedThroughALink) {
   ui.ui.askAnswers = {6};
   DeleteBackupCopies(Names({"S0\\real.ltx.bak"}));
   EXPECT_FALSE(root.Exists("real backup/S0/real.ltx.bak"));
+}
+
+// Breadth first, a level of many sets waits its turn at once: the walk must
+// not hold a descriptor for each of them.
+TEST_F(BackupTabTest, AScanOfManySetsFitsInAFewDescriptors) {
+  constexpr int kSets = 300;
+  for (int i = 0; i < kSets; ++i) WriteCopy("set" + std::to_string(i) + "/config/w.ltx.bak");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int open = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++open;
+  }
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(open + 32);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<AnsiString> rows;
+  const bool scanned = ScanBackupCopies(rows);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSets));
 }
 
 // A run killed while it wrote a copy leaves a temporary file that no write of

@@ -261,7 +261,11 @@ TEST_F(NoLinkTree, ListingsTellLinksAndOnlyUnheldWriterTemporariesGo) {
       EXPECT_FALSE(rec.Directory);
     }
   }
-  EXPECT_FALSE(set.Sub(TSearchRec{"linksub", false, false, true, 0, std::nullopt, "linksub"}).IsOpen());
+  const TNoLinkFolder linkSub = set.Sub(TSearchRec{"linksub", false, false, true, 0, std::nullopt, "linksub"});
+  TFileIdentity id;
+  EXPECT_TRUE(linkSub.Entries().empty());
+  EXPECT_FALSE(linkSub.Identity(id));
+  EXPECT_EQ(linkSub.Kind("secret.bak"), TNoLinkFolder::TKind::none);
 
   // A killed writer's temporary file, a live writer's, a link named like one
   // (to a stale temporary file outside) and a folder named like one.
