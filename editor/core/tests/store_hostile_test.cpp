@@ -80,12 +80,15 @@ void ReturnsInTime(const fs::path& fifo, const std::function<void()>& command) {
 // A copy, a move and an add whose target group is a FIFO, a link to
 // /dev/zero or a file past the size bound: none hangs or eats memory, each
 // fails with the open message, nothing is written and the moved entry stays.
+// A folder of the name loads as an empty file, which cannot be written.
 TEST_F(StoreHostile, ATargetThatIsNoRegularFileOfASaneSizeFailsAtOnceAndWritesNothing) {
   struct Kind {
     const char* what;
     int err;
     std::function<void(const fs::path&)> make;
+    const char* message = "Cannot open file \"";
   } kinds[] = {
+      {"folder", EISDIR, [](const fs::path& p) { fs::create_directories(p / "inside"); }, "Cannot create file \""},
       {"FIFO", EINVAL, [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
       {"link to /dev/zero", EINVAL, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
       {"too large", EFBIG,
@@ -144,8 +147,8 @@ TEST_F(StoreHostile, ATargetThatIsNoRegularFileOfASaneSizeFailsAtOnceAndWritesNo
         try {
           c.run();
           ADD_FAILURE() << "no error";
-        } catch (const EFOpenError& e) {
-          EXPECT_EQ(e.Message(), "Cannot open file \"" + IzbrPath + "target.izbr\". " + SysErrorMessage(k.err));
+        } catch (const Exception& e) {
+          EXPECT_EQ(e.Message(), k.message + IzbrPath + "target.izbr\". " + SysErrorMessage(k.err));
         }
       });
       EXPECT_EQ(Files(), before);
