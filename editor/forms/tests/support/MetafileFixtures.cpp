@@ -111,7 +111,8 @@ std::string MakeEmf(const MetafileParts& parts) {
     add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
     uint16_t text[] = {'A', 'b', 0};
     uint32_t* dx = dx_set(-20, U_FW_NORMAL, 2);
-    char* emrtext = emrtext_set(point32_set(50, 20), 2, 2, text, U_ETO_NONE, U_RCL_DEF, dx);
+    char* emrtext = emrtext_set(point32_set(50, 20), 2, 2, text, parts.textClipped ? U_ETO_CLIPPED : U_ETO_NONE,
+                                parts.textClipped ? U_RECTL{40, 10, 60, 50} : U_RCL_DEF, dx);
     free(dx);
     add(U_EMREXTTEXTOUTW_set(U_RCL_DEF, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(emrtext)));
     free(emrtext);

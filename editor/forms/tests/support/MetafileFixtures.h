@@ -22,6 +22,7 @@ struct MetafileParts {
   bool comment = false;         // an EMF+ comment (EMF only)
   bool badSize = false;         // a polygon whose point count runs past its record
   bool worldTransform = false;  // EMF: everything drawn shifted by (4,0) through the world transform
+  bool textClipped = false;     // EMF: the text cut by ETO_CLIPPED to (40,10)-(60,50)
 };
 
 std::string MakeEmf(const MetafileParts& parts);
