@@ -27,9 +27,41 @@ MfXform operator*(const MfXform& a, const MfXform& b) {
   return r;
 }
 
+bool HatchPixel(int hatch, int x, int y) {
+  x &= 7;
+  y &= 7;
+  // One line through the middle of the cell each way, the diagonals
+  // corner to corner, so that neighbouring cells join into lines.
+  const bool horizontal = y == 3, vertical = x == 3, falling = x == y, rising = x + y == 7;
+  switch (hatch) {
+    case U_HS_HORIZONTAL:
+      return horizontal;
+    case U_HS_VERTICAL:
+      return vertical;
+    case U_HS_FDIAGONAL:
+      return falling;
+    case U_HS_BDIAGONAL:
+      return rising;
+    case U_HS_CROSS:
+      return horizontal || vertical;
+    default:
+      return falling || rising;
+  }
+}
+
+std::uint32_t Rop3(unsigned rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  std::uint32_t out = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (!((rop >> i) & 1)) continue;
+    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return out;
+}
+
 namespace {
 
 constexpr std::uint32_t kMwtSet = 4;  // MWT_SET, which libuemf does not name
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000, kOpaqueWhite = 0xFFFFFFFF;
 
 // A record that fails a check; ends the playing with False.
 struct BadRecord {};
@@ -54,6 +86,7 @@ class Rec {
   std::uint32_t U32(std::size_t off) const { return Get<std::uint32_t>(off); }
   std::int16_t I16(std::size_t off) const { return Get<std::int16_t>(off); }
   std::uint16_t U16(std::size_t off) const { return Get<std::uint16_t>(off); }
+  std::uint8_t U8(std::size_t off) const { return Get<std::uint8_t>(off); }
   double F32(std::size_t off) const { return Get<float>(off); }
   MfPoint PointL(std::size_t off) const { return {double(I32(off)), double(I32(off + 4))}; }
   MfPoint Point16(std::size_t off) const { return {double(I16(off)), double(I16(off + 2))}; }
@@ -71,6 +104,11 @@ class Rec {
 };
 
 MfColor ColorOf(const U_COLORREF& c) { return {c.Red, c.Green, c.Blue}; }
+// An opaque pixel of the blue, green and red bytes at `c`.
+std::uint32_t Bgr(const std::uint8_t* c) {
+  return 0xFF000000u | (std::uint32_t(c[2]) << 16) | (std::uint32_t(c[1]) << 8) | c[0];
+}
+std::uint32_t Argb(MfColor c) { return 0xFF000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
 MfRect Normal(MfRect r) {
   if (r.left > r.right) std::swap(r.left, r.right);
@@ -79,6 +117,10 @@ MfRect Normal(MfRect r) {
 }
 
 bool Finite(double v) { return std::isfinite(v); }
+bool Finite(MfPoint p) { return Finite(p.x) && Finite(p.y); }
+bool Finite(const MfXform& x) {
+  return Finite(x.m11) && Finite(x.m12) && Finite(x.m21) && Finite(x.m22) && Finite(x.dx) && Finite(x.dy);
+}
 
 // The angle of `p` on the ellipse of `box`, as QPainterPath counts it.
 double AngleOn(const MfRect& box, MfPoint p) {
@@ -97,17 +139,274 @@ MfPoint PointOn(const MfRect& box, double degrees) {
 // Converts the code-page bytes of a WMF or an ANSI EMF text.
 std::u16string FromCodePage(const char* p, std::size_t n) { return AnsiToUtf16(std::string_view(p, n)); }
 
-enum class ObjKind { None, Pen, Brush, Font, Other };
+MfPathOp Op(MfPathOp::Kind kind, MfPoint a = {}, MfPoint b = {}, MfPoint c = {}) {
+  MfPathOp op;
+  op.kind = kind;
+  op.p[0] = a;
+  op.p[1] = b;
+  op.p[2] = c;
+  return op;
+}
+
+MfPathOp ArcOp(MfPathOp::Kind kind, const MfRect& box, double start, double sweep) {
+  MfPathOp op;
+  op.kind = kind;
+  op.box = box;
+  op.start = start;
+  op.sweep = sweep;
+  return op;
+}
+
+MfPath RectPath(const MfRect& r) {
+  return {Op(MfPathOp::Move, {r.left, r.top}), Op(MfPathOp::Line, {r.right, r.top}),
+          Op(MfPathOp::Line, {r.right, r.bottom}), Op(MfPathOp::Line, {r.left, r.bottom}), Op(MfPathOp::Close)};
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps inside records.
+
+// How the colours of a one-bit bitmap are taken: from its colour table, or
+// left black (0) and white (1) for the device context's text and background
+// colours to replace.
+enum class Bits1 { Table, Mono };
+
+// A DIB's header, bit-field masks and colour table.
+struct DibHeader {
+  int width = 0, height = 0;
+  bool topDown = false;
+  unsigned bits = 0, compression = U_BI_RGB;
+  bool mono = false;     // one bit, coloured later by the device context
+  std::size_t size = 0;  // header, masks and colour table
+  std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF};
+  std::vector<std::uint32_t> table;  // indexed bitmaps: every index's colour
+};
+
+// Reads the header of a DIB that has `avail` bytes at `p` for header, masks
+// and colours; none for a DIB we cannot draw (GDI refuses it or leaves it to
+// a driver: JPEG and PNG inside, palette indices).
+std::optional<DibHeader> ReadDibHeader(const char* p, std::size_t avail, unsigned usage, Bits1 bits1) try {
+  const Rec r(p, avail);
+  DibHeader h;
+  const std::uint32_t hs = r.U32(0);
+  std::int64_t w, ht;
+  std::uint32_t used = 0;
+  const bool core = hs == 12;
+  if (core) {
+    w = r.U16(4);
+    ht = r.U16(6);
+    h.bits = r.U16(10);
+  } else if (hs >= 40 && hs <= 124) {
+    r.At(0, hs);
+    w = r.I32(4);
+    ht = r.I32(8);
+    h.bits = r.U16(14);
+    h.compression = r.U32(16);
+    used = r.U32(32);
+  } else {
+    return std::nullopt;
+  }
+  if (ht < 0) {
+    h.topDown = true;
+    ht = -ht;
+  }
+  if (w <= 0 || ht <= 0 || std::uint64_t(w) * std::uint64_t(ht) > kMaxBitmapPixels) return std::nullopt;
+  h.width = int(w);
+  h.height = int(ht);
+  switch (h.bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return std::nullopt;
+  }
+  std::size_t at = hs;
+  switch (h.compression) {
+    case U_BI_RGB:
+      if (h.bits == 16) h.masks[0] = 0x7C00, h.masks[1] = 0x3E0, h.masks[2] = 0x1F;
+      break;
+    case U_BI_RLE8:
+    case U_BI_RLE4:
+      // Run-length bitmaps are bottom-up only.
+      if (h.topDown || h.bits != (h.compression == U_BI_RLE8 ? 8u : 4u)) return std::nullopt;
+      break;
+    case U_BI_BITFIELDS:
+    case 6:  // BI_ALPHABITFIELDS: a fourth mask, for alpha, that GDI does not draw
+      if (h.bits != 16 && h.bits != 32) return std::nullopt;
+      if (hs == 40) {
+        for (int i = 0; i < 3; ++i) h.masks[i] = r.U32(at + 4 * std::size_t(i));
+        at += h.compression == 6 ? 16 : 12;
+      } else if (hs >= 52) {
+        for (int i = 0; i < 3; ++i) h.masks[i] = r.U32(40 + 4 * std::size_t(i));
+      } else {
+        return std::nullopt;
+      }
+      break;
+    default:
+      return std::nullopt;
+  }
+  std::size_t colours = core ? (h.bits <= 8 ? std::size_t(1) << h.bits : 0)
+                             : (used ? used : (h.bits <= 8 ? std::size_t(1) << h.bits : 0));
+  if (colours > (h.bits <= 8 ? 256u : 65536u)) return std::nullopt;
+  const std::size_t entry = usage == U_DIB_PAL_COLORS ? 2 : usage == U_DIB_PAL_INDICES ? 0 : core ? 3 : 4;
+  const char* table = r.At(at, colours * entry);
+  h.size = at + colours * entry;
+  if (h.bits <= 8) {
+    h.table.assign(std::size_t(1) << h.bits, kOpaqueBlack);
+    if (h.bits == 1 && bits1 == Bits1::Mono) {
+      h.mono = true;
+      h.table[1] = kOpaqueWhite;
+    } else {
+      // Indices into a logical palette: the palette's colours are not kept.
+      if (usage != U_DIB_RGB_COLORS) return std::nullopt;
+      for (std::size_t i = 0; i < std::min(colours, h.table.size()); ++i) {
+        h.table[i] = Bgr(reinterpret_cast<const std::uint8_t*>(table + i * entry));
+      }
+    }
+  }
+  return h;
+} catch (const BadRecord&) {
+  return std::nullopt;
+}
+
+// One colour channel of a bit-field pixel, scaled to 8 bits.
+std::uint32_t Channel(std::uint32_t v, std::uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const std::uint32_t m = mask >> shift;
+  v = (v & mask) >> shift;
+  int width = 0;
+  while (width < 32 && ((m >> width) & 1)) ++width;
+  if (width >= 8) return (v >> (width - 8)) & 0xFF;
+  // A mask with gaps holds more than its lowest run of bits: kept to 8 bits.
+  return std::min<std::uint32_t>(v * 255 / ((1u << width) - 1), 255);
+}
+
+// Decodes `rows` rows (0: all) of pixels from `size` bytes at `bits`; none
+// when the bytes cannot hold them.
+std::optional<MfBitmap> DecodeDib(const DibHeader& h, const char* bits, std::size_t size, int rows) {
+  rows = rows > 0 ? std::min(rows, h.height) : h.height;
+  MfBitmap out;
+  out.width = h.width;
+  out.height = rows;
+  const std::size_t w = std::size_t(h.width);
+  auto u8 = [&](std::size_t i) { return std::uint32_t(std::uint8_t(bits[i])); };
+  if (h.compression == U_BI_RLE8 || h.compression == U_BI_RLE4) {
+    out.pixels.assign(w * std::size_t(rows), 0);  // what the runs skip stays as the surface is
+    const bool eight = h.compression == U_BI_RLE8;
+    std::int64_t x = 0, y = 0;  // y from the bottom
+    auto put = [&](std::uint32_t index) {
+      if (x < std::int64_t(w) && y < rows) out.pixels[std::size_t(rows - 1 - y) * w + std::size_t(x)] = h.table[index];
+      ++x;
+    };
+    std::size_t i = 0;
+    while (i + 1 < size && y < rows) {
+      const std::uint32_t n = u8(i), c = u8(i + 1);
+      i += 2;
+      if (n > 0) {
+        // A run; what falls right of the bitmap is passed over in one step.
+        const std::uint32_t inside =
+            x < std::int64_t(w) ? std::uint32_t(std::min<std::int64_t>(n, std::int64_t(w) - x)) : 0;
+        for (std::uint32_t k = 0; k < inside; ++k) put(eight ? c : (k & 1) ? (c & 0xF) : (c >> 4));
+        x += n - inside;
+      } else if (c == 0) {
+        x = 0;
+        ++y;
+      } else if (c == 1) {
+        break;
+      } else if (c == 2) {
+        if (i + 1 >= size) break;
+        x += u8(i);
+        y += u8(i + 1);
+        i += 2;
+      } else {
+        const std::size_t bytes = eight ? c : (c + 1) / 2;
+        if (bytes > size - i) break;
+        for (std::uint32_t k = 0; k < c; ++k) {
+          if (x >= std::int64_t(w)) {
+            x += c - k;
+            break;
+          }
+          put(eight ? u8(i + k) : (k & 1) ? (u8(i + k / 2) & 0xF) : (u8(i + k / 2) >> 4));
+        }
+        i += (bytes + 1) & ~std::size_t(1);
+      }
+    }
+    return out;
+  }
+  const std::size_t stride = (w * h.bits + 31) / 32 * 4;
+  if (stride * std::size_t(rows) > size) return std::nullopt;
+  out.pixels.resize(w * std::size_t(rows));
+  for (int row = 0; row < rows; ++row) {
+    const std::size_t from = std::size_t(row) * stride;
+    std::uint32_t* to = &out.pixels[std::size_t(h.topDown ? row : rows - 1 - row) * w];
+    for (std::size_t x = 0; x < w; ++x) {
+      std::uint32_t px;
+      switch (h.bits) {
+        case 1:
+          px = h.table[(u8(from + x / 8) >> (7 - x % 8)) & 1];
+          break;
+        case 4:
+          px = h.table[(u8(from + x / 2) >> (x % 2 ? 0 : 4)) & 0xF];
+          break;
+        case 8:
+          px = h.table[u8(from + x)];
+          break;
+        case 24:
+          px = Bgr(reinterpret_cast<const std::uint8_t*>(bits + from + x * 3));
+          break;
+        default: {
+          // 16 and 32 bits through their masks; GDI draws no alpha here.
+          const std::uint32_t v = h.bits == 16 ? (u8(from + x * 2) | (u8(from + x * 2 + 1) << 8))
+                                               : (u8(from + x * 4) | (u8(from + x * 4 + 1) << 8) |
+                                                  (u8(from + x * 4 + 2) << 16) | (u8(from + x * 4 + 3) << 24));
+          px = 0xFF000000u | (Channel(v, h.masks[0]) << 16) | (Channel(v, h.masks[1]) << 8) | Channel(v, h.masks[2]);
+          break;
+        }
+      }
+      to[x] = px;
+    }
+  }
+  return out;
+}
+
+// A decoded DIB and what its source coordinates need to know of it.
+struct Dib {
+  MfBitmap bitmap;
+  int fullHeight = 0;  // of the whole bitmap, also when only a band was decoded
+  bool topDown = false;
+  bool mono = false;
+};
+
+// ---------------------------------------------------------------------------
+// The device context.
+
+enum class ObjKind { None, Pen, Brush, Font, Region, Other };
+
+// A brush as it was created; a mono pattern gets its colours when it is used.
+struct Brush {
+  MfBrushStyle style = MfBrushStyle::Solid;
+  MfColor color{255, 255, 255};
+  int hatch = 0;
+  MfBitmapRef pattern;
+  bool mono = false;
+};
+
 struct Object {
   ObjKind kind = ObjKind::None;
   MfPen pen;
-  MfBrush brush;
+  Brush brush;
   MfFont font;
+  std::vector<MfRect> region;  // logical units
 };
 
 struct Dc {
   MfPen pen;
-  MfBrush brush;
+  Brush brush;
   MfFont font;
   MfColor textColor{0, 0, 0};
   MfColor bkColor{255, 255, 255};
@@ -120,6 +419,9 @@ struct Dc {
   MfXform world;
   MfPoint cur;
   bool clockwise = false;
+  MfPoint brushOrg;        // device units
+  MfRegionRef clip, meta;  // the clipping region and the meta region
+  MfRegionRef effective;   // what drawing is cut to: both of them
 };
 
 MfPen PenOf(std::uint32_t style, double width, MfColor color) {
@@ -149,58 +451,29 @@ MfPen PenOf(std::uint32_t style, double width, MfColor color) {
   return pen;
 }
 
-MfBrush BrushOf(std::uint32_t style, MfColor color, std::uint32_t hatch) {
-  MfBrush brush;
-  brush.color = color;
+// The object of a logical brush; pattern styles cannot be made this way (GDI
+// refuses them), so they leave an object that selects nothing.
+Object BrushObject(std::uint32_t style, MfColor color, std::uint32_t hatch) {
+  Object o;
+  o.kind = ObjKind::Brush;
+  o.brush.color = color;
   switch (style) {
     case U_BS_NULL:
-      brush.style = MfBrushStyle::Null;
+      o.brush.style = MfBrushStyle::Null;
       break;
     case U_BS_HATCHED:
-      brush.style = MfBrushStyle::Hatched;
-      brush.hatch = hatch <= U_HS_DIAGCROSS ? int(hatch) : U_HS_DIAGCROSS;
+      // The styles past HS_DIAGCROSS are solid fills of the brush colour.
+      o.brush.style = hatch <= U_HS_DIAGCROSS ? MfBrushStyle::Hatched : MfBrushStyle::Solid;
+      o.brush.hatch = int(std::min<std::uint32_t>(hatch, U_HS_DIAGCROSS));
       break;
     case U_BS_SOLID:
-      brush.style = MfBrushStyle::Solid;
+      o.brush.style = MfBrushStyle::Solid;
       break;
-    default:  // pattern brushes: a middle grey stands in for the pattern
-      brush.style = MfBrushStyle::Solid;
-      brush.color = {128, 128, 128};
+    default:
+      o.kind = ObjKind::Other;
       break;
   }
-  return brush;
-}
-
-// A BMP file made of a DIB's header and colours and its pixels.
-std::string BmpFile(const char* bmi, std::size_t bmiSize, const char* bits, std::size_t bitsSize) {
-  std::string file(14, '\0');
-  auto put32 = [&](std::size_t off, std::uint32_t v) { std::memcpy(&file[off], &v, 4); };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, std::uint32_t(14 + bmiSize + bitsSize));
-  put32(10, std::uint32_t(14 + bmiSize));
-  file.append(bmi, bmiSize);
-  file.append(bits, bitsSize);
-  return file;
-}
-
-// Header and colour table of a packed DIB (header, colours, pixels in one run).
-std::optional<std::size_t> PackedDibHeaderSize(const Rec& r, std::size_t off) {
-  const std::uint32_t hs = r.U32(off);
-  if (hs == 12) {
-    const unsigned bits = r.U16(off + 10);
-    return 12 + (bits <= 8 ? (std::size_t(1) << bits) * 3 : 0);
-  }
-  if (hs < 40 || hs > 1024) return std::nullopt;
-  const unsigned bits = r.U16(off + 14);
-  const std::uint32_t compression = r.U32(off + 16);
-  std::uint32_t colours = r.U32(off + 32);
-  if (colours == 0 && bits <= 8) colours = 1u << bits;
-  if (colours > 256 && bits <= 8) colours = 256;
-  if (bits > 8 && colours > 65536) return std::nullopt;
-  std::size_t size = hs + std::size_t(colours) * 4;
-  if (hs == 40 && (compression == U_BI_BITFIELDS || compression == 6)) size += compression == 6 ? 16 : 12;
-  return size;
+  return o;
 }
 
 class Player {
@@ -213,14 +486,48 @@ class Player {
  private:
   // --- state and mapping
   MfXform PageXform() const;
-  void Apply() { canvas_.SetTransform(dc_.world * PageXform() * deviceToPicture_ * placed_); }
+  MfXform DeviceXform() const { return deviceToPicture_ * placed_; }
+  MfXform ToDevice() const { return dc_.world * PageXform() * DeviceXform(); }
+  void Apply() { canvas_.SetTransform(ToDevice()); }
   void Save() {
     if (stack_.size() < kMaxSaved) stack_.push_back(dc_);
     ++depth_;
   }
   void Restore(int relative);
+  void SetMapMode(int mode);
+  bool Scalable() const { return dc_.mapMode == U_MM_ISOTROPIC || dc_.mapMode == U_MM_ANISOTROPIC; }
+  void SetExtent(MfPoint& ext, MfPoint value);
+  void ScaleExtent(MfPoint& ext, double xNum, double xDen, double yNum, double yDen);
+  void AdjustIsotropic();
+  void SetOrigin(MfPoint& org, MfPoint value) {
+    if (!Finite(value)) return;
+    org = value;
+    Apply();
+  }
+
+  // --- clipping
+  MfRegionRef LogicalRectRegion(MfRect r);
+  MfRegionRef LogicalRectsRegion(const std::vector<MfRect>& rects);
+  MfRegionRef DeviceRectsRegion(std::vector<MfRect> rects);
+  void ClipWith(const MfRegionRef& region, MfRegionMode mode) {
+    dc_.clip = canvas_.Combine(dc_.clip, region, mode);
+    ClipChanged();
+  }
+  void SetClipRegion(MfRegionRef region) {
+    dc_.clip = std::move(region);
+    ClipChanged();
+  }
+  void OffsetClip(MfPoint logical);
+  void SetMetaRegion() {
+    dc_.meta = dc_.effective;
+    dc_.clip = nullptr;
+    ClipChanged();
+  }
+  void ClipChanged();
 
   // --- drawing
+  MfBrush BrushToDraw();
+  MfBitmapRef Recoloured(const MfBitmapRef& mask);
   void Shape(MfPath path, bool stroke, bool fill);
   void Rectangle(MfRect r);
   void RoundRect(MfRect r, double w, double h);
@@ -232,9 +539,22 @@ class Player {
   void Bezier(const std::vector<MfPoint>& pts, bool fromCurrent);
   void LineTo(MfPoint p);
   void Text(MfPoint at, const std::u16string& text, std::uint32_t options, const MfRect* box);
-  void Bitmap(const MfRect& target, const std::string& bmp, const MfRect& source) {
-    canvas_.DrawBitmap(target, bmp, source);
+  void Raster(MfRect target, const MfBitmap* source, MfRect from, std::uint32_t rop);
+
+  // --- bitmaps
+  void Charge(std::uint64_t pixels) {
+    work_ += pixels;
+    if (work_ > kMaxBitmapWork) throw BadRecord{};
   }
+  // `bits` null: a packed DIB, whose pixels follow its colour table.
+  std::optional<Dib> ReadDib(const char* head, std::size_t headSize, const char* bits, std::size_t bitsSize,
+                             unsigned usage, Bits1 bits1, int rows = 0);
+  std::optional<MfBitmap> ReadBitmap16(const Rec& r, std::size_t at, std::size_t bitsAt, bool& mono);
+  std::optional<Object> PatternBrush(std::optional<Dib> dib);
+  std::optional<Object> PatternBrush(std::optional<MfBitmap> bitmap, bool mono);
+  // The source rectangle of a DIB bitmap: from the bottom for a bottom-up
+  // one, cut to the band that was decoded.
+  static MfRect DibSource(const Dib& dib, MfPoint src, MfPoint size, int firstScan = 0);
 
   // --- objects
   void Select(const Object& o);
@@ -245,68 +565,103 @@ class Player {
   std::vector<MfPoint> Points32(const Rec& r, std::size_t countOff, std::size_t at) const;
   std::vector<MfPoint> Points16(const Rec& r, std::size_t countOff, std::size_t at) const;
   void EmfPolyPoly(const Rec& r, bool wide, bool closed);
-  void EmfDib(const Rec& r, MfRect target, MfPoint src, MfPoint srcSize, std::uint32_t offBmi, std::uint32_t cbBmi,
-              std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage);
+  // The DIB of a record by the offsets of its BITMAPINFO and pixels stored at `fields`.
+  std::optional<Dib> EmfDib(const Rec& r, std::size_t fields, unsigned usage, Bits1 bits1, int rows = 0);
+  void EmfBlit(const Rec& r, bool stretch);
+  std::optional<std::vector<MfRect>> EmfRegionRects(const Rec& r, std::size_t at, std::size_t size) const;
 
   // --- WMF
-  void WmfRecord(const Rec& r, const char* rec, const char* limit);
+  void WmfRecord(const Rec& r, const char* rec);
   int WmfSlot();
-  void WmfDib(const Rec& r, const char* dib, MfRect target, MfPoint src, MfPoint srcSize);
+  std::optional<Dib> WmfDib(const Rec& r, std::size_t at, unsigned usage, Bits1 bits1, int rows = 0);
+  void WmfBlit(const Rec& r, unsigned type);
+  std::optional<std::vector<MfRect>> WmfRegionRects(const Rec& r) const;
 
   static constexpr std::size_t kMaxSaved = 1024;
 
   MfCanvas& canvas_;
   MfXform placed_;
   MfXform deviceToPicture_;
-  bool enhanced_ = true;
-  double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
-  double picW_ = 0, picH_ = 0;
+  MfPoint devPx_{96, 96}, devMm_{25.4, 25.4};  // the device's size in pixels and millimetres
   Dc dc_;
   std::vector<Dc> stack_;
   std::size_t depth_ = 0;
   std::map<std::uint32_t, Object> objects_;  // EMF handles, WMF slots
   bool inPath_ = false;
   MfPath path_;
+  std::uint64_t work_ = 0;
+  struct {
+    MfBitmapRef mask, result;
+    MfColor fore, back;
+  } mono_;  // the last mono pattern coloured, which fills usually repeat
 };
 
+// ---------------------------------------------------------------------------
+// Mapping, as GDI keeps it: the window is mapped onto the viewport, fixed
+// map modes by the device's size, extents only in the scalable modes.
+
 MfXform Player::PageXform() const {
-  double sx = 1, sy = 1;
-  if (!enhanced_) {
-    // A Windows metafile's window is mapped onto the whole picture.
-    sx = dc_.winExt.x != 0 ? picW_ / dc_.winExt.x : 1;
-    sy = dc_.winExt.y != 0 ? picH_ / dc_.winExt.y : 1;
-    return MfXform{sx, 0, 0, sy, -dc_.winOrg.x * sx, -dc_.winOrg.y * sy};
-  }
-  switch (dc_.mapMode) {
+  const double sx = dc_.vpExt.x / dc_.winExt.x, sy = dc_.vpExt.y / dc_.winExt.y;
+  return MfXform{sx, 0, 0, sy, dc_.vpOrg.x - dc_.winOrg.x * sx, dc_.vpOrg.y - dc_.winOrg.y * sy};
+}
+
+void Player::SetMapMode(int mode) {
+  if (mode < U_MM_MIN || mode > U_MM_MAX || mode == dc_.mapMode) return;
+  double unitsPerMm = 0;
+  switch (mode) {
     case U_MM_LOMETRIC:
-      sx = 0.1 * pxPerMmX_, sy = -0.1 * pxPerMmY_;
+      unitsPerMm = 10;
       break;
     case U_MM_HIMETRIC:
-      sx = 0.01 * pxPerMmX_, sy = -0.01 * pxPerMmY_;
+      unitsPerMm = 100;
       break;
     case U_MM_LOENGLISH:
-      sx = 0.254 * pxPerMmX_, sy = -0.254 * pxPerMmY_;
+      unitsPerMm = 100 / 25.4;
       break;
     case U_MM_HIENGLISH:
-      sx = 0.0254 * pxPerMmX_, sy = -0.0254 * pxPerMmY_;
+      unitsPerMm = 1000 / 25.4;
       break;
     case U_MM_TWIPS:
-      sx = 25.4 / 1440 * pxPerMmX_, sy = -25.4 / 1440 * pxPerMmY_;
-      break;
-    case U_MM_ISOTROPIC:
-    case U_MM_ANISOTROPIC:
-      sx = dc_.winExt.x != 0 ? dc_.vpExt.x / dc_.winExt.x : 1;
-      sy = dc_.winExt.y != 0 ? dc_.vpExt.y / dc_.winExt.y : 1;
-      if (dc_.mapMode == U_MM_ISOTROPIC) {
-        const double m = std::min(std::fabs(sx), std::fabs(sy));
-        sx = std::copysign(m, sx);
-        sy = std::copysign(m, sy);
-      }
+      unitsPerMm = 1440 / 25.4;
       break;
     default:
       break;
   }
-  return MfXform{sx, 0, 0, sy, dc_.vpOrg.x - dc_.winOrg.x * sx, dc_.vpOrg.y - dc_.winOrg.y * sy};
+  dc_.mapMode = mode;
+  if (mode == U_MM_TEXT) {
+    dc_.winExt = dc_.vpExt = {1, 1};
+  } else if (unitsPerMm > 0) {
+    // y grows upwards in the metric and English modes.
+    dc_.winExt = {devMm_.x * unitsPerMm, devMm_.y * unitsPerMm};
+    dc_.vpExt = {devPx_.x, -devPx_.y};
+  } else {
+    AdjustIsotropic();  // the scalable modes start from the extents the last mode left
+  }
+  Apply();
+}
+
+void Player::SetExtent(MfPoint& ext, MfPoint value) {
+  if (!Scalable() || value.x == 0 || value.y == 0 || !Finite(value)) return;
+  ext = value;
+  AdjustIsotropic();
+  Apply();
+}
+
+void Player::ScaleExtent(MfPoint& ext, double xNum, double xDen, double yNum, double yDen) {
+  if (!Scalable() || xDen == 0 || yDen == 0) return;
+  const MfPoint value{ext.x * xNum / xDen, ext.y * yNum / yDen};
+  SetExtent(ext, value);
+}
+
+// In the isotropic mode a unit is as long on both axes: the viewport extent
+// that would make it longer on one axis is shortened to match the other.
+void Player::AdjustIsotropic() {
+  if (dc_.mapMode != U_MM_ISOTROPIC) return;
+  const double xs = std::fabs(dc_.vpExt.x / dc_.winExt.x), ys = std::fabs(dc_.vpExt.y / dc_.winExt.y);
+  if (xs > ys)
+    dc_.vpExt.x = std::copysign(std::fabs(dc_.winExt.x) * ys, dc_.vpExt.x);
+  else if (ys > xs)
+    dc_.vpExt.y = std::copysign(std::fabs(dc_.winExt.y) * xs, dc_.vpExt.y);
 }
 
 void Player::Restore(int relative) {
@@ -327,6 +682,85 @@ void Player::Restore(int relative) {
     }
   }
   Apply();
+  canvas_.SetClip(dc_.effective);
+}
+
+// ---------------------------------------------------------------------------
+// Clipping: regions in device units, rectangles in logical units mapped the
+// moment they are given, as GDI keeps them.
+
+MfRegionRef Player::LogicalRectRegion(MfRect r) { return LogicalRectsRegion({Normal(r)}); }
+
+MfRegionRef Player::LogicalRectsRegion(const std::vector<MfRect>& rects) {
+  const MfXform x = ToDevice();
+  if (x.m12 == 0 && x.m21 == 0) {
+    std::vector<MfRect> device;
+    device.reserve(rects.size());
+    for (const MfRect& r : rects) {
+      const MfPoint a = x.Map({r.left, r.top}), b = x.Map({r.right, r.bottom});
+      device.push_back(Normal({a.x, a.y, b.x, b.y}));
+    }
+    return canvas_.RectRegion(device);
+  }
+  MfPath path;
+  for (const MfRect& r : rects) {
+    const MfPath one = RectPath(r);
+    path.insert(path.end(), one.begin(), one.end());
+  }
+  return canvas_.PathRegion(path, x, true);
+}
+
+MfRegionRef Player::DeviceRectsRegion(std::vector<MfRect> rects) {
+  const MfXform x = DeviceXform();  // scales and moves only
+  for (MfRect& r : rects) {
+    const MfPoint a = x.Map({r.left, r.top}), b = x.Map({r.right, r.bottom});
+    r = Normal({a.x, a.y, b.x, b.y});
+  }
+  return canvas_.RectRegion(rects);
+}
+
+void Player::OffsetClip(MfPoint logical) {
+  if (!dc_.clip || !Finite(logical)) return;
+  const MfXform x = ToDevice();
+  dc_.clip = canvas_.Offset(dc_.clip, {logical.x * x.m11 + logical.y * x.m21, logical.x * x.m12 + logical.y * x.m22});
+  ClipChanged();
+}
+
+void Player::ClipChanged() {
+  if (!dc_.meta)
+    dc_.effective = dc_.clip;
+  else if (!dc_.clip)
+    dc_.effective = dc_.meta;
+  else
+    dc_.effective = canvas_.Combine(dc_.meta, dc_.clip, MfRegionMode::And);
+  canvas_.SetClip(dc_.effective);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+MfBrush Player::BrushToDraw() {
+  const Brush& b = dc_.brush;
+  MfBrush out;
+  out.style = b.style;
+  out.color = b.color;
+  out.hatch = b.hatch;
+  out.origin = DeviceXform().Map(dc_.brushOrg);
+  if (b.style == MfBrushStyle::Hatched && dc_.opaque) out.background = dc_.bkColor;
+  if (b.style == MfBrushStyle::Pattern) out.pattern = b.mono ? Recoloured(b.pattern) : b.pattern;
+  return out;
+}
+
+// A one-bit pattern or bitmap in the text colour (its 0 bits) and the
+// background colour (its 1 bits).
+MfBitmapRef Player::Recoloured(const MfBitmapRef& mask) {
+  if (mono_.mask == mask && mono_.fore == dc_.textColor && mono_.back == dc_.bkColor) return mono_.result;
+  Charge(mask->pixels.size());
+  auto out = std::make_shared<MfBitmap>(*mask);
+  const std::uint32_t fore = Argb(dc_.textColor), back = Argb(dc_.bkColor);
+  for (std::uint32_t& p : out->pixels) p = p == kOpaqueBlack ? fore : back;
+  mono_ = {mask, out, dc_.textColor, dc_.bkColor};
+  return out;
 }
 
 void Player::Shape(MfPath path, bool stroke, bool fill) {
@@ -336,34 +770,12 @@ void Player::Shape(MfPath path, bool stroke, bool fill) {
     return;
   }
   const MfPen* pen = stroke && dc_.pen.style != MfPenStyle::Null ? &dc_.pen : nullptr;
-  const MfBrush* brush = fill && dc_.brush.style != MfBrushStyle::Null ? &dc_.brush : nullptr;
-  if (pen || brush) canvas_.DrawPath(path, pen, brush, dc_.winding);
+  std::optional<MfBrush> brush;
+  if (fill && dc_.brush.style != MfBrushStyle::Null) brush = BrushToDraw();
+  if (pen || brush) canvas_.DrawPath(path, pen, brush ? &*brush : nullptr, dc_.winding);
 }
 
-MfPathOp Op(MfPathOp::Kind kind, MfPoint a = {}, MfPoint b = {}, MfPoint c = {}) {
-  MfPathOp op;
-  op.kind = kind;
-  op.p[0] = a;
-  op.p[1] = b;
-  op.p[2] = c;
-  return op;
-}
-
-MfPathOp ArcOp(MfPathOp::Kind kind, const MfRect& box, double start, double sweep) {
-  MfPathOp op;
-  op.kind = kind;
-  op.box = box;
-  op.start = start;
-  op.sweep = sweep;
-  return op;
-}
-
-void Player::Rectangle(MfRect r) {
-  r = Normal(r);
-  Shape({Op(MfPathOp::Move, {r.left, r.top}), Op(MfPathOp::Line, {r.right, r.top}),
-         Op(MfPathOp::Line, {r.right, r.bottom}), Op(MfPathOp::Line, {r.left, r.bottom}), Op(MfPathOp::Close)},
-        true, true);
-}
+void Player::Rectangle(MfRect r) { Shape(RectPath(Normal(r)), true, true); }
 
 void Player::RoundRect(MfRect r, double w, double h) {
   r = Normal(r);
@@ -452,19 +864,117 @@ void Player::LineTo(MfPoint p) {
 
 void Player::Text(MfPoint at, const std::u16string& text, std::uint32_t options, const MfRect* box) {
   if (inPath_) return;
+  const bool clipped = box && (options & U_ETO_CLIPPED);
+  if (clipped) canvas_.SetClip(canvas_.Combine(dc_.effective, LogicalRectRegion(*box), MfRegionMode::And));
   if (box && (options & U_ETO_OPAQUE)) {
     MfBrush bk;
     bk.color = dc_.bkColor;
-    const MfRect r = Normal(*box);
-    canvas_.DrawPath(
-        {Op(MfPathOp::Move, {r.left, r.top}), Op(MfPathOp::Line, {r.right, r.top}),
-         Op(MfPathOp::Line, {r.right, r.bottom}), Op(MfPathOp::Line, {r.left, r.bottom}), Op(MfPathOp::Close)},
-        nullptr, &bk, false);
+    canvas_.DrawPath(RectPath(Normal(*box)), nullptr, &bk, false);
   }
-  if (text.empty()) return;
-  if (dc_.textAlign & kTaUpdateCp) at = dc_.cur;
-  canvas_.DrawText(at, text, dc_.font, dc_.textColor, dc_.textAlign, dc_.opaque ? &dc_.bkColor : nullptr);
+  if (!text.empty()) {
+    if (dc_.textAlign & kTaUpdateCp) at = dc_.cur;
+    canvas_.DrawText(at, text, dc_.font, dc_.textColor, dc_.textAlign, dc_.opaque ? &dc_.bkColor : nullptr);
+  }
+  if (clipped) canvas_.SetClip(dc_.effective);
 }
+
+// A block transfer. An operation on a source that the record does not
+// carry, or on the pattern of the null brush, draws nothing.
+void Player::Raster(MfRect target, const MfBitmap* source, MfRect from, std::uint32_t rop32) {
+  if (inPath_) return;
+  const unsigned rop = (rop32 >> 16) & 0xFF;
+  if (RopUsesSource(rop) && !source) return;
+  std::optional<MfBrush> brush;
+  if (RopUsesPattern(rop)) {
+    if (dc_.brush.style == MfBrushStyle::Null) return;
+    brush = BrushToDraw();
+  }
+  // A mirrored source becomes a mirrored target, so the canvas sees
+  // ordered source rectangles only.
+  if (from.left > from.right) {
+    std::swap(from.left, from.right);
+    std::swap(target.left, target.right);
+  }
+  if (from.top > from.bottom) {
+    std::swap(from.top, from.bottom);
+    std::swap(target.top, target.bottom);
+  }
+  canvas_.Blit(target, RopUsesSource(rop) ? source : nullptr, from, rop, brush ? &*brush : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps.
+
+std::optional<Dib> Player::ReadDib(const char* head, std::size_t headSize, const char* bits, std::size_t bitsSize,
+                                   unsigned usage, Bits1 bits1, int rows) {
+  const std::optional<DibHeader> h = ReadDibHeader(head, headSize, usage, bits1);
+  if (!h) return std::nullopt;
+  if (!bits) {
+    bits = head + h->size;
+    bitsSize = headSize - h->size;
+  }
+  Charge(std::uint64_t(h->width) * std::uint64_t(rows > 0 ? std::min(rows, h->height) : h->height));
+  std::optional<MfBitmap> bitmap = DecodeDib(*h, bits, bitsSize, rows);
+  if (!bitmap) return std::nullopt;
+  return Dib{std::move(*bitmap), h->height, h->topDown, h->mono};
+}
+
+// A device-dependent bitmap of a Windows metafile (header at `at`, pixels at
+// `bitsAt`): one bit in black (0) and white (1), or 24 and 32 bits.
+std::optional<MfBitmap> Player::ReadBitmap16(const Rec& r, std::size_t at, std::size_t bitsAt, bool& mono) {
+  const std::int64_t w = r.I16(at + 2), h = r.I16(at + 4), widthBytes = r.I16(at + 6);
+  const unsigned planes = r.U8(at + 8), bits = r.U8(at + 9);
+  if (w <= 0 || h <= 0 || planes != 1 || (bits != 1 && bits != 24 && bits != 32)) return std::nullopt;
+  if (std::uint64_t(w * h) > kMaxBitmapPixels) return std::nullopt;
+  if (widthBytes < (w * bits + 15) / 16 * 2) return std::nullopt;
+  if (bitsAt > r.Size() || std::uint64_t(widthBytes) * std::uint64_t(h) > r.Size() - bitsAt) return std::nullopt;
+  const char* p = r.At(bitsAt, std::size_t(widthBytes * h));
+  Charge(std::uint64_t(w * h));
+  MfBitmap out;
+  out.width = int(w);
+  out.height = int(h);
+  out.pixels.resize(std::size_t(w * h));
+  for (std::int64_t y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(p + y * widthBytes);
+    for (std::int64_t x = 0; x < w; ++x) {
+      std::uint32_t px;
+      if (bits == 1) {
+        px = (row[x / 8] >> (7 - x % 8)) & 1 ? kOpaqueWhite : kOpaqueBlack;
+      } else {
+        px = Bgr(row + x * (bits / 8));
+      }
+      out.pixels[std::size_t(y * w + x)] = px;
+    }
+  }
+  mono = bits == 1;
+  return out;
+}
+
+std::optional<Object> Player::PatternBrush(std::optional<Dib> dib) {
+  if (!dib) return std::nullopt;
+  return PatternBrush(std::move(dib->bitmap), dib->mono);
+}
+
+std::optional<Object> Player::PatternBrush(std::optional<MfBitmap> bitmap, bool mono) {
+  if (!bitmap) return std::nullopt;
+  Object o;
+  o.kind = ObjKind::Brush;
+  o.brush.style = MfBrushStyle::Pattern;
+  o.brush.pattern = std::make_shared<const MfBitmap>(std::move(*bitmap));
+  o.brush.mono = mono;
+  return o;
+}
+
+MfRect Player::DibSource(const Dib& dib, MfPoint src, MfPoint size, int firstScan) {
+  const int band = dib.bitmap.height;
+  // The band's top row within the whole bitmap, counted from its top.
+  const double bandTop = dib.topDown ? firstScan : double(dib.fullHeight) - firstScan - band;
+  const double top = dib.topDown ? src.y : dib.fullHeight - src.y - size.y;
+  return {src.x, top - bandTop, src.x + size.x, top - bandTop + size.y};
+}
+
+// ---------------------------------------------------------------------------
+// Objects.
 
 void Player::Select(const Object& o) {
   switch (o.kind) {
@@ -477,13 +987,17 @@ void Player::Select(const Object& o) {
     case ObjKind::Font:
       dc_.font = o.font;
       break;
+    case ObjKind::Region:
+      // Selecting a region makes it the clipping region.
+      SetClipRegion(LogicalRectsRegion(o.region));
+      break;
     default:
       break;
   }
 }
 
 void Player::SelectStock(std::uint32_t index) {
-  MfBrush brush;
+  Brush brush;
   switch (index & 0x7FFFFFFF) {
     case 0:  // WHITE_BRUSH
       brush.color = {255, 255, 255};
@@ -567,12 +1081,44 @@ void Player::EmfPolyPoly(const Rec& r, bool wide, bool closed) {
   PolyPoly(pts, counts, closed);
 }
 
-void Player::EmfDib(const Rec& r, MfRect target, MfPoint src, MfPoint srcSize, std::uint32_t offBmi,
-                    std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage) {
-  if (cbBmi == 0 || usage != U_DIB_RGB_COLORS || inPath_) return;
+std::optional<Dib> Player::EmfDib(const Rec& r, std::size_t fields, unsigned usage, Bits1 bits1, int rows) {
+  // offBmi, cbBmi, offBits, cbBits.
+  const std::uint32_t offBmi = r.U32(fields), cbBmi = r.U32(fields + 4);
+  const std::uint32_t offBits = r.U32(fields + 8), cbBits = r.U32(fields + 12);
+  if (cbBmi == 0) return std::nullopt;
   const char* bmi = r.At(offBmi, cbBmi);
   const char* bits = r.At(offBits, cbBits);
-  Bitmap(target, BmpFile(bmi, cbBmi, bits, cbBits), MfRect{src.x, src.y, src.x + srcSize.x, src.y + srcSize.y});
+  return ReadDib(bmi, cbBmi, bits, cbBits, usage, bits1, rows);
+}
+
+void Player::EmfBlit(const Rec& r, bool stretch) {
+  // rclBounds, the target, dwRop, the source's origin, its transform and
+  // background, iUsage, the bitmap's offsets and sizes (and the source's
+  // size when stretched).
+  const MfPoint dest = r.PointL(24), size = r.PointL(32);
+  const std::uint32_t rop = r.U32(40);
+  const MfRect target{dest.x, dest.y, dest.x + size.x, dest.y + size.y};
+  if (!RopUsesSource((rop >> 16) & 0xFF)) return Raster(target, nullptr, {}, rop);
+  const std::optional<Dib> dib = EmfDib(r, 84, r.U32(80), Bits1::Table);
+  if (!dib) return;
+  const MfPoint src = r.PointL(44), srcSize = stretch ? r.PointL(100) : size;
+  // The source's coordinates are the source device context's, mapped to
+  // its bitmap by its transform.
+  MfXform xs{r.F32(52), r.F32(56), r.F32(60), r.F32(64), r.F32(68), r.F32(72)};
+  if (!Finite(xs) || xs.m12 != 0 || xs.m21 != 0 || xs.m11 == 0 || xs.m22 == 0) xs = MfXform{};
+  const MfPoint a = xs.Map(src), b = xs.Map({src.x + srcSize.x, src.y + srcSize.y});
+  Raster(target, &dib->bitmap, {a.x, a.y, b.x, b.y}, rop);
+}
+
+std::optional<std::vector<MfRect>> Player::EmfRegionRects(const Rec& r, std::size_t at, std::size_t size) const {
+  // RGNDATAHEADER: dwSize, iType, nCount, nRgnSize, rcBound; then the rectangles.
+  r.At(at, size);
+  if (size < 32) return std::nullopt;
+  const std::uint32_t head = r.U32(at), count = r.U32(at + 8);
+  if (head < 32 || head > size || count > (size - head) / 16) return std::nullopt;
+  std::vector<MfRect> rects(count);
+  for (std::uint32_t i = 0; i < count; ++i) rects[i] = r.RectL(at + head + std::size_t(i) * 16);
+  return rects;
 }
 
 void Player::EmfRecord(const Rec& r, std::uint32_t type) {
@@ -620,34 +1166,26 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
       EmfPolyPoly(r, false, true);
       break;
     case U_EMR_SETWINDOWEXTEX:
-      dc_.winExt = r.PointL(8);
-      Apply();
+      SetExtent(dc_.winExt, r.PointL(8));
       break;
     case U_EMR_SETWINDOWORGEX:
-      dc_.winOrg = r.PointL(8);
-      Apply();
+      SetOrigin(dc_.winOrg, r.PointL(8));
       break;
     case U_EMR_SETVIEWPORTEXTEX:
-      dc_.vpExt = r.PointL(8);
-      Apply();
+      SetExtent(dc_.vpExt, r.PointL(8));
       break;
     case U_EMR_SETVIEWPORTORGEX:
-      dc_.vpOrg = r.PointL(8);
-      Apply();
+      SetOrigin(dc_.vpOrg, r.PointL(8));
       break;
     case U_EMR_SCALEVIEWPORTEXTEX:
-    case U_EMR_SCALEWINDOWEXTEX: {
-      const double xNum = r.I32(8), xDen = r.I32(12), yNum = r.I32(16), yDen = r.I32(20);
-      if (xDen == 0 || yDen == 0) break;
-      MfPoint& ext = type == U_EMR_SCALEVIEWPORTEXTEX ? dc_.vpExt : dc_.winExt;
-      ext.x = ext.x * xNum / xDen;
-      ext.y = ext.y * yNum / yDen;
-      Apply();
+    case U_EMR_SCALEWINDOWEXTEX:
+      ScaleExtent(type == U_EMR_SCALEVIEWPORTEXTEX ? dc_.vpExt : dc_.winExt, r.I32(8), r.I32(12), r.I32(16), r.I32(20));
       break;
-    }
     case U_EMR_SETMAPMODE:
-      dc_.mapMode = int(r.U32(8));
-      Apply();
+      SetMapMode(int(r.U32(8)));
+      break;
+    case U_EMR_SETBRUSHORGEX:
+      dc_.brushOrg = r.PointL(8);
       break;
     case U_EMR_SETBKMODE:
       dc_.opaque = r.U32(8) == U_OPAQUE;
@@ -683,7 +1221,7 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
     case U_EMR_SETWORLDTRANSFORM:
     case U_EMR_MODIFYWORLDTRANSFORM: {
       const MfXform x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
-      if (!Finite(x.m11) || !Finite(x.m12) || !Finite(x.m21) || !Finite(x.m22) || !Finite(x.dx) || !Finite(x.dy)) break;
+      if (!Finite(x)) break;
       const std::uint32_t mode = type == U_EMR_SETWORLDTRANSFORM ? kMwtSet : r.U32(32);
       if (mode == U_MWT_IDENTITY)
         dc_.world = MfXform{};
@@ -694,6 +1232,37 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
       else if (mode == kMwtSet)
         dc_.world = x;
       Apply();
+      break;
+    }
+    case U_EMR_INTERSECTCLIPRECT:
+    case U_EMR_EXCLUDECLIPRECT:
+      ClipWith(LogicalRectRegion(r.RectL(8)), type == U_EMR_INTERSECTCLIPRECT ? MfRegionMode::And : MfRegionMode::Diff);
+      break;
+    case U_EMR_OFFSETCLIPRGN:
+      OffsetClip(r.PointL(8));
+      break;
+    case U_EMR_SETMETARGN:
+      SetMetaRegion();
+      break;
+    case U_EMR_EXTSELECTCLIPRGN: {
+      // cbRgnData, iMode, the region in device units.
+      const std::uint32_t size = r.U32(8), mode = r.U32(12);
+      if (mode < U_RGN_AND || mode > U_RGN_COPY) break;
+      if (size == 0) {
+        // No region: only a copy of it means anything, the default clipping.
+        if (mode == U_RGN_COPY) SetClipRegion(nullptr);
+        break;
+      }
+      const std::optional<std::vector<MfRect>> rects = EmfRegionRects(r, 16, size);
+      if (rects) ClipWith(DeviceRectsRegion(*rects), MfRegionMode(mode));
+      break;
+    }
+    case U_EMR_SELECTCLIPPATH: {
+      const std::uint32_t mode = r.U32(8);
+      // Only a closed path can become a region; it is used up either way.
+      if (inPath_ || path_.empty() || mode < U_RGN_AND || mode > U_RGN_COPY) break;
+      ClipWith(canvas_.PathRegion(path_, ToDevice(), dc_.winding), MfRegionMode(mode));
+      path_.clear();
       break;
     }
     case U_EMR_SELECTOBJECT: {
@@ -726,19 +1295,15 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
       objects_[r.U32(8)] = o;
       break;
     }
-    case U_EMR_CREATEBRUSHINDIRECT: {
-      Object o;
-      o.kind = ObjKind::Brush;
-      o.brush = BrushOf(r.U32(12), r.Color(16), r.U32(20));
-      objects_[r.U32(8)] = o;
+    case U_EMR_CREATEBRUSHINDIRECT:
+      objects_[r.U32(8)] = BrushObject(r.U32(12), r.Color(16), r.U32(20));
       break;
-    }
     case U_EMR_CREATEMONOBRUSH:
     case U_EMR_CREATEDIBPATTERNBRUSHPT: {
-      Object o;
-      o.kind = ObjKind::Brush;
-      o.brush = BrushOf(U_BS_DIBPATTERNPT, {}, 0);
-      objects_[r.U32(8)] = o;
+      // ihBrush, iUsage, then the bitmap's offsets and sizes.
+      const Bits1 bits1 = type == U_EMR_CREATEMONOBRUSH ? Bits1::Mono : Bits1::Table;
+      const std::optional<Object> o = PatternBrush(EmfDib(r, 16, r.U32(12), bits1));
+      objects_[r.U32(8)] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
       break;
     }
     case U_EMR_EXTCREATEFONTINDIRECTW: {
@@ -763,7 +1328,7 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
     case U_EMR_CREATEPALETTE:
     case U_EMR_CREATECOLORSPACE:
     case U_EMR_CREATECOLORSPACEW: {
-      objects_[r.U32(8)] = Object{ObjKind::Other, {}, {}, {}};
+      objects_[r.U32(8)] = Object{ObjKind::Other, {}, {}, {}, {}};
       break;
     }
     case U_EMR_RECTANGLE:
@@ -856,33 +1421,35 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
       break;
     }
     case U_EMR_BITBLT:
-    case U_EMR_STRETCHBLT: {
-      const MfPoint dest = r.PointL(24), size = r.PointL(32);
+    case U_EMR_STRETCHBLT:
+      EmfBlit(r, type == U_EMR_STRETCHBLT);
+      break;
+    case U_EMR_STRETCHDIBITS: {
+      // rclBounds, the target's origin, the source, offsets and sizes of the
+      // bitmap, iUsage, dwRop, the target's size.
+      const MfPoint dest = r.PointL(24), size = r.PointL(72);
+      const std::uint32_t rop = r.U32(68);
       const MfRect target{dest.x, dest.y, dest.x + size.x, dest.y + size.y};
-      const std::uint32_t cbBmi = r.U32(88);
-      if (cbBmi == 0) {
-        // No picture: a fill of the target with the brush (PATCOPY and the like).
-        if (!inPath_)
-          Shape({Op(MfPathOp::Move, {target.left, target.top}), Op(MfPathOp::Line, {target.right, target.top}),
-                 Op(MfPathOp::Line, {target.right, target.bottom}), Op(MfPathOp::Line, {target.left, target.bottom}),
-                 Op(MfPathOp::Close)},
-                false, true);
+      if (!RopUsesSource((rop >> 16) & 0xFF)) {
+        Raster(target, nullptr, {}, rop);
         break;
       }
-      const MfPoint srcSize = type == U_EMR_STRETCHBLT ? r.PointL(100) : size;
-      EmfDib(r, target, r.PointL(44), srcSize, r.U32(84), cbBmi, r.U32(92), r.U32(96), r.U32(80));
-      break;
-    }
-    case U_EMR_STRETCHDIBITS: {
-      const MfPoint dest = r.PointL(24), size = r.PointL(72);
-      EmfDib(r, {dest.x, dest.y, dest.x + size.x, dest.y + size.y}, r.PointL(32), r.PointL(40), r.U32(48), r.U32(52),
-             r.U32(56), r.U32(60), r.U32(64));
+      const std::optional<Dib> dib = EmfDib(r, 48, r.U32(64), Bits1::Table);
+      if (dib) Raster(target, &dib->bitmap, DibSource(*dib, r.PointL(32), r.PointL(40)), rop);
       break;
     }
     case U_EMR_SETDIBITSTODEVICE: {
-      const MfPoint dest = r.PointL(24), size = r.PointL(40);
-      EmfDib(r, {dest.x, dest.y, dest.x + size.x, dest.y + size.y}, r.PointL(32), size, r.U32(48), r.U32(52), r.U32(56),
-             r.U32(60), r.U32(64));
+      // rclBounds, the target's origin, the source, offsets and sizes of the
+      // bitmap, iUsage, the first scan line and the number of them.
+      const MfPoint dest = r.PointL(24), src = r.PointL(32), size = r.PointL(40);
+      const std::uint32_t first = r.U32(68), scans = r.U32(72);
+      if (scans == 0 || scans > std::uint32_t(std::numeric_limits<int>::max()) ||
+          first > std::uint32_t(std::numeric_limits<int>::max()))
+        break;
+      const std::optional<Dib> dib = EmfDib(r, 48, r.U32(64), Bits1::Table, int(scans));
+      if (dib)
+        Raster({dest.x, dest.y, dest.x + size.x, dest.y + size.y}, &dib->bitmap, DibSource(*dib, src, size, int(first)),
+               U_SRCCOPY);
       break;
     }
     default:
@@ -914,6 +1481,7 @@ bool EmfPlayed(std::uint32_t t) {
     case U_EMR_SCALEVIEWPORTEXTEX:
     case U_EMR_SCALEWINDOWEXTEX:
     case U_EMR_SETMAPMODE:
+    case U_EMR_SETBRUSHORGEX:
     case U_EMR_SETBKMODE:
     case U_EMR_SETPOLYFILLMODE:
     case U_EMR_SETTEXTALIGN:
@@ -926,6 +1494,12 @@ bool EmfPlayed(std::uint32_t t) {
     case U_EMR_RESTOREDC:
     case U_EMR_SETWORLDTRANSFORM:
     case U_EMR_MODIFYWORLDTRANSFORM:
+    case U_EMR_INTERSECTCLIPRECT:
+    case U_EMR_EXCLUDECLIPRECT:
+    case U_EMR_OFFSETCLIPRGN:
+    case U_EMR_SETMETARGN:
+    case U_EMR_EXTSELECTCLIPRGN:
+    case U_EMR_SELECTCLIPPATH:
     case U_EMR_SELECTOBJECT:
     case U_EMR_DELETEOBJECT:
     case U_EMR_CREATEPEN:
@@ -964,23 +1538,41 @@ bool EmfPlayed(std::uint32_t t) {
   }
 }
 
+// The records with bitmaps, which are read here field by field and whose
+// bitmaps the reader checks itself: libuemf's check refuses every bitmap it
+// cannot decode, run-length ones among them, and with it the picture.
+bool CheckedHere(std::uint32_t t) {
+  switch (t) {
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT:
+    case U_EMR_STRETCHDIBITS:
+    case U_EMR_SETDIBITSTODEVICE:
+    case U_EMR_CREATEMONOBRUSH:
+    case U_EMR_CREATEDIBPATTERNBRUSHPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Player::PlayEmf(const char* data, std::size_t size, const MfInfo& info) {
-  enhanced_ = true;
   const char* limit = data + size;
   const Rec header(data, std::min<std::size_t>(size, U_SIZE_EMRHEADER_MIN + 64));
   const MfRect frame = header.RectL(24);  // 0.01 mm
   const double devW = header.I32(72), devH = header.I32(76), mmW = header.I32(80), mmH = header.I32(84);
   if (devW > 0 && devH > 0 && mmW > 0 && mmH > 0) {
-    pxPerMmX_ = devW / mmW;
-    pxPerMmY_ = devH / mmH;
+    devPx_ = {devW, devH};
+    devMm_ = {mmW, mmH};
+  } else {
+    devPx_ = {double(info.width), double(info.height)};
+    devMm_ = {info.width * 25.4 / 96, info.height * 25.4 / 96};
   }
+  const double pxPerMmX = devPx_.x / devMm_.x, pxPerMmY = devPx_.y / devMm_.y;
   // The reference device's pixels of the frame become the picture's own pixels.
-  const double fx = frame.left / 100 * pxPerMmX_, fy = frame.top / 100 * pxPerMmY_;
-  const double fw = (frame.right - frame.left) / 100 * pxPerMmX_, fh = (frame.bottom - frame.top) / 100 * pxPerMmY_;
+  const double fx = frame.left / 100 * pxPerMmX, fy = frame.top / 100 * pxPerMmY;
+  const double fw = (frame.right - frame.left) / 100 * pxPerMmX, fh = (frame.bottom - frame.top) / 100 * pxPerMmY;
   const double kx = fw != 0 ? info.width / fw : 1, ky = fh != 0 ? info.height / fh : 1;
   deviceToPicture_ = MfXform{kx, 0, 0, ky, -fx * kx, -fy * ky};
-  picW_ = info.width;
-  picH_ = info.height;
   Apply();
 
   std::size_t off = 0;
@@ -996,7 +1588,7 @@ bool Player::PlayEmf(const char* data, std::size_t size, const MfInfo& info) {
       if (!U_emf_record_sizeok(rec, limit, &n, &t, U_BYTE_SWAP ? 0 : 1)) return false;
     }
     if (EmfPlayed(type)) {
-      if (!U_emf_record_safe(rec)) return false;
+      if (!CheckedHere(type) && !U_emf_record_safe(rec)) return false;
       try {
         EmfRecord(Rec(rec, nSize), type);
       } catch (const BadRecord&) {
@@ -1023,22 +1615,81 @@ int Player::WmfSlot() {
   return slot;
 }
 
-void Player::WmfDib(const Rec& r, const char* dib, MfRect target, MfPoint src, MfPoint srcSize) {
-  if (!dib || inPath_) return;
-  const std::size_t at = std::size_t(dib - r.At(0, 0));
-  const std::optional<std::size_t> head = PackedDibHeaderSize(r, at);
-  if (!head || *head > r.Size() - at) return;
-  const char* bmi = r.At(at, *head);
-  const std::size_t bitsSize = r.Size() - at - *head;
-  Bitmap(target, BmpFile(bmi, *head, bmi + *head, bitsSize),
-         MfRect{src.x, src.y, src.x + srcSize.x, src.y + srcSize.y});
+std::optional<Dib> Player::WmfDib(const Rec& r, std::size_t at, unsigned usage, Bits1 bits1, int rows) {
+  if (at >= r.Size()) return std::nullopt;
+  return ReadDib(r.At(at, r.Size() - at), r.Size() - at, nullptr, 0, usage, bits1, rows);
+}
+
+// PATBLT, and the BITBLT, STRETCHBLT and DIB forms of them, with their
+// bitmap or without it (then one field more and no bitmap: the record's
+// size tells).
+void Player::WmfBlit(const Rec& r, unsigned type) {
+  const std::uint32_t rop = r.U32(6);
+  const bool usesSource = RopUsesSource((rop >> 16) & 0xFF);
+  if (type == U_WMR_PATBLT) {
+    const double h = r.I16(10), w = r.I16(12), y = r.I16(14), x = r.I16(16);
+    return Raster({x, y, x + w, y + h}, nullptr, {}, rop);
+  }
+  const bool bare = r.Size() == (std::size_t(r.U8(5)) + 3) * 2;
+  const bool stretch = type == U_WMR_STRETCHBLT || type == U_WMR_DIBSTRETCHBLT;
+  double sw, sh, sy, sx;
+  std::size_t at;  // the target's fields
+  if (stretch) {
+    sh = r.I16(10), sw = r.I16(12), sy = r.I16(14), sx = r.I16(16);
+    at = bare ? 20 : 18;
+  } else {
+    sy = r.I16(10), sx = r.I16(12);
+    at = bare ? 16 : 14;
+  }
+  const double h = r.I16(at), w = r.I16(at + 2), y = r.I16(at + 4), x = r.I16(at + 6);
+  if (!stretch) sw = w, sh = h;
+  const MfRect target{x, y, x + w, y + h}, from{sx, sy, sx + sw, sy + sh};
+  if (bare || !usesSource) return Raster(target, nullptr, from, rop);
+  const std::size_t bitmapAt = at + 8;
+  if (type == U_WMR_DIBBITBLT || type == U_WMR_DIBSTRETCHBLT) {
+    const std::optional<Dib> dib = WmfDib(r, bitmapAt, U_DIB_RGB_COLORS, Bits1::Table);
+    if (dib) Raster(target, &dib->bitmap, from, rop);
+    return;
+  }
+  // A one-bit device bitmap takes the text and background colours.
+  bool mono = false;
+  std::optional<MfBitmap> bitmap = ReadBitmap16(r, bitmapAt, bitmapAt + 10, mono);
+  if (!bitmap) return;
+  if (mono) {
+    const MfBitmapRef coloured = Recoloured(std::make_shared<const MfBitmap>(std::move(*bitmap)));
+    Raster(target, coloured.get(), from, rop);
+  } else {
+    Raster(target, &*bitmap, from, rop);
+  }
+}
+
+// A region object: nextInChain, ObjectType, ObjectCount (4 bytes),
+// RegionSize, ScanCount, MaxScan, the bounds, then the scans, each a count
+// of x coordinates, top, bottom, the left-right pairs and the count again.
+std::optional<std::vector<MfRect>> Player::WmfRegionRects(const Rec& r) const {
+  const std::size_t at = 6;
+  if (r.U16(at + 2) != 6) return std::nullopt;
+  const std::size_t scans = r.U16(at + 10);
+  std::size_t p = at + 22;
+  std::vector<MfRect> rects;
+  for (std::size_t s = 0; s < scans; ++s) {
+    const std::size_t count = r.U16(p);
+    if (count % 2) return std::nullopt;
+    const double top = r.I16(p + 2), bottom = r.I16(p + 4);
+    r.At(p + 6, count * 2 + 2);
+    for (std::size_t k = 0; k < count; k += 2)
+      rects.push_back({double(r.I16(p + 6 + k * 2)), top, double(r.I16(p + 8 + k * 2)), bottom});
+    p += 8 + count * 2;
+  }
+  return rects;
 }
 
 MfPoint P16(const U_POINT16& p) { return {double(p.x), double(p.y)}; }
 MfRect R16(const U_RECT16& r) { return {double(r.left), double(r.top), double(r.right), double(r.bottom)}; }
 
 // libuemf's WMF getters trust the counts inside a record: every extent they
-// read is checked against the record's size here first.
+// read is checked against the record's size here first. The records read
+// field by field below need no entry.
 void CheckWmfExtent(const Rec& r, unsigned type) {
   std::size_t need = 6;
   auto u16 = [&](std::size_t off) { return std::size_t(r.U16(off)); };
@@ -1048,14 +1699,20 @@ void CheckWmfExtent(const Rec& r, unsigned type) {
     case U_WMR_SETBKMODE:
     case U_WMR_SETPOLYFILLMODE:
     case U_WMR_SETTEXTALIGN:
+    case U_WMR_SETMAPMODE:
     case U_WMR_RESTOREDC:
     case U_WMR_SELECTOBJECT:
     case U_WMR_DELETEOBJECT:
+    case U_WMR_SELECTCLIPREGION:
       need += 2;
       break;
     case U_WMR_SETWINDOWORG:
     case U_WMR_SETWINDOWEXT:
     case U_WMR_OFFSETWINDOWORG:
+    case U_WMR_SETVIEWPORTORG:
+    case U_WMR_SETVIEWPORTEXT:
+    case U_WMR_OFFSETVIEWPORTORG:
+    case U_WMR_OFFSETCLIPRGN:
     case U_WMR_SETBKCOLOR:
     case U_WMR_SETTEXTCOLOR:
     case U_WMR_MOVETO:
@@ -1063,6 +1720,9 @@ void CheckWmfExtent(const Rec& r, unsigned type) {
       need += 4;
       break;
     case U_WMR_SCALEWINDOWEXT:
+    case U_WMR_SCALEVIEWPORTEXT:
+    case U_WMR_INTERSECTCLIPRECT:
+    case U_WMR_EXCLUDECLIPRECT:
     case U_WMR_RECTANGLE:
     case U_WMR_ELLIPSE:
     case U_WMR_CREATEBRUSHINDIRECT:
@@ -1102,28 +1762,15 @@ void CheckWmfExtent(const Rec& r, unsigned type) {
       need += 8 + ((opts & (U_ETO_OPAQUE | U_ETO_CLIPPED)) ? 8 : 0) + u16(10);
       break;
     }
-    case U_WMR_STRETCHDIB:
-      need += 22 + 40;
-      break;
-    case U_WMR_DIBSTRETCHBLT:
-      need += 20 + 40;
-      break;
-    case U_WMR_DIBBITBLT:
-      need += 16 + 40;
-      break;
-    case U_WMR_SETDIBTODEV:
-      need += 18 + 40;
-      break;
     default:
-      return;  // not read
+      return;  // not read by a getter
   }
   r.At(0, need);
 }
 
-void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
-  (void)limit;
+void Player::WmfRecord(const Rec& r, const char* rec) {
   const unsigned type = std::uint8_t(rec[4]);
-  U_POINT16 p1{}, p2{}, p3{}, p4{};
+  U_POINT16 p1{}, p2{};
   U_RECT16 rc{};
   uint16_t u1 = 0;
   int16_t s1 = 0, s2 = 0;
@@ -1141,29 +1788,56 @@ void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
   };
   CheckWmfExtent(r, type);
   switch (type) {
+    case U_WMR_SETMAPMODE:
+      need(U_WMRSETMAPMODE_get(rec, &u1));
+      SetMapMode(u1);
+      break;
     case U_WMR_SETWINDOWORG:
       need(U_WMRSETWINDOWORG_get(rec, &p1));
-      dc_.winOrg = P16(p1);
-      Apply();
+      SetOrigin(dc_.winOrg, P16(p1));
+      break;
+    case U_WMR_SETVIEWPORTORG:
+      need(U_WMRSETVIEWPORTORG_get(rec, &p1));
+      SetOrigin(dc_.vpOrg, P16(p1));
       break;
     case U_WMR_SETWINDOWEXT:
       need(U_WMRSETWINDOWEXT_get(rec, &p1));
-      dc_.winExt = P16(p1);
-      Apply();
+      SetExtent(dc_.winExt, P16(p1));
+      break;
+    case U_WMR_SETVIEWPORTEXT:
+      need(U_WMRSETVIEWPORTEXT_get(rec, &p1));
+      SetExtent(dc_.vpExt, P16(p1));
       break;
     case U_WMR_OFFSETWINDOWORG:
       need(U_WMROFFSETWINDOWORG_get(rec, &p1));
-      dc_.winOrg.x += p1.x;
-      dc_.winOrg.y += p1.y;
-      Apply();
+      SetOrigin(dc_.winOrg, {dc_.winOrg.x + p1.x, dc_.winOrg.y + p1.y});
+      break;
+    case U_WMR_OFFSETVIEWPORTORG:
+      need(U_WMROFFSETVIEWPORTORG_get(rec, &p1));
+      SetOrigin(dc_.vpOrg, {dc_.vpOrg.x + p1.x, dc_.vpOrg.y + p1.y});
       break;
     case U_WMR_SCALEWINDOWEXT:
-      need(U_WMRSCALEWINDOWEXT_get(rec, &p1, &p2));
-      if (p1.x == 0 || p1.y == 0) break;
-      dc_.winExt.x = dc_.winExt.x * p2.x / p1.x;
-      dc_.winExt.y = dc_.winExt.y * p2.y / p1.y;
-      Apply();
+    case U_WMR_SCALEVIEWPORTEXT:
+      // yDenom, yNum, xDenom, xNum; read here, libuemf's getters mix them up.
+      ScaleExtent(type == U_WMR_SCALEWINDOWEXT ? dc_.winExt : dc_.vpExt, r.I16(12), r.I16(10), r.I16(8), r.I16(6));
       break;
+    case U_WMR_INTERSECTCLIPRECT:
+      need(U_WMRINTERSECTCLIPRECT_get(rec, &rc));
+      ClipWith(LogicalRectRegion(R16(rc)), MfRegionMode::And);
+      break;
+    case U_WMR_EXCLUDECLIPRECT:
+      need(U_WMREXCLUDECLIPRECT_get(rec, &rc));
+      ClipWith(LogicalRectRegion(R16(rc)), MfRegionMode::Diff);
+      break;
+    case U_WMR_OFFSETCLIPRGN:
+      need(U_WMROFFSETCLIPRGN_get(rec, &p1));
+      OffsetClip(P16(p1));
+      break;
+    case U_WMR_SELECTCLIPREGION: {
+      need(U_WMRSELECTCLIPREGION_get(rec, &u1));
+      if (auto it = objects_.find(u1); it != objects_.end() && it->second.kind == ObjKind::Region) Select(it->second);
+      break;
+    }
     case U_WMR_SETBKCOLOR:
       need(U_WMRSETBKCOLOR_get(rec, &color));
       dc_.bkColor = ColorOf(color);
@@ -1277,10 +1951,7 @@ void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
     case U_WMR_CREATEBRUSHINDIRECT: {
       need(U_WMRCREATEBRUSHINDIRECT_get(rec, &data));
       const std::size_t at = std::size_t(data - rec);
-      Object o;
-      o.kind = ObjKind::Brush;
-      o.brush = BrushOf(r.U16(at), r.Color(at + 2), r.U16(at + 6));
-      objects_[std::uint32_t(WmfSlot())] = o;
+      objects_[std::uint32_t(WmfSlot())] = BrushObject(r.U16(at), r.Color(at + 2), r.U16(at + 6));
       break;
     }
     case U_WMR_CREATEFONTINDIRECT: {
@@ -1305,44 +1976,72 @@ void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
       objects_[std::uint32_t(WmfSlot())] = o;
       break;
     }
-    case U_WMR_CREATEPATTERNBRUSH:
+    case U_WMR_CREATEPATTERNBRUSH: {
+      // A device bitmap's header (14 bytes, the last 4 unused), 18 bytes
+      // reserved, then its pixels.
+      const int slot = WmfSlot();
+      bool mono = false;
+      std::optional<MfBitmap> bitmap = ReadBitmap16(r, 6, 38, mono);
+      const std::optional<Object> o = PatternBrush(std::move(bitmap), mono);
+      objects_[std::uint32_t(slot)] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
+      break;
+    }
     case U_WMR_DIBCREATEPATTERNBRUSH: {
-      Object o;
-      o.kind = ObjKind::Brush;
-      o.brush = BrushOf(U_BS_DIBPATTERNPT, {}, 0);
-      objects_[std::uint32_t(WmfSlot())] = o;
+      // Style, ColorUsage, the DIB. BS_PATTERN stands for a pattern brush
+      // made of a bitmap: its colours are RGB, and a one-bit bitmap takes the
+      // text and background colours as CreatePatternBrush gives them.
+      const int slot = WmfSlot();
+      const bool pattern = r.U16(6) == U_BS_PATTERN;
+      const std::optional<Object> o =
+          PatternBrush(WmfDib(r, 10, pattern ? U_DIB_RGB_COLORS : r.U16(8), pattern ? Bits1::Mono : Bits1::Table));
+      objects_[std::uint32_t(slot)] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
+      break;
+    }
+    case U_WMR_CREATEREGION: {
+      const int slot = WmfSlot();
+      Object o{ObjKind::Other, {}, {}, {}, {}};
+      if (std::optional<std::vector<MfRect>> rects = WmfRegionRects(r)) {
+        o.kind = ObjKind::Region;
+        o.region = std::move(*rects);
+      }
+      objects_[std::uint32_t(slot)] = std::move(o);
       break;
     }
     case U_WMR_CREATEPALETTE:
-    case U_WMR_CREATEREGION:
     case U_WMR_CREATEBITMAPINDIRECT:
     case U_WMR_CREATEBITMAP:
-      objects_[std::uint32_t(WmfSlot())] = Object{ObjKind::Other, {}, {}, {}};
+      objects_[std::uint32_t(WmfSlot())] = Object{ObjKind::Other, {}, {}, {}, {}};
+      break;
+    case U_WMR_PATBLT:
+    case U_WMR_BITBLT:
+    case U_WMR_STRETCHBLT:
+    case U_WMR_DIBBITBLT:
+    case U_WMR_DIBSTRETCHBLT:
+      WmfBlit(r, type);
       break;
     case U_WMR_STRETCHDIB: {
-      uint32_t rop = 0;
-      need(U_WMRSTRETCHDIB_get(rec, &p1, &p2, &p3, &p4, &u1, &rop, &data));
-      if (u1 != U_DIB_RGB_COLORS) break;
-      WmfDib(r, data, {double(p1.x), double(p1.y), double(p1.x + p2.x), double(p1.y + p2.y)}, P16(p3), P16(p4));
-      break;
-    }
-    case U_WMR_DIBSTRETCHBLT: {
-      uint32_t rop = 0;
-      need(U_WMRDIBSTRETCHBLT_get(rec, &p1, &p2, &p3, &p4, &rop, &data));
-      WmfDib(r, data, {double(p1.x), double(p1.y), double(p1.x + p2.x), double(p1.y + p2.y)}, P16(p3), P16(p4));
-      break;
-    }
-    case U_WMR_DIBBITBLT: {
-      uint32_t rop = 0;
-      need(U_WMRDIBBITBLT_get(rec, &p1, &p2, &p3, &rop, &data));
-      WmfDib(r, data, {double(p1.x), double(p1.y), double(p1.x + p2.x), double(p1.y + p2.y)}, P16(p3), P16(p2));
+      // rop, ColorUsage, the source's height, width, y, x, the target's.
+      const std::uint32_t rop = r.U32(6);
+      const MfPoint srcSize{double(r.I16(14)), double(r.I16(12))}, src{double(r.I16(18)), double(r.I16(16))};
+      const double h = r.I16(20), w = r.I16(22), y = r.I16(24), x = r.I16(26);
+      const MfRect target{x, y, x + w, y + h};
+      if (!RopUsesSource((rop >> 16) & 0xFF)) {
+        Raster(target, nullptr, {}, rop);
+        break;
+      }
+      const std::optional<Dib> dib = WmfDib(r, 28, r.U16(10), Bits1::Table);
+      if (dib) Raster(target, &dib->bitmap, DibSource(*dib, src, srcSize), rop);
       break;
     }
     case U_WMR_SETDIBTODEV: {
-      uint16_t scans = 0, start = 0;
-      need(U_WMRSETDIBTODEV_get(rec, &p1, &p2, &p3, &u1, &scans, &start, &data));
-      if (u1 != U_DIB_RGB_COLORS) break;
-      WmfDib(r, data, {double(p1.x), double(p1.y), double(p1.x + p2.x), double(p1.y + p2.y)}, P16(p3), P16(p2));
+      // ColorUsage, ScanCount, StartScan, the source's y and x, height,
+      // width, the target's y and x, the DIB.
+      const unsigned scans = r.U16(8), first = r.U16(10);
+      const MfPoint src{double(r.I16(14)), double(r.I16(12))}, size{double(r.I16(18)), double(r.I16(16))};
+      const double y = r.I16(20), x = r.I16(22);
+      if (scans == 0) break;
+      const std::optional<Dib> dib = WmfDib(r, 24, r.U16(6), Bits1::Table, int(scans));
+      if (dib) Raster({x, y, x + size.x, y + size.y}, &dib->bitmap, DibSource(*dib, src, size, int(first)), U_SRCCOPY);
       break;
     }
     default:
@@ -1351,21 +2050,26 @@ void Player::WmfRecord(const Rec& r, const char* rec, const char* limit) {
 }
 
 bool Player::PlayWmf(const char* data, std::size_t size, const MfInfo& info) {
-  enhanced_ = false;
   const char* limit = data + size;
   U_WMRPLACEABLE placeable{};
   U_WMRHEADER header{};
   const int headSize = wmfheader_get(data, limit, &placeable, &header);
   if (headSize <= 0) return false;
-  picW_ = info.width;
-  picH_ = info.height;
+  // The device is the picture at 96 pixels per inch. Before the first
+  // record its window is the placeable header's box (or, without one, the
+  // picture's size in its own units) and its viewport the whole picture, as
+  // a placeable metafile is played into a rectangle.
+  devPx_ = {double(info.width), double(info.height)};
+  devMm_ = {info.width * 25.4 / 96, info.height * 25.4 / 96};
+  dc_.mapMode = U_MM_ANISOTROPIC;
   if (placeable.Key == 0x9AC6CDD7) {
     const MfRect box = Normal(R16(placeable.Dst));
     dc_.winOrg = {box.left, box.top};
     dc_.winExt = {box.right - box.left, box.bottom - box.top};
   } else {
-    dc_.winExt = {picW_, picH_};
+    dc_.winExt = devPx_;
   }
+  dc_.vpExt = devPx_;
   Apply();
 
   std::size_t off = std::size_t(headSize);
@@ -1377,7 +2081,7 @@ bool Player::PlayWmf(const char* data, std::size_t size, const MfInfo& info) {
     const unsigned type = std::uint8_t(rec[4]);
     if (type == U_WMR_EOF) break;
     try {
-      WmfRecord(Rec(rec, nSize), rec, rec + nSize);
+      WmfRecord(Rec(rec, nSize), rec);
     } catch (const BadRecord&) {
       return false;
     }

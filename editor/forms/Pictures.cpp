@@ -134,46 +134,100 @@ QColor ToQColor(metafile::MfColor c) { return QColor(c.r, c.g, c.b); }
 // rasterizer is spared them.
 constexpr double kMaxDevice = 1 << 22;
 
+bool Reasonable(const QRectF& r) {
+  return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom()) &&
+         std::fabs(r.left()) < kMaxDevice && std::fabs(r.right()) < kMaxDevice && std::fabs(r.top()) < kMaxDevice &&
+         std::fabs(r.bottom()) < kMaxDevice;
+}
+
+QPainterPath ToPath(const metafile::MfPath& ops, bool winding) {
+  QPainterPath path;
+  path.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+  for (const metafile::MfPathOp& op : ops) {
+    const QRectF box(QPointF(op.box.left, op.box.top), QPointF(op.box.right, op.box.bottom));
+    switch (op.kind) {
+      case metafile::MfPathOp::Move:
+        path.moveTo(op.p[0].x, op.p[0].y);
+        break;
+      case metafile::MfPathOp::Line:
+        path.lineTo(op.p[0].x, op.p[0].y);
+        break;
+      case metafile::MfPathOp::Cubic:
+        path.cubicTo(op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
+        break;
+      case metafile::MfPathOp::ArcMove:
+        path.arcMoveTo(box, op.start);
+        break;
+      case metafile::MfPathOp::Arc:
+        path.arcTo(box, op.start, op.sweep);
+        break;
+      case metafile::MfPathOp::Close:
+        path.closeSubpath();
+        break;
+    }
+  }
+  return path;
+}
+
+QTransform ToQTransform(const metafile::MfXform& x) { return QTransform(x.m11, x.m12, x.m21, x.m22, x.dx, x.dy); }
+
+// The pixels of a decoded bitmap, not copied: its alpha is 0 or 255 and
+// its transparent pixels are 0, so they are premultiplied already.
+QImage ImageOf(const metafile::MfBitmap& b) {
+  return QImage(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
+                QImage::Format_ARGB32_Premultiplied);
+}
+
+// A hatch cell or a pattern tile, to be laid out from the brush origin in
+// device pixels.
+QBrush TileBrush(const metafile::MfBrush& brush) {
+  if (brush.style == metafile::MfBrushStyle::Pattern && brush.pattern) return QBrush(ImageOf(*brush.pattern));
+  QImage cell(8, 8, QImage::Format_ARGB32_Premultiplied);
+  const QRgb line = ToQColor(brush.color).rgb();
+  const QRgb gap = brush.background ? ToQColor(*brush.background).rgb() : 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) cell.setPixel(x, y, metafile::HatchPixel(brush.hatch, x, y) ? line : gap);
+  return QBrush(cell);
+}
+
+QPointF OriginOf(const metafile::MfBrush& brush) {
+  const double x = brush.origin.x, y = brush.origin.y;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kMaxDevice || std::fabs(y) > kMaxDevice) return {};
+  return QPointF(std::floor(x + 0.5), std::floor(y + 0.5));
+}
+
+bool Tiled(const metafile::MfBrush& brush) {
+  return brush.style == metafile::MfBrushStyle::Hatched || brush.style == metafile::MfBrushStyle::Pattern;
+}
+
+struct QtRegion final : metafile::MfRegion {
+  explicit QtRegion(QRegion r) : region(std::move(r)) {}
+  QRegion region;
+};
+
+// Unites rectangles in halves, so that many of them cost n log n, not n².
+QRegion Unite(const std::vector<QRect>& rects, std::size_t lo, std::size_t hi) {
+  if (hi - lo == 0) return {};
+  if (hi - lo == 1) return QRegion(rects[lo]);
+  const std::size_t mid = lo + (hi - lo) / 2;
+  return Unite(rects, lo, mid).united(Unite(rects, mid, hi));
+}
+
 class PainterCanvas : public metafile::MfCanvas {
  public:
-  explicit PainterCanvas(QPainter& painter) : p_(painter) {}
+  // `surface` is what `painter` paints on; raster operations read it, and
+  // see `paper` where nothing has been drawn yet.
+  PainterCanvas(QPainter& painter, const QImage& surface, QColor paper)
+      : p_(painter), surface_(surface), paper_(paper.rgb()) {}
 
   void SetTransform(const metafile::MfXform& x) override {
-    xf_ = QTransform(x.m11, x.m12, x.m21, x.m22, x.dx, x.dy);
+    xf_ = ToQTransform(x);
     p_.setTransform(xf_);
   }
 
   void DrawPath(const metafile::MfPath& ops, const metafile::MfPen* pen, const metafile::MfBrush* brush,
                 bool winding) override {
-    QPainterPath path;
-    path.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
-    for (const metafile::MfPathOp& op : ops) {
-      const QRectF box(QPointF(op.box.left, op.box.top), QPointF(op.box.right, op.box.bottom));
-      switch (op.kind) {
-        case metafile::MfPathOp::Move:
-          path.moveTo(op.p[0].x, op.p[0].y);
-          break;
-        case metafile::MfPathOp::Line:
-          path.lineTo(op.p[0].x, op.p[0].y);
-          break;
-        case metafile::MfPathOp::Cubic:
-          path.cubicTo(op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
-          break;
-        case metafile::MfPathOp::ArcMove:
-          path.arcMoveTo(box, op.start);
-          break;
-        case metafile::MfPathOp::Arc:
-          path.arcTo(box, op.start, op.sweep);
-          break;
-        case metafile::MfPathOp::Close:
-          path.closeSubpath();
-          break;
-      }
-    }
-    if (!Reasonable(xf_.mapRect(path.controlPointRect()))) return;
-    p_.setPen(pen ? QtPen(*pen) : QPen(Qt::NoPen));
-    p_.setBrush(brush ? QtBrush(*brush) : QBrush(Qt::NoBrush));
-    p_.drawPath(path);
+    Draw(ToPath(ops, winding), pen, brush);
   }
 
   void DrawText(metafile::MfPoint at, const std::u16string& text, const metafile::MfFont& font, metafile::MfColor color,
@@ -217,26 +271,196 @@ class PainterCanvas : public metafile::MfCanvas {
     p_.restore();
   }
 
-  void DrawBitmap(const metafile::MfRect& target, const std::string& bmpFile, const metafile::MfRect& source) override {
-    const QImage image = ReadWithQt(Bytes(bmpFile), "bmp");
-    if (image.isNull()) return;
-    const double sw = source.right - source.left, sh = source.bottom - source.top;
-    const double tw = target.right - target.left, th = target.bottom - target.top;
-    if (sw == 0 || sh == 0 || tw == 0 || th == 0) return;
-    if (!Reasonable(xf_.mapRect(QRectF(QPointF(target.left, target.top), QPointF(target.right, target.bottom)))))
+  void Blit(const metafile::MfRect& target, const metafile::MfBitmap* source, const metafile::MfRect& from,
+            unsigned rop, const metafile::MfBrush* brush) override {
+    const QRectF logical = QRectF(QPointF(target.left, target.top), QPointF(target.right, target.bottom)).normalized();
+    if (logical.isEmpty()) return;
+    const QRectF device = xf_.mapRect(logical);
+    if (!Reasonable(device)) return;
+    QTransform sourceToDevice;
+    if (source) {
+      const double sw = from.right - from.left, sh = from.bottom - from.top;
+      if (!(sw > 0 && sh > 0)) return;
+      sourceToDevice = QTransform::fromTranslate(-from.left, -from.top) *
+                       QTransform::fromScale((target.right - target.left) / sw, (target.bottom - target.top) / sh) *
+                       QTransform::fromTranslate(target.left, target.top) * xf_;
+    }
+    const QRectF sourceRect(QPointF(from.left, from.top), QPointF(from.right, from.bottom));
+    if (rop == 0xCC) {
+      // A plain copy; the skipped pixels of a run-length bitmap leave the
+      // surface as it is.
+      p_.save();
+      p_.setTransform(sourceToDevice);
+      p_.drawImage(sourceRect, ImageOf(*source), sourceRect);
+      p_.restore();
       return;
+    }
+    if (rop == 0xF0 && brush) {
+      QPainterPath rect;
+      rect.addRect(logical);
+      Draw(rect, nullptr, brush);
+      return;
+    }
+    // Any other operation pixel by pixel, on what the target covers.
+    QRect area = device.toAlignedRect() & surface_.rect();
+    if (clipped_) area &= clip_.boundingRect();
+    if (area.isEmpty()) return;
+    const QTransform toArea = QTransform::fromTranslate(-area.x(), -area.y());
+    auto layer = [&] {
+      QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(0);
+      return image;
+    };
+    QImage mask = layer();
+    {
+      QPainter mp(&mask);
+      if (clipped_) mp.setClipRegion(clip_.translated(-area.topLeft()));
+      mp.setTransform(xf_ * toArea);
+      mp.fillRect(logical, Qt::white);
+    }
+    QImage src, pat;
+    if (source) {
+      src = layer();
+      QPainter sp(&src);
+      sp.setTransform(sourceToDevice * toArea);
+      sp.drawImage(sourceRect, ImageOf(*source), sourceRect);
+    }
+    if (brush) {
+      pat = layer();
+      QPainter pp(&pat);
+      if (Tiled(*brush)) {
+        pp.setBrushOrigin(OriginOf(*brush) - QPointF(area.topLeft()));
+        pp.fillRect(pat.rect(), TileBrush(*brush));
+      } else {
+        pp.fillRect(pat.rect(), ToQColor(brush->color));
+      }
+    }
+    QImage out = layer();
+    for (int y = 0; y < area.height(); ++y) {
+      const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+      const auto* s = source ? reinterpret_cast<const QRgb*>(src.constScanLine(y)) : nullptr;
+      const auto* pt = brush ? reinterpret_cast<const QRgb*>(pat.constScanLine(y)) : nullptr;
+      const auto* d = reinterpret_cast<const QRgb*>(surface_.constScanLine(area.y() + y)) + area.x();
+      auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < area.width(); ++x) {
+        // Where the source or the pattern has no pixel the surface stays.
+        if (!qAlpha(m[x]) || (s && !qAlpha(s[x])) || (pt && !qAlpha(pt[x]))) continue;
+        o[x] = 0xFF000000u | (metafile::Rop3(rop, pt ? pt[x] : 0, s ? s[x] : 0, OnPaper(d[x])) & 0xFFFFFF);
+      }
+    }
     p_.save();
-    p_.translate(target.left, target.top);
-    p_.scale(tw / sw, th / sh);
-    p_.drawImage(QPointF(0, 0), image, QRectF(source.left, source.top, sw, sh));
+    p_.resetTransform();
+    p_.drawImage(area.topLeft(), out);
     p_.restore();
   }
 
+  metafile::MfRegionRef RectRegion(const std::vector<metafile::MfRect>& rects) override {
+    const QRect b = Bounds();
+    std::vector<QRect> cut;
+    cut.reserve(rects.size());
+    for (const metafile::MfRect& r : rects) {
+      // NaN fails every comparison and falls to the bounds' edges.
+      const double l = r.left > b.left() ? r.left : b.left(), t = r.top > b.top() ? r.top : b.top();
+      const double rr = r.right < b.right() + 1 ? r.right : b.right() + 1,
+                   bb = r.bottom < b.bottom() + 1 ? r.bottom : b.bottom() + 1;
+      const int L = int(std::lround(l)), T = int(std::lround(t)), R = int(std::lround(rr)), B = int(std::lround(bb));
+      if (R > L && B > T) cut.emplace_back(L, T, R - L, B - T);
+    }
+    return std::make_shared<QtRegion>(Unite(cut, 0, cut.size()));
+  }
+
+  metafile::MfRegionRef PathRegion(const metafile::MfPath& ops, const metafile::MfXform& toDevice,
+                                   bool winding) override {
+    QPainterPath path = ToQTransform(toDevice).map(ToPath(ops, winding));
+    const QRectF r = path.controlPointRect();
+    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right()) || !std::isfinite(r.bottom()))
+      return std::make_shared<QtRegion>(QRegion());
+    if (!Reasonable(r)) {
+      QPainterPath bounds;
+      bounds.addRect(Bounds());
+      path = path.intersected(bounds);
+    }
+    const QRegion region(path.toFillPolygon().toPolygon(), winding ? Qt::WindingFill : Qt::OddEvenFill);
+    return std::make_shared<QtRegion>(region & Bounds());
+  }
+
+  metafile::MfRegionRef Combine(const metafile::MfRegionRef& a, const metafile::MfRegionRef& b,
+                                metafile::MfRegionMode mode) override {
+    if (mode == metafile::MfRegionMode::Copy) return b;
+    const QRegion ra = Of(a), rb = Of(b);
+    switch (mode) {
+      case metafile::MfRegionMode::And:
+        return std::make_shared<QtRegion>(ra.intersected(rb));
+      case metafile::MfRegionMode::Or:
+        return std::make_shared<QtRegion>(ra.united(rb));
+      case metafile::MfRegionMode::Xor:
+        return std::make_shared<QtRegion>(ra.xored(rb));
+      default:
+        return std::make_shared<QtRegion>(ra.subtracted(rb));
+    }
+  }
+
+  metafile::MfRegionRef Offset(const metafile::MfRegionRef& region, metafile::MfPoint by) override {
+    if (!region || !std::isfinite(by.x) || !std::isfinite(by.y)) return region;
+    // Beyond the bounds' size every pixel leaves them.
+    const double far = 3.0 * std::max(surface_.width(), surface_.height()) + 1;
+    const int dx = int(std::lround(std::clamp(by.x, -far, far))), dy = int(std::lround(std::clamp(by.y, -far, far)));
+    return std::make_shared<QtRegion>(Of(region).translated(dx, dy) & Bounds());
+  }
+
+  void SetClip(const metafile::MfRegionRef& clip) override {
+    clipped_ = bool(clip);
+    if (!clipped_) {
+      p_.setClipping(false);
+      return;
+    }
+    clip_ = Of(clip);
+    p_.resetTransform();
+    if (clip_.isEmpty())
+      p_.setClipRect(QRect(Bounds().topLeft() - QPoint(2, 2), QSize(1, 1)));  // an empty clip would clip nothing
+    else
+      p_.setClipRegion(clip_);
+    p_.setTransform(xf_);
+  }
+
  private:
-  static bool Reasonable(const QRectF& r) {
-    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom()) &&
-           std::fabs(r.left()) < kMaxDevice && std::fabs(r.right()) < kMaxDevice && std::fabs(r.top()) < kMaxDevice &&
-           std::fabs(r.bottom()) < kMaxDevice;
+  // Regions are kept to the surface and as much again on every side: what
+  // lies further out could only come back by an offset larger than the
+  // surface, and a region of many pieces stays bounded by it.
+  QRect Bounds() const {
+    const QRect s = surface_.rect();
+    return s.adjusted(-s.width(), -s.height(), s.width(), s.height());
+  }
+  QRegion Of(const metafile::MfRegionRef& r) const {
+    return r ? static_cast<const QtRegion&>(*r).region : QRegion(Bounds());
+  }
+
+  void Draw(const QPainterPath& path, const metafile::MfPen* pen, const metafile::MfBrush* brush) {
+    if (!Reasonable(xf_.mapRect(path.controlPointRect()))) return;
+    const bool tiled = brush && Tiled(*brush);
+    if (tiled) {
+      // Hatches and patterns keep their device pixels whatever the mapping.
+      p_.save();
+      p_.resetTransform();
+      p_.setPen(Qt::NoPen);
+      p_.setBrush(TileBrush(*brush));
+      p_.setBrushOrigin(OriginOf(*brush));
+      p_.drawPath(xf_.map(path));
+      p_.restore();
+    }
+    if (!pen && (!brush || tiled)) return;
+    p_.setPen(pen ? QtPen(*pen) : QPen(Qt::NoPen));
+    p_.setBrush(brush && !tiled ? QBrush(ToQColor(brush->color)) : QBrush(Qt::NoBrush));
+    p_.drawPath(path);
+  }
+
+  // A surface pixel as the raster operations see it: over the paper.
+  QRgb OnPaper(QRgb d) const {
+    const unsigned a = qAlpha(d);
+    if (a == 255) return d;
+    auto mix = [&](unsigned c, unsigned paper) { return std::min(255u, c + paper * (255 - a) / 255); };
+    return qRgb(int(mix(qRed(d), qRed(paper_))), int(mix(qGreen(d), qGreen(paper_))),
+                int(mix(qBlue(d), qBlue(paper_))));
   }
 
   static QPen QtPen(const metafile::MfPen& pen) {
@@ -263,15 +487,12 @@ class PainterCanvas : public metafile::MfCanvas {
     return q;
   }
 
-  static QBrush QtBrush(const metafile::MfBrush& brush) {
-    if (brush.style != metafile::MfBrushStyle::Hatched) return QBrush(ToQColor(brush.color));
-    static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::BDiagPattern,
-                                             Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    return QBrush(ToQColor(brush.color), hatches[std::clamp(brush.hatch, 0, 5)]);
-  }
-
   QPainter& p_;
+  const QImage& surface_;
+  QRgb paper_;
   QTransform xf_;
+  bool clipped_ = false;
+  QRegion clip_;
 };
 
 }  // namespace
@@ -324,7 +545,7 @@ QSize MetafileSize(const std::string& bytes) {
   return QSize(info.width, info.height);
 }
 
-QImage RenderMetafile(const std::string& bytes, QSize box) {
+QImage RenderMetafile(const std::string& bytes, QSize box, QColor paper) {
   const QSize own = MetafileSize(bytes);
   if (!own.isValid() || box.isEmpty()) return {};
   // Where a centred picture of its own size stands in the box, as QLabel
@@ -337,7 +558,7 @@ QImage RenderMetafile(const std::string& bytes, QSize box) {
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  PainterCanvas canvas(painter);
+  PainterCanvas canvas(painter, image, paper);
   const metafile::MfXform placed{1, 0, 0, 1, double(left - visible.left()), double(top - visible.top())};
   if (!metafile::Play(bytes.data(), bytes.size(), canvas, placed)) return {};
   painter.end();
@@ -367,7 +588,9 @@ bool LoadPictureFile(const AnsiString& PictureFile, QLabel* Image, const QPixmap
           picture = pictures::DecodeJpeg(bytes);
           break;
         case pkMetafile:
-          picture = pictures::RenderMetafile(bytes, Image ? Image->contentsRect().size() : QSize(111, 215));
+          picture = Image ? pictures::RenderMetafile(bytes, Image->contentsRect().size(),
+                                                     Image->palette().color(Image->backgroundRole()))
+                          : pictures::RenderMetafile(bytes, QSize(111, 215));
           break;
         case pkOther:
           break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -33,5 +34,7 @@ QImage DecodeJpeg(const std::string& bytes);
 QSize MetafileSize(const std::string& bytes);
 // Renders the part of the picture, at its own size, that falls into a box
 // of `box` pixels when centred on it; transparent where nothing is drawn.
-QImage RenderMetafile(const std::string& bytes, QSize box);
+// Raster operations that combine with what is beneath see `paper` there,
+// the colour the box shows through.
+QImage RenderMetafile(const std::string& bytes, QSize box, QColor paper = Qt::white);
 }  // namespace pictures

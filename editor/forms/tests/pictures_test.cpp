@@ -414,6 +414,20 @@ TEST_F(Pictures, TheTextOfAMetafileIsDrawn) {
   }
 }
 
+TEST_F(Pictures, ClippedTextStopsAtItsRectangle) {
+  fixtures::MetafileParts text;
+  text.redRectangle = false;
+  text.text = text.textClipped = true;
+  const QImage image = pictures::RenderMetafile(fixtures::MakeEmf(text), QSize(96, 64));
+  ASSERT_FALSE(image.isNull());
+  // "Ab" from x = 50 on: the rectangle ends at 60.
+  int inside = 0, outside = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 50; x < 90; ++x) (x < 60 ? inside : outside) += qAlpha(image.pixel(x, y)) > 0;
+  EXPECT_GT(inside, 10);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(Pictures, ALargePictureIsCutAtTheBox) {
   Write("big.bmp", Bmp24(400, 400, kRed, kBlue));
   ASSERT_TRUE(LoadPictureFile("big.bmp", &label_, placeholder_));

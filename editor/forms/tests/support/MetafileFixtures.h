@@ -22,9 +22,86 @@ struct MetafileParts {
   bool comment = false;         // an EMF+ comment (EMF only)
   bool badSize = false;         // a polygon whose point count runs past its record
   bool worldTransform = false;  // EMF: everything drawn shifted by (4,0) through the world transform
+  bool textClipped = false;     // EMF: the text cut by ETO_CLIPPED to (40,10)-(60,50)
 };
 
 std::string MakeEmf(const MetafileParts& parts);
 std::string MakeWmf(const MetafileParts& parts, bool placeable = true);
+
+// One record family each, 96 by 64 pixels. Unless a case says otherwise a
+// logical unit is a pixel, red (255,0,0) is what the case draws (with the
+// null pen), blue (0,0,255) the background colour in the opaque background
+// mode and green (0,255,0) the text colour.
+
+// A hatch brush in red over (8,8)-(88,56); its brush origin at (originX, 0)
+// (EMF only: the Windows metafile has no such record).
+std::string HatchEmf(int hatch, bool opaque, int originX = 0);
+std::string HatchWmf(int hatch, bool opaque);
+
+// A DIB pattern brush of 2 by 2 pixels, top row red and green, bottom row
+// blue and yellow, over (8,8)-(88,56), its brush origin at (originX, 0).
+// `halved`: the window is 48 by 32 and the rectangle (4,4)-(44,28), the
+// same pixels.
+std::string DibPatternEmf(bool halved, int originX = 0);
+std::string DibPatternWmf();
+
+// A one-bit 8 by 8 pattern brush, the left four columns of every row 0
+// bits: over (8,8)-(48,56) with the text colour green, then over
+// (48,8)-(88,56) after it became red. `dib` (WMF): a DIB of style
+// BS_PATTERN instead of a device bitmap.
+std::string MonoPatternEmf();
+std::string MonoPatternWmf(bool dib);
+
+// Clipping, then red over the whole picture:
+enum class Clip {
+  Intersect,    // IntersectClipRect (20,10)-(60,40)
+  Exclude,      // ExcludeClipRect (20,10)-(60,40)
+  Region,       // a region of (10,10)-(30,30) and (50,20)-(80,50)
+  Path,         // EMF: SelectClipPath of the ellipse (16,8)-(80,56)
+  SaveRestore,  // SaveDC, IntersectClipRect (10,10)-(30,30), red, RestoreDC -1, then blue over (40,10)-(90,50)
+  Offset,       // IntersectClipRect (10,10)-(30,30), OffsetClipRgn (40,20)
+  Meta,         // EMF: IntersectClipRect (10,10)-(60,50), SetMetaRgn, then a region (40,20)-(90,60) copied
+  Reset,        // EMF: IntersectClipRect (10,10)-(30,30), then ExtSelectClipRgn of RGN_COPY without a region
+};
+std::string ClipEmf(Clip clip);
+std::string ClipWmf(Clip clip);
+// IntersectClipRect (10,10)-(60,50), ExtSelectClipRgn of (40,20)-(90,60)
+// in `mode` (RGN_AND ... RGN_COPY), then red over the whole picture.
+std::string RegionModeEmf(int mode);
+
+// A red rectangle over the pixels (8,8)-(40,32), each case by another
+// route of the mapping:
+enum class Mapping {
+  Twips,      // WMF: placeable at 1440 units per inch, the rectangle in twips
+  Viewport,   // WMF: window 48 by 32 onto the viewport (8,8) 96 by 64
+  Offsets,    // WMF: window and viewport reached by offsets and scalings
+  Isotropic,  // window 300 by 100 onto 96 by 64: one scale, the smaller
+  LoMetric,   // tenths of a millimetre, y growing upwards
+  Text,       // WMF: placeable at 192 units per inch, then MM_TEXT: pixels;
+              // EMF: window and viewport extents, which MM_TEXT ignores
+};
+std::string MappedWmf(Mapping mapping);
+std::string MappedEmf(Mapping mapping);
+
+// A raster operation: the left half (0,0)-(48,64) filled with
+// kRopDest, the brush a solid kRopPattern, then a block transfer of `rop`
+// over (16,16)-(80,48) from a 4 by 4 bitmap of kRopSource (when the
+// operation uses a source; a one-bit device bitmap of 0 bits in the text
+// colour kRopSource for Bitmap16).
+inline constexpr std::uint32_t kRopDest = 0xF00F3C, kRopPattern = 0xAA550F, kRopSource = 0xCC33A5;  // 0xRRGGBB
+enum class EmfBlit { BitBlt, StretchBlt, StretchDIBits };
+enum class WmfBlit { DibBitBlt, DibStretchBlt, StretchDib, PatBlt, Bitmap16 };
+std::string RasterEmf(std::uint32_t rop, EmfBlit kind);
+std::string RasterWmf(std::uint32_t rop, WmfBlit kind);
+
+// A STRETCHDIBITS (EMF) or STRETCHDIB (WMF) of the source (sx,sy) sw by sh
+// of the DIB `bmi` (header and colour table) and `bits`, onto (0,0)-(sw,sh);
+// `usage` DIB_RGB_COLORS or another.
+std::string DibEmf(const std::string& bmi, const std::string& bits, int sx, int sy, int sw, int sh, int usage = 0);
+std::string DibWmf(const std::string& bmi, const std::string& bits, int sx, int sy, int sw, int sh, int usage = 0);
+// A SETDIBITSTODEVICE (EMF) or SETDIBTODEV (WMF) of the whole bitmap at
+// (0,0), its bits being the `scans` scan lines from `first` on.
+std::string DibToDeviceEmf(const std::string& bmi, const std::string& bits, int first, int scans);
+std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int first, int scans);
 
 }  // namespace fixtures
