@@ -9,9 +9,10 @@
 //     many threads as the unpacker decodes on;
 //   - `cp -r` of the extracted tree (on disk followed by `sync -f`);
 // and prints the unpacker's time as ratios to them, its peak memory (from
-// /usr/bin/time -v where installed) next to its bound, (decoder threads + 1)
-// times the largest entry's blocks plus 16 MB, and the load average before
-// and after, since other work on the machine moves every figure.
+// /usr/bin/time -v where installed) beyond its footprint without a table
+// next to its bound, (decoder threads + 1) times the largest entry's blocks
+// plus 16 MB, and the load average before and after, since other work on the
+// machine moves every figure.
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <sys/resource.h>
@@ -326,10 +327,11 @@ int main(int argc, char** argv) {
     std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", "decoding, 1 thread", decodeOne, best.seconds / decodeOne);
     std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", allLabel.c_str(), decodeAll, best.seconds / decodeAll);
     std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", cpLabel.c_str(), cp, best.seconds / cp);
-    std::printf(
-        "  peak memory%s: unpacker %.1f MB, without a table %.1f MB; bound (%u + 1) x largest + 16 MB = %.1f MB\n",
-        timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0, threads,
-        boundMb);
+    const double extraMb = (best.peakKb - baseline.peakKb) / 1024.0;
+    std::printf("  peak memory%s: unpacker %.1f MB, without a table %.1f MB, so %.1f MB for the extraction;\n",
+                timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0, extraMb);
+    std::printf("  bound (%u + 1) x largest + 16 MB = %.1f MB: %s\n", threads, boundMb,
+                extraMb <= boundMb ? "within" : "EXCEEDED");
     allOk = allOk && ok;
     fs::remove_all(place.work);
   }
