@@ -10,12 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -479,22 +480,20 @@ class ParallelDecode {
   // when none did.
   bool Start(unsigned count, unsigned startable) {
     slots_.resize(kMaxAhead);
-    waitingFor_.assign(count, kNobody);
+    for (unsigned i = 0; i < count; ++i) sleepers_.emplace_back();
     // A block is made only while none is kept, so there are never more than
     // the entries taken, the threads' and the writer's; keeping one never
     // needs memory.
     kept_.reserve(kMaxAhead + count + 1);
     threads_.reserve(count);
-    const std::lock_guard lock(mutex_);
     try {
       for (unsigned i = 0; i < count; ++i) {
         if (i >= startable) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        threads_.emplace_back([this, i] { Run(i); });
+        threads_.emplace_back([this, i] { Run(sleepers_[i]); });
       }
     } catch (const std::system_error&) {
       // Those that started do all the work.
     }
-    waitingFor_.resize(threads_.size());
     return !threads_.empty();
   }
 
@@ -503,17 +502,17 @@ class ParallelDecode {
   std::optional<Step> Next(Step& written) {
     std::unique_lock lock(mutex_);
     if (written.ownBlock) Keep(std::move(written.ownBlock));
-    if (!Ready() && WorthWaking()) space_.notify_all();
-    ready_.wait(lock, [this] { return Ready(); });
+    while (!Ready()) {
+      WakeDecoders(false);
+      Sleep(writer_, lock);
+    }
     if (taken_ == 0) return std::nullopt;
     Step step = std::move(*Slot(base_));
     Slot(base_).reset();
     const bool wasFull = taken_ == kMaxAhead;
     ++base_;
     --taken_;
-    const bool wake = wasFull || WorthWaking();
-    lock.unlock();
-    if (wake) space_.notify_all();
+    WakeDecoders(wasFull);
     return step;
   }
 
@@ -527,19 +526,53 @@ class ParallelDecode {
   static constexpr std::size_t kMaxAhead = 1024;
   static constexpr std::uint64_t kNobody = ~std::uint64_t{0};
 
+  // A thread asleep until another wakes it. Waking it never waits for it, as
+  // signalling a condition variable may until earlier sleepers have left,
+  // which would hold the writer up behind the decoders. The fields are kept
+  // under the lock.
+  struct Sleeper {
+    std::binary_semaphore wake{0};
+    bool asleep = false;
+    std::uint64_t index = kNobody;  // the entry it waits to have a block for; kNobody: room to take one
+    std::int64_t bytes = 0;         // what that block takes
+  };
+
+  // With the lock held; it is let go while asleep.
+  static void Sleep(Sleeper& sleeper, std::unique_lock<std::mutex>& lock) {
+    sleeper.asleep = true;
+    lock.unlock();
+    sleeper.wake.acquire();
+    lock.lock();
+  }
+
+  static void Wake(Sleeper& sleeper) {
+    if (!sleeper.asleep) return;
+    sleeper.asleep = false;
+    sleeper.wake.release();
+  }
+
+  // Wakes the threads that can go on: those waiting for room among the
+  // entries taken when there is some, and those waiting for a block while
+  // there is room for it or when the writer needs their entry next.
+  void WakeDecoders(bool entryRoom) {
+    std::int64_t room = keptBytes_ + OutputLimit() - outputBytes_;
+    const bool blockRoom = room >= kWakeRoom;
+    for (Sleeper& sleeper : sleepers_) {
+      if (!sleeper.asleep) continue;
+      if (sleeper.index == kNobody) {
+        if (entryRoom) Wake(sleeper);
+      } else if (sleeper.index == base_ || (blockRoom && sleeper.bytes <= room)) {
+        room -= sleeper.bytes;
+        Wake(sleeper);
+      }
+    }
+  }
+
   std::optional<Step>& Slot(std::uint64_t index) { return slots_[index % kMaxAhead]; }
   bool Ready() { return taken_ > 0 ? Slot(base_).has_value() : takingDone_; }
 
-  bool WorthWaking() const {
-    if (waiting_ == 0) return false;
-    if (keptBytes_ + OutputLimit() - outputBytes_ >= kWakeRoom) return true;
-    return std::find(waitingFor_.begin(), waitingFor_.end(), base_) != waitingFor_.end();
-  }
-
   // Large entries too are decoded ahead, each thread but one holding one.
-  std::int64_t OutputLimit() const {
-    return kOutputBytes + static_cast<std::int64_t>(waitingFor_.size() - 1) * largestBlock_;
-  }
+  std::int64_t OutputLimit() const { return kOutputBytes + std::max<std::int64_t>(running_ - 1, 0) * largestBlock_; }
 
   void Keep(std::unique_ptr<Buffer> block) {
     keptBytes_ += block->Capacity();
@@ -557,7 +590,7 @@ class ParallelDecode {
   // An output block for the entry at index that needs size bytes, reserved in
   // outputBytes_; waits while there is no room unless the writer needs that
   // entry next. Null once stopped.
-  std::unique_ptr<Buffer> AcquireBlock(std::uint64_t index, std::int64_t size, unsigned thread,
+  std::unique_ptr<Buffer> AcquireBlock(std::uint64_t index, std::int64_t size, Sleeper& me,
                                        std::unique_lock<std::mutex>& lock) {
     largestBlock_ = std::max(largestBlock_, size);
     for (;;) {
@@ -584,19 +617,21 @@ class ParallelDecode {
         return block;
       }
       if (block) Keep(std::move(block));
-      waitingFor_[thread] = index;
-      ++waiting_;
-      space_.wait(lock);
-      --waiting_;
-      waitingFor_[thread] = kNobody;
+      me.index = index;
+      me.bytes = growth;
+      Sleep(me, lock);
     }
   }
 
-  void Run(unsigned thread) {
+  void Run(Sleeper& me) {
     Decoder decoder(archive_);
     std::unique_lock lock(mutex_);
+    ++running_;
     for (;;) {
-      space_.wait(lock, [this] { return stop_ || takingDone_ || taken_ < kMaxAhead; });
+      while (!(stop_ || takingDone_ || taken_ < kMaxAhead)) {
+        me.index = kNobody;
+        Sleep(me, lock);
+      }
       if (stop_ || takingDone_) return;
       Step step;
       std::uint64_t index = 0;
@@ -617,7 +652,7 @@ class ParallelDecode {
         std::unique_ptr<Buffer> block;
         std::int64_t reserved = 0;
         try {
-          block = AcquireBlock(index, OutputBytes(step), thread, lock);
+          block = AcquireBlock(index, OutputBytes(step), me, lock);
           if (!block) return;
           reserved = block->CapacityFor(OutputBytes(step));
           lock.unlock();
@@ -649,7 +684,7 @@ class ParallelDecode {
   // Puts an entry into its place; the writer may be waiting for it.
   void Place(std::uint64_t index, Step&& step) {
     Slot(index) = std::move(step);
-    if (index == base_) ready_.notify_one();
+    if (index == base_) Wake(writer_);
   }
 
   // Decoded work still waiting is dropped with the object.
@@ -657,8 +692,8 @@ class ParallelDecode {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
+      for (Sleeper& sleeper : sleepers_) Wake(sleeper);
     }
-    space_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -666,8 +701,6 @@ class ParallelDecode {
   EntryReader& reader_;
   const ArchiveFile& archive_;
   std::mutex mutex_;
-  std::condition_variable ready_;           // the writer's: the entry it needs next is in place
-  std::condition_variable space_;           // the threads': room for another entry or its block, or the end
   std::vector<std::optional<Step>> slots_;  // a ring of the entries taken, from base_ on
   std::uint64_t base_ = 0;                  // the entry that the writer needs next
   std::size_t taken_ = 0;                   // entries taken and not yet given to the writer
@@ -677,8 +710,9 @@ class ParallelDecode {
   std::vector<std::unique_ptr<Buffer>> kept_;  // blocks given back, for reuse
   std::int64_t keptBytes_ = 0;
   std::int64_t largestBlock_ = 0;
-  std::vector<std::uint64_t> waitingFor_;  // per thread: the entry it waits to have a block for
-  unsigned waiting_ = 0;
+  std::int64_t running_ = 0;      // threads that have started
+  std::deque<Sleeper> sleepers_;  // one per thread
+  Sleeper writer_;
   std::vector<std::thread> threads_;
 };
 
