@@ -14,17 +14,18 @@ out=build/fuzz
 mkdir -p "$out/artifacts"
 cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -Iunpacker -Iunpacker/tests/support)
+       -fno-sanitize-recover=undefined -Iunpacker -Iunpacker/fuzz -Iunpacker/tests/support)
 lzo=$(pkg-config --cflags --libs lzo2)
 walk=(unpacker/lzh.cpp unpacker/FileTable.cpp unpacker/Extract.cpp unpacker/CodePage.cpp)
-packer=(unpacker/tests/support/Packer.cpp)
+packer=(unpacker/tests/support/Packer.cpp unpacker/fuzz/ArchiveInputs.cpp)
 
 # shellcheck disable=SC2086
 {
   "$cxx" "${flags[@]}" unpacker/fuzz/fuzz_lzh.cpp unpacker/lzh.cpp unpacker/FileTable.cpp -o "$out/fuzz_lzh" $lzo
   "$cxx" "${flags[@]}" unpacker/fuzz/fuzz_archive.cpp "${walk[@]}" "${packer[@]}" -o "$out/fuzz_archive" $lzo
   "$cxx" "${flags[@]}" unpacker/fuzz/fuzz_lzo_bound.cpp -o "$out/fuzz_lzo_bound" $lzo
-  "$cxx" -std=c++20 -O1 -Iunpacker/tests/support unpacker/fuzz/make_seeds.cpp "${packer[@]}" -o "$out/make_seeds" $lzo
+  "$cxx" -std=c++20 -O1 -Iunpacker -Iunpacker/fuzz -Iunpacker/tests/support unpacker/fuzz/make_seeds.cpp "${packer[@]}" \
+    unpacker/lzh.cpp unpacker/FileTable.cpp -o "$out/make_seeds" $lzo
 }
 "$out/make_seeds" "$out/seeds"
 

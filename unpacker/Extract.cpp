@@ -2,22 +2,25 @@
 
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "CodePage.h"
 #include "Errors.h"
@@ -130,13 +133,31 @@ std::int64_t SignedField(std::uint32_t value) {
   return value;
 }
 
-struct FreeDeleter {
-  void operator()(std::uint8_t* p) const { std::free(p); }
+struct BlockDeleter {
+  std::size_t mapped = 0;  // the bytes of a block mapped on its own; 0 for one from malloc
+  void operator()(std::uint8_t* p) const {
+    if (mapped) {
+      ::munmap(p, mapped);
+    } else {
+      std::free(p);
+    }
+  }
 };
-using Block = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+using Block = std::unique_ptr<std::uint8_t[], BlockDeleter>;
+
+// Blocks this large are mapped on their own, so that freeing one gives its
+// memory back at once: left to the allocator, the blocks that the decoding
+// threads take turns with would hold on to more than they use.
+constexpr std::int64_t kMappedBlock = 1 << 20;
 
 Block AllocBlock(std::int64_t size) {
-  auto* p = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))));
+  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(size, 1));
+  if (size >= kMappedBlock) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return Block(static_cast<std::uint8_t*>(p), BlockDeleter{bytes});
+  }
+  auto* p = static_cast<std::uint8_t*>(std::malloc(bytes));
   if (!p) throw std::bad_alloc();
   return Block(p);
 }
@@ -146,7 +167,7 @@ Block AllocBlock(std::int64_t size) {
 class Buffer {
  public:
   std::uint8_t* Reserve(std::int64_t size) {
-    if (size > capacity_ || capacity_ - size > kKeptSlack) {
+    if (CapacityFor(size) != capacity_) {
       // The old block goes first, so that the two never live at once.
       block_.reset();
       capacity_ = 0;
@@ -156,6 +177,11 @@ class Buffer {
     return block_.get();
   }
   std::uint8_t* Data() const { return block_.get(); }
+  std::int64_t Capacity() const { return capacity_; }
+  // What the capacity will be once size bytes are reserved.
+  std::int64_t CapacityFor(std::int64_t size) const {
+    return size > capacity_ || capacity_ - size > kKeptSlack ? size : capacity_;
+  }
 
  private:
   static constexpr std::int64_t kKeptSlack = 1 << 20;
@@ -218,12 +244,20 @@ struct Step {
   std::int64_t unpackedSize = 0;
   std::int64_t packedSize = 0;
   std::int64_t dataOffset = 0;
-  Buffer* block = nullptr;  // Packed: the decoded bytes
-  std::int64_t length = 0;  // Stored and Packed: the bytes to write
-  std::exception_ptr error;
+  Buffer* block = nullptr;           // Packed: the decoded bytes
+  std::unique_ptr<Buffer> ownBlock;  // that block, when it goes with the entry
+  std::int64_t length = 0;           // Stored and Packed: the bytes to write
+  std::exception_ptr error;          // Failure: what went wrong
 };
 
-// Reads the table's entries in order and decodes packed data.
+Step FailureStep(std::exception_ptr error) {
+  Step step;
+  step.kind = Step::Kind::Failure;
+  step.error = std::move(error);
+  return step;
+}
+
+// Reads the table's entries in order.
 class EntryReader {
  public:
   EntryReader(const ArchiveFile& archive, const Table& table)
@@ -257,14 +291,31 @@ class EntryReader {
     return step;
   }
 
-  // Decodes a packed entry into out; a stream that does not decode raises.
+ private:
+  const ArchiveFile& archive_;
+  const std::uint8_t* start_;
+  std::int64_t end_;
+  std::int64_t cursor_ = 0;
+};
+
+// The output block that a packed entry needs.
+std::int64_t OutputBytes(const Step& step) {
+  return std::min(step.unpackedSize, step.packedSize * kLzoMaxExpansion) + kOutputSlack;
+}
+
+// Reads a packed entry's data and decodes it; one per decoding thread,
+// keeping its input block from entry to entry.
+class Decoder {
+ public:
+  explicit Decoder(const ArchiveFile& archive) : archive_(archive) {}
+
+  // Decodes into out; a stream that does not decode raises.
   void Decode(Step& step, Buffer& out) {
     EnsureLzo();
     std::uint8_t* input = input_.Reserve(step.packedSize + 1);
     archive_.ReadAt(step.dataOffset, input, static_cast<std::size_t>(step.packedSize));
-    const std::int64_t capacity = std::min(step.unpackedSize, step.packedSize * kLzoMaxExpansion);
-    std::uint8_t* output = out.Reserve(capacity + kOutputSlack);
-    lzo_uint produced = static_cast<lzo_uint>(capacity);
+    std::uint8_t* output = out.Reserve(OutputBytes(step));
+    lzo_uint produced = static_cast<lzo_uint>(OutputBytes(step) - kOutputSlack);
     const int rc = lzo1x_decompress_safe(input, static_cast<lzo_uint>(step.packedSize), output, &produced, nullptr);
     if (rc != LZO_E_OK) ThrowUnsupported();
     step.block = &out;
@@ -273,9 +324,6 @@ class EntryReader {
 
  private:
   const ArchiveFile& archive_;
-  const std::uint8_t* start_;
-  std::int64_t end_;
-  std::int64_t cursor_ = 0;
   Buffer input_;
 };
 
@@ -409,108 +457,280 @@ class EntryWriter {
   Buffer copyBlock_;
 };
 
-// Reads and decodes the entries on a thread of its own, so that the next
-// entry is decoded while the current one is written. Entries come out in
-// table order; a failure comes out in the place of its entry, and nothing is
-// read past it. Of the two output blocks one is being written and the other
-// decoded into or waiting, so at most two entries' data are held at once.
-class DecodeAhead {
+// Decodes entries on several threads while the walk writes them. A thread
+// takes the next entries of the table in order, under the lock, up to the
+// first that is packed, which it decodes into an output block; each entry
+// goes into its place among those taken and not yet written, and the writer
+// gets them in table order. A failure takes the place of its entry, and no
+// entry after it is taken.
+// Memory is bounded by construction: all output blocks (decoded into, waiting,
+// being written, or kept for reuse so that their pages are touched once) take
+// at most kOutputBytes and (threads - 1) times the largest block taken so far;
+// only the entry that the writer needs next may go beyond that, which with the
+// one being written makes at most two blocks more. With each thread's input
+// block that is at most (threads + 1) entries' blocks and kOutputBytes.
+class ParallelDecode {
  public:
-  explicit DecodeAhead(EntryReader& reader) : reader_(reader), thread_([this] { Run(); }) {}
-  ~DecodeAhead() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  DecodeAhead(const DecodeAhead&) = delete;
-  DecodeAhead& operator=(const DecodeAhead&) = delete;
+  ParallelDecode(EntryReader& reader, const ArchiveFile& archive) : reader_(reader), archive_(archive) {}
+  ~ParallelDecode() { Stop(); }
+  ParallelDecode(const ParallelDecode&) = delete;
+  ParallelDecode& operator=(const ParallelDecode&) = delete;
 
-  // The next entry, or nothing once the table is done.
-  std::optional<Step> Next() {
+  // Starts count threads, of which only the first startable may start; false
+  // when none did.
+  bool Start(unsigned count, unsigned startable) {
+    slots_.resize(kMaxAhead);
+    for (unsigned i = 0; i < count; ++i) sleepers_.emplace_back();
+    // A block is made only while none is kept, so there are never more than
+    // the entries taken, the threads' and the writer's; keeping one never
+    // needs memory.
+    kept_.reserve(kMaxAhead + count + 1);
+    threads_.reserve(count);
+    try {
+      for (unsigned i = 0; i < count; ++i) {
+        if (i >= startable) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        threads_.emplace_back([this, i] { Run(sleepers_[i]); });
+      }
+    } catch (const std::system_error&) {
+      // Those that started do all the work.
+    }
+    return !threads_.empty();
+  }
+
+  // Takes back the block of the entry written last and gives the next entry
+  // in table order, or nothing once the table is done.
+  std::optional<Step> Next(Step& written) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !queue_.empty() || finished_; });
-    if (queue_.empty()) return std::nullopt;
-    Step step = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    changed_.notify_all();
+    if (written.ownBlock) Keep(std::move(written.ownBlock));
+    while (!Ready()) {
+      WakeDecoders(false);
+      Sleep(writer_, lock);
+    }
+    if (taken_ == 0) return std::nullopt;
+    Step step = std::move(*Slot(base_));
+    Slot(base_).reset();
+    const bool wasFull = taken_ == kMaxAhead;
+    ++base_;
+    --taken_;
+    WakeDecoders(wasFull);
     return step;
   }
 
-  // Gives back the block of a written entry.
-  void Release(const Step& step) {
-    if (!step.block) return;
-    {
-      const std::lock_guard lock(mutex_);
-      busy_[step.block == &blocks_[1]] = false;
-    }
-    changed_.notify_all();
+ private:
+  static constexpr std::int64_t kOutputBytes = 8 << 20;
+  // Threads waiting for memory are woken once this much can be had, not for
+  // every block given back.
+  static constexpr std::int64_t kWakeRoom = 1 << 20;
+  // Entries taken and not yet written; those not packed take no memory of
+  // their own.
+  static constexpr std::size_t kMaxAhead = 1024;
+  static constexpr std::uint64_t kNobody = ~std::uint64_t{0};
+
+  // A thread asleep until another wakes it. Waking it never waits for it, as
+  // signalling a condition variable may until earlier sleepers have left,
+  // which would hold the writer up behind the decoders. The fields are kept
+  // under the lock.
+  struct Sleeper {
+    std::binary_semaphore wake{0};
+    bool asleep = false;
+    std::uint64_t index = kNobody;  // the entry it waits to have a block for; kNobody: room to take one
+    std::int64_t bytes = 0;         // what that block takes
+  };
+
+  // With the lock held; it is let go while asleep.
+  static void Sleep(Sleeper& sleeper, std::unique_lock<std::mutex>& lock) {
+    sleeper.asleep = true;
+    lock.unlock();
+    sleeper.wake.acquire();
+    lock.lock();
   }
 
- private:
-  // Entries without a block of their own may run this far ahead.
-  static constexpr std::size_t kMaxQueued = 256;
+  static void Wake(Sleeper& sleeper) {
+    if (!sleeper.asleep) return;
+    sleeper.asleep = false;
+    sleeper.wake.release();
+  }
 
-  void Run() {
-    while (!reader_.AtEnd()) {
+  // Wakes the threads that can go on: those waiting for room among the
+  // entries taken when there is some, and those waiting for a block while
+  // there is room for it or when the writer needs their entry next.
+  void WakeDecoders(bool entryRoom) {
+    std::int64_t room = keptBytes_ + OutputLimit() - outputBytes_;
+    const bool blockRoom = room >= kWakeRoom;
+    for (Sleeper& sleeper : sleepers_) {
+      if (!sleeper.asleep) continue;
+      if (sleeper.index == kNobody) {
+        if (entryRoom) Wake(sleeper);
+      } else if (sleeper.index == base_ || (blockRoom && sleeper.bytes <= room)) {
+        room -= sleeper.bytes;
+        Wake(sleeper);
+      }
+    }
+  }
+
+  std::optional<Step>& Slot(std::uint64_t index) { return slots_[index % kMaxAhead]; }
+  bool Ready() { return taken_ > 0 ? Slot(base_).has_value() : takingDone_; }
+
+  // Large entries too are decoded ahead, each thread but one holding one.
+  std::int64_t OutputLimit() const { return kOutputBytes + std::max<std::int64_t>(running_ - 1, 0) * largestBlock_; }
+
+  void Keep(std::unique_ptr<Buffer> block) {
+    keptBytes_ += block->Capacity();
+    kept_.push_back(std::move(block));
+  }
+
+  std::unique_ptr<Buffer> Unkeep(std::size_t i) {
+    std::unique_ptr<Buffer> block = std::move(kept_[i]);
+    kept_[i] = std::move(kept_.back());
+    kept_.pop_back();
+    keptBytes_ -= block->Capacity();
+    return block;
+  }
+
+  // An output block for the entry at index that needs size bytes, reserved in
+  // outputBytes_; waits while there is no room unless the writer needs that
+  // entry next. Null once stopped.
+  std::unique_ptr<Buffer> AcquireBlock(std::uint64_t index, std::int64_t size, Sleeper& me,
+                                       std::unique_lock<std::mutex>& lock) {
+    largestBlock_ = std::max(largestBlock_, size);
+    for (;;) {
+      if (stop_) return nullptr;
+      // The kept block that changes least: one that serves as it is, else the largest.
+      std::size_t pick = kept_.size();
+      for (std::size_t i = 0; i < kept_.size(); ++i) {
+        if (kept_[i]->CapacityFor(size) == kept_[i]->Capacity()) {
+          pick = i;
+          break;
+        }
+        if (pick == kept_.size() || kept_[i]->Capacity() > kept_[pick]->Capacity()) pick = i;
+      }
+      std::unique_ptr<Buffer> block = pick < kept_.size() ? Unkeep(pick) : nullptr;
+      const std::int64_t growth = block ? block->CapacityFor(size) - block->Capacity() : size;
+      // Kept blocks give way to one that is needed.
+      while (outputBytes_ + growth > OutputLimit() && !kept_.empty()) {
+        outputBytes_ -= kept_.back()->Capacity();
+        Unkeep(kept_.size() - 1);
+      }
+      if (outputBytes_ + growth <= OutputLimit() || index == base_) {
+        if (!block) block = std::make_unique<Buffer>();
+        outputBytes_ += growth;
+        return block;
+      }
+      if (block) Keep(std::move(block));
+      me.index = index;
+      me.bytes = growth;
+      Sleep(me, lock);
+    }
+  }
+
+  void Run(Sleeper& me) {
+    Decoder decoder(archive_);
+    std::unique_lock lock(mutex_);
+    ++running_;
+    for (;;) {
+      while (!(stop_ || takingDone_ || taken_ < kMaxAhead)) {
+        me.index = kNobody;
+        Sleep(me, lock);
+      }
+      if (stop_ || takingDone_) return;
       Step step;
-      try {
-        step = reader_.Next();
-        if (step.kind == Step::Kind::Packed) {
-          Buffer* block = AcquireBlock();
+      std::uint64_t index = 0;
+      for (;;) {
+        index = base_ + taken_;
+        ++taken_;
+        try {
+          step = reader_.Next();
+        } catch (...) {
+          step = FailureStep(std::current_exception());
+        }
+        if (step.kind == Step::Kind::Failure || reader_.AtEnd()) takingDone_ = true;
+        if (step.kind == Step::Kind::Packed || takingDone_ || taken_ == kMaxAhead) break;
+        Place(index, std::move(step));
+      }
+      if (step.kind == Step::Kind::Packed) {
+        std::exception_ptr error;
+        std::unique_ptr<Buffer> block;
+        std::int64_t reserved = 0;
+        try {
+          block = AcquireBlock(index, OutputBytes(step), me, lock);
           if (!block) return;
-          try {
-            reader_.Decode(step, *block);
-          } catch (...) {
-            step.block = block;
-            Release(step);
-            throw;
+          reserved = block->CapacityFor(OutputBytes(step));
+          lock.unlock();
+          decoder.Decode(step, *block);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        if (!lock.owns_lock()) lock.lock();
+        if (block) {
+          // A block that failed to grow holds nothing any more.
+          outputBytes_ += block->Capacity() - reserved;
+          if (error) {
+            Keep(std::move(block));
+          } else {
+            step.ownBlock = std::move(block);
           }
         }
-      } catch (...) {
-        step = Step();
-        step.kind = Step::Kind::Failure;
-        step.error = std::current_exception();
-      }
-      const bool failed = step.kind == Step::Kind::Failure;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return queue_.size() < kMaxQueued || stop_; });
+        if (error) {
+          step = FailureStep(error);
+          // Nothing after a damaged entry is written, so nothing after it is needed.
+          takingDone_ = true;
+        }
         if (stop_) return;
-        queue_.push_back(std::move(step));
       }
-      changed_.notify_all();
-      if (failed) break;
+      Place(index, std::move(step));
     }
-    {
-      const std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    changed_.notify_all();
   }
 
-  Buffer* AcquireBlock() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_[0] || !busy_[1] || stop_; });
-    if (stop_) return nullptr;
-    const int i = busy_[0] ? 1 : 0;
-    busy_[i] = true;
-    return &blocks_[i];
+  // Puts an entry into its place; the writer may be waiting for it.
+  void Place(std::uint64_t index, Step&& step) {
+    Slot(index) = std::move(step);
+    if (index == base_) Wake(writer_);
+  }
+
+  // Decoded work still waiting is dropped with the object.
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+      for (Sleeper& sleeper : sleepers_) Wake(sleeper);
+    }
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
   }
 
   EntryReader& reader_;
+  const ArchiveFile& archive_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Step> queue_;
-  bool finished_ = false;
+  std::vector<std::optional<Step>> slots_;  // a ring of the entries taken, from base_ on
+  std::uint64_t base_ = 0;                  // the entry that the writer needs next
+  std::size_t taken_ = 0;                   // entries taken and not yet given to the writer
+  bool takingDone_ = false;                 // the table's end or a failure reached
   bool stop_ = false;
-  Buffer blocks_[2];
-  bool busy_[2] = {false, false};
-  std::thread thread_;  // last, so that it starts once the rest is made
+  std::int64_t outputBytes_ = 0;               // all output blocks, kept ones included
+  std::vector<std::unique_ptr<Buffer>> kept_;  // blocks given back, for reuse
+  std::int64_t keptBytes_ = 0;
+  std::int64_t largestBlock_ = 0;
+  std::int64_t running_ = 0;      // threads that have started
+  std::deque<Sleeper> sleepers_;  // one per thread
+  Sleeper writer_;
+  std::vector<std::thread> threads_;
 };
+
+constexpr unsigned kMaxDecoders = 8;
+std::atomic<unsigned> g_DecoderThreads{0};
+std::atomic<unsigned> g_StartableDecoders{~0u};
+
+// The cores that this process may run on.
+unsigned UsableCores() {
+  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const auto allowed = static_cast<unsigned>(CPU_COUNT(&set));
+    if (allowed > 0 && (cores == 0 || allowed < cores)) cores = allowed;
+  }
+  return cores;
+}
 
 int Percent(std::int64_t done, std::int64_t total) {
   const long double quotient = static_cast<long double>(done) / static_cast<long double>(total);
@@ -522,33 +742,41 @@ void WalkEntries(const ArchiveFile& archive, const std::string& outputFolder, co
   EntryReader reader(archive, table);
   if (reader.AtEnd()) return;
   EntryWriter writer(archive, outputFolder);
-  std::unique_ptr<DecodeAhead> ahead;
-  try {
-    ahead = std::make_unique<DecodeAhead>(reader);
-  } catch (const std::system_error&) {
-    // No second thread: each entry is decoded and then written.
-  }
+  // Declared after the reader, so that its threads are gone before it is.
+  ParallelDecode parallel(reader, archive);
+  const bool threaded = parallel.Start(DecoderThreads(), g_StartableDecoders.load());
+  // Without a thread each entry is decoded here and then written.
+  Decoder decoder(archive);
   Buffer block;
+  Step step;
   for (;;) {
-    Step step;
-    if (ahead) {
-      std::optional<Step> next = ahead->Next();
+    if (threaded) {
+      std::optional<Step> next = parallel.Next(step);
       if (!next) return;
       step = std::move(*next);
       if (step.kind == Step::Kind::Failure) std::rethrow_exception(step.error);
     } else {
       if (reader.AtEnd()) return;
       step = reader.Next();
-      if (step.kind == Step::Kind::Packed) reader.Decode(step, block);
+      if (step.kind == Step::Kind::Packed) decoder.Decode(step, block);
     }
     if (step.kind != Step::Kind::Skip) writer.Write(step);
-    if (ahead) ahead->Release(step);
     if (ProgressDlgHandle.load()) g_Ui->SetProgressPos(Percent(step.cursor, table.length));
     if (CancelFlag.load()) return;
   }
 }
 
 }  // namespace
+
+void SetDecoderThreads(unsigned Count, unsigned Startable) {
+  g_DecoderThreads = Count;
+  g_StartableDecoders = Startable;
+}
+
+unsigned DecoderThreads() {
+  const unsigned chosen = g_DecoderThreads.load();
+  return std::clamp(chosen ? chosen : UsableCores(), 1u, kMaxDecoders);
+}
 
 void SetExtractionUi(IExtractionUi* Ui) { g_Ui = Ui ? Ui : &g_PlainUi; }
 

@@ -29,6 +29,15 @@ class IExtractionUi {
 void SetExtractionUi(IExtractionUi* Ui);
 IExtractionUi& ExtractionUi();
 
+// How many threads decode entries in the extractions that follow: Count, at
+// most 8; 0 (the default) takes one per core that the process may run on. Of
+// them only the first Startable start; the others fail as a thread that cannot
+// be made does, so that tests reach the fallback: with none started the walk
+// decodes each entry itself before writing it.
+void SetDecoderThreads(unsigned Count, unsigned Startable = ~0u);
+// The number of decoder threads that an extraction asks for.
+unsigned DecoderThreads();
+
 // Extracts every file of the archive below OutputFolder (empty: the current
 // folder). Both are native paths. Any failure of the walk is reported through
 // ShowUnsupportedFile and ends it; an archive that cannot be opened raises

@@ -1,25 +1,19 @@
-// Runs the whole archive walk on arbitrary archives. The first byte of an
-// input chooses how the rest becomes an archive:
-//   0: the rest is the archive;
-//   1: the rest is a plain table, in a table chunk;
-//   2: the rest is a flagged table payload (scrambled length and stream);
-//   3: the rest is a plain table, packed and scrambled into a flagged chunk.
-// In 1 to 3 data offsets point into the archive itself. Everything is
-// written below a sandbox two levels deep; anything that lands outside the
-// output folder, or a progress value out of order, stops the fuzzer.
+// Runs the whole archive walk on arbitrary archives, made from an input as
+// ArchiveFromFuzzInput says, with one to eight decoder threads or with none
+// able to start. Everything is written below a sandbox two levels deep;
+// anything that lands outside the output folder, or a progress value out of
+// order, stops the fuzzer.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "ArchiveInputs.h"
 #include "Extract.h"
-#include "FileTable.h"
-#include "Packer.h"
 
 namespace fs = std::filesystem;
 
@@ -51,31 +45,10 @@ const fs::path& Sandbox() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::string archive;
-  switch (data[0] & 3) {
-    case 0:
-      archive = rest;
-      break;
-    case 1:
-      archive = packer::Chunk(1, rest);
-      break;
-    case 2: {
-      // Tables up to the 4 MiB limit are the tests' business; here they
-      // would only slow the search down.
-      std::uint8_t length[4] = {};
-      std::memcpy(length, rest.data(), std::min<std::size_t>(rest.size(), 4));
-      DescrambleTable(length, 4);
-      if ((length[2] | length[3]) != 0 && (length[3] & 0x80) == 0) return 0;
-      archive = packer::Chunk(1 | packer::kFlagged, rest);
-      break;
-    }
-    case 3:
-      if (rest.size() > 8192) return 0;  // the test packer is slow on big tables
-      archive = packer::Chunk(1 | packer::kFlagged, packer::FlaggedPayload(rest));
-      break;
-  }
+  const std::optional<FuzzArchive> made =
+      ArchiveFromFuzzInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!made) return 0;
+  const std::string& archive = made->Bytes;
   const fs::path inner = Sandbox() / "a" / "b";
   fs::create_directories(inner);
   const fs::path file = inner / "game.db0";
@@ -87,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetExtractionUi(&ui);
   ProgressDlgHandle = nullptr;
   CancelFlag = 0;
+  SetDecoderThreads(made->Decoders, made->ThreadsStart ? ~0u : 0);
   ExtractArchive(file.string(), (inner / "out").string());
+  SetDecoderThreads(0);
   SetExtractionUi(nullptr);
   ProgressDlgHandle = nullptr;
 

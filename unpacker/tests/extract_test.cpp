@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveInputs.h"
 #include "Errors.h"
 #include "Extract.h"
 #include "Packer.h"
@@ -53,8 +56,10 @@ class Extraction : public ::testing::Test {
     ProgressDlgHandle = nullptr;
     CancelFlag = 0;
     SetExtractionUi(&ui);
+    SetDecoderThreads(0);
   }
   void TearDown() override {
+    SetDecoderThreads(0);
     SetExtractionUi(nullptr);
     ProgressDlgHandle = nullptr;
     CancelFlag = 0;
@@ -72,6 +77,22 @@ class Extraction : public ::testing::Test {
   TempDir dir;
   RecordingUi ui;
 };
+
+// The ways of decoding the entries: by the walk itself when no thread can
+// start, on one thread, on those two of four that start, on eight.
+struct Decoders {
+  const char* name;
+  unsigned count;
+  unsigned startable;
+};
+void PrintTo(const Decoders& d, std::ostream* os) { *os << d.name; }
+const Decoders kWalkAlone{"NoThreadStarts", 4, 0};
+const Decoders kOneThread{"OneThread", 1, ~0u};
+const Decoders kTwoOfFour{"TwoOfFourStart", 4, 2};
+const Decoders kEight{"EightThreads", 8, ~0u};
+const auto kEveryDecoding = ::testing::Values(kWalkAlone, kOneThread, kTwoOfFour, kEight);
+
+void Use(const Decoders& d) { SetDecoderThreads(d.count, d.startable); }
 
 }  // namespace
 
@@ -428,14 +449,17 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 
-class DamageInThePipeline : public Extraction, public ::testing::WithParamInterface<DamageCase> {};
+class DamageInThePipeline : public Extraction,
+                            public ::testing::WithParamInterface<std::tuple<DamageCase, Decoders>> {};
 
 TEST_P(DamageInThePipeline, StopsThereWithEarlierFilesCompleteAndNothingAfter) {
-  const DamageCase& c = GetParam();
+  const auto& [c, decoders] = GetParam();
+  Use(decoders);
+  // Enough entries that every decoder has one while the first are written.
   std::vector<PipelineFile> files;
-  for (unsigned i = 0; i < 5; ++i) {
+  for (unsigned i = 0; i < 8; ++i) {
     const bool packed = i % 2 == 0;
-    files.push_back({packed ? Compressible(1 << 20, i) : Noise(1 << 20, i), packed});
+    files.push_back({packed ? Compressible(1 << 19, i) : Noise(1 << 19, i), packed});
   }
   auto [data, entries] = PipelineArchive(files);
   std::string tail;
@@ -465,24 +489,33 @@ TEST_P(DamageInThePipeline, StopsThereWithEarlierFilesCompleteAndNothingAfter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamageInThePipeline,
-                         ::testing::Values(DamageCase{"StreamCutShortFirst", 0, Damage::StreamCutShort},
-                                           DamageCase{"StreamCutShortMiddle", 2, Damage::StreamCutShort},
-                                           DamageCase{"StreamCutShortLast", 4, Damage::StreamCutShort},
-                                           DamageCase{"DataPastTheEndFirst", 0, Damage::DataPastTheEnd},
-                                           DamageCase{"DataPastTheEndMiddle", 1, Damage::DataPastTheEnd},
-                                           DamageCase{"DataPastTheEndLast", 4, Damage::DataPastTheEnd},
-                                           DamageCase{"EntryCutShortFirst", 0, Damage::EntryCutShort},
-                                           DamageCase{"EntryCutShortMiddle", 3, Damage::EntryCutShort},
-                                           DamageCase{"EntryCutShortLast", 4, Damage::EntryCutShort}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamageInThePipeline,
+    ::testing::Combine(::testing::Values(DamageCase{"StreamCutShortFirst", 0, Damage::StreamCutShort},
+                                         DamageCase{"StreamCutShortMiddle", 4, Damage::StreamCutShort},
+                                         DamageCase{"StreamCutShortLast", 6, Damage::StreamCutShort},
+                                         DamageCase{"DataPastTheEndFirst", 0, Damage::DataPastTheEnd},
+                                         DamageCase{"DataPastTheEndMiddle", 3, Damage::DataPastTheEnd},
+                                         DamageCase{"DataPastTheEndLast", 7, Damage::DataPastTheEnd},
+                                         DamageCase{"EntryCutShortFirst", 0, Damage::EntryCutShort},
+                                         DamageCase{"EntryCutShortMiddle", 3, Damage::EntryCutShort},
+                                         DamageCase{"EntryCutShortLast", 7, Damage::EntryCutShort}),
+                       kEveryDecoding),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
-TEST_F(Extraction, CancelDuringALongStoredEntryFinishesItAndWritesNothingAfter) {
-  std::string big(16 << 20, 'b');
+class CancelDuringALongEntry : public Extraction, public ::testing::WithParamInterface<std::tuple<bool, Decoders>> {};
+
+TEST_P(CancelDuringALongEntry, FinishesItAndDropsTheEntriesDecodedAfter) {
+  const auto& [longPacked, decoders] = GetParam();
+  Use(decoders);
+  std::string big = longPacked ? Compressible(8 << 20, 5) : std::string(8 << 20, 'b');
   big[12345] = 'x';
   big.back() = 'z';
-  const auto [data, entries] =
-      PipelineArchive({{"first", false}, {big, false}, {Compressible(4 << 20, 1), true}, {"fourth", false}});
+  // While the long entry is written, the packed ones after it are decoded.
+  std::vector<PipelineFile> files = {{"first", false}, {big, longPacked}};
+  for (unsigned i = 0; i < 6; ++i) files.push_back({Compressible(1 << 20, 10 + i), true});
+  files.push_back({"last", false});
+  const auto [data, entries] = PipelineArchive(files);
   // Cancel as soon as the long file shows; the progress after it waits for
   // that, so the walk sees Cancel at its first look after the long entry.
   std::atomic<bool> cancelled{false};
@@ -505,9 +538,14 @@ TEST_F(Extraction, CancelDuringALongStoredEntryFinishesItAndWritesNothingAfter) 
   EXPECT_EQ(ui.percents.size(), 2u);
   EXPECT_EQ(ReadFile(Out() / "e0" / "file0"), "first");
   EXPECT_TRUE(ReadFile(Out() / "e1" / "file1") == big);
-  EXPECT_FALSE(fs::exists(Out() / "e2"));
-  EXPECT_FALSE(fs::exists(Out() / "e3"));
+  for (std::size_t i = 2; i < files.size(); ++i) EXPECT_FALSE(fs::exists(Out() / ("e" + std::to_string(i)))) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CancelDuringALongEntry, ::testing::Combine(::testing::Bool(), kEveryDecoding),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Packed_" : "Stored_") +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_F(Extraction, WriteFailureWhileTheNextEntryDecodesReportsOnceAndWritesNothingAfter) {
   struct Case {
@@ -542,7 +580,10 @@ TEST_F(Extraction, WriteFailureWhileTheNextEntryDecodesReportsOnceAndWritesNothi
   }
 }
 
-TEST_F(Extraction, ArchivesOfOneEntry) {
+class ArchivesOfOneEntry : public Extraction, public ::testing::WithParamInterface<Decoders> {};
+
+TEST_P(ArchivesOfOneEntry, AreWrittenWholeWithOneProgressStep) {
+  Use(GetParam());
   struct Case {
     const char* what;
     Entry entry;
@@ -573,4 +614,84 @@ TEST_F(Extraction, ArchivesOfOneEntry) {
     EXPECT_EQ(fresh.percents, std::vector<int>{100});
     EXPECT_EQ(Tree(sandbox.Path() / "out"), c.expected);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoding, ArchivesOfOneEntry, kEveryDecoding,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Extraction, EveryWayOfDecodingWritesWhatTheWalkAloneWritesFromTheFuzzersSeeds) {
+  struct Outcome {
+    Files tree;
+    std::vector<int> percents;
+    int failures = 0;
+  };
+  const auto run = [](const std::string& archive, const Decoders& decoders) {
+    Use(decoders);
+    TempDir sandbox;
+    RecordingUi fresh;
+    SetExtractionUi(&fresh);
+    WriteFile(sandbox.Path() / "a.db0", archive);
+    ExtractArchive((sandbox.Path() / "a.db0").string(), (sandbox.Path() / "out").string());
+    SetExtractionUi(nullptr);
+    return Outcome{Tree(sandbox.Path() / "out"), fresh.percents, fresh.failures};
+  };
+  bool sawFailure = false;
+  for (const auto& [name, input] : ArchiveSeeds()) {
+    SCOPED_TRACE(name);
+    const std::optional<FuzzArchive> archive = ArchiveFromFuzzInput(input);
+    ASSERT_TRUE(archive);
+    const Outcome alone = run(archive->Bytes, kWalkAlone);
+    sawFailure = sawFailure || alone.failures > 0;
+    for (const Decoders& decoders : {kOneThread, kTwoOfFour, kEight}) {
+      SCOPED_TRACE(decoders.name);
+      const Outcome other = run(archive->Bytes, decoders);
+      EXPECT_EQ(other.tree, alone.tree);
+      EXPECT_EQ(other.percents, alone.percents);
+      EXPECT_EQ(other.failures, alone.failures);
+    }
+  }
+  EXPECT_TRUE(sawFailure) << "no seed reaches a damaged entry";
+}
+
+// Runs the calling thread on the first count of the CPUs it may use, and back.
+class FewerCpus {
+ public:
+  explicit FewerCpus(int count) {
+    sched_getaffinity(0, sizeof all_, &all_);
+    cpu_set_t few;
+    CPU_ZERO(&few);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &few);
+        ++taken;
+      }
+    }
+    ok_ = sched_setaffinity(0, sizeof few, &few) == 0;
+  }
+  ~FewerCpus() { sched_setaffinity(0, sizeof all_, &all_); }
+  bool Ok() const { return ok_; }
+
+ private:
+  cpu_set_t all_;
+  bool ok_ = false;
+};
+
+TEST(DecoderThreads, OnePerCoreTheProcessMayRunOnAndAtMostEight) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const int usable = CPU_COUNT(&all);
+  SetDecoderThreads(0);
+  EXPECT_EQ(DecoderThreads(), static_cast<unsigned>(std::min(usable, 8)));
+  for (const int cores : {1, 3}) {
+    if (cores > usable) continue;
+    SCOPED_TRACE(cores);
+    const FewerCpus few(cores);
+    ASSERT_TRUE(few.Ok());
+    EXPECT_EQ(DecoderThreads(), static_cast<unsigned>(cores));
+  }
+  SetDecoderThreads(3);
+  EXPECT_EQ(DecoderThreads(), 3u);
+  SetDecoderThreads(20);
+  EXPECT_EQ(DecoderThreads(), 8u);
+  SetDecoderThreads(0);
 }

@@ -5,11 +5,14 @@
 // three, in a tmpfs folder and then in a disk folder:
 //   - the unpacker binary extracting it (on disk followed by `sync -f`);
 //   - decoding alone: one pread and one lzo1x_decompress_safe per entry from
-//     the archive file, nothing written;
+//     the archive file, nothing written; on one thread, and spread over as
+//     many threads as the unpacker decodes on;
 //   - `cp -r` of the extracted tree (on disk followed by `sync -f`);
-// and prints the unpacker's time as ratios to the two, and its peak memory
-// (from /usr/bin/time -v where installed) next to its largest two entries'
-// blocks and its footprint without a table.
+// and prints the unpacker's time as ratios to them, its peak memory (from
+// /usr/bin/time -v where installed) beyond its footprint without a table
+// next to its bound, (decoder threads + 1) times the largest entry's blocks
+// plus 16 MB, and the load average before and after, since other work on the
+// machine moves every figure.
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <sys/resource.h>
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +28,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Extract.h"
 #include "Packer.h"
 
 namespace fs = std::filesystem;
@@ -168,25 +174,41 @@ std::string Native(const std::string& name) {
 }
 
 // Decoding alone, as the unpacker must at least: the data of every entry read
-// from the archive file with one pread, and packed data decoded.
-double DecodeAlone(const std::string& archivePath, const std::vector<packer::Entry>& entries) {
+// from the archive file with one pread, and packed data decoded; the entries
+// taken in turn by the given number of threads.
+double DecodeAlone(const std::string& archivePath, const std::vector<packer::Entry>& entries, unsigned threads) {
   std::size_t largest = 0;
   for (const auto& e : entries) largest = std::max<std::size_t>(largest, std::max(e.UnpackedSize, e.PackedSize));
-  std::vector<unsigned char> input(largest + 1);
-  std::vector<unsigned char> output(largest + 4096);
   const int fd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) std::exit(1);
+  std::atomic<std::size_t> next{0};
+  auto decode = [&] {
+    std::vector<unsigned char> input(largest + 1);
+    std::vector<unsigned char> output(largest + 4096);
+    for (std::size_t i = next++; i < entries.size(); i = next++) {
+      const packer::Entry& e = entries[i];
+      unsigned char* into = e.PackedSize == e.UnpackedSize ? output.data() : input.data();
+      if (pread(fd, into, e.PackedSize, e.DataOffset) != static_cast<ssize_t>(e.PackedSize)) std::exit(1);
+      if (e.PackedSize == e.UnpackedSize) continue;
+      lzo_uint len = e.UnpackedSize;
+      if (lzo1x_decompress_safe(input.data(), e.PackedSize, output.data(), &len, nullptr) != LZO_E_OK) std::exit(1);
+    }
+  };
   const auto start = Clock::now();
-  for (const auto& e : entries) {
-    unsigned char* into = e.PackedSize == e.UnpackedSize ? output.data() : input.data();
-    if (pread(fd, into, e.PackedSize, e.DataOffset) != static_cast<ssize_t>(e.PackedSize)) std::exit(1);
-    if (e.PackedSize == e.UnpackedSize) continue;
-    lzo_uint len = e.UnpackedSize;
-    if (lzo1x_decompress_safe(input.data(), e.PackedSize, output.data(), &len, nullptr) != LZO_E_OK) std::exit(1);
-  }
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(decode);
+  decode();
+  for (std::thread& t : pool) t.join();
   const double seconds = Seconds(start);
   close(fd);
   return seconds;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 bool SameTree(const fs::path& root, const packer::ArchiveSpec& spec) {
@@ -232,13 +254,14 @@ int main(int argc, char** argv) {
     total += size;
   }
   const auto entries = packer::PlacedEntries(spec);
-  std::vector<std::size_t> blocks;
-  for (const auto& e : entries) blocks.push_back(std::size_t{e.UnpackedSize} + 4096 + e.PackedSize + 1);
-  std::sort(blocks.rbegin(), blocks.rend());
-  const std::size_t largestTwo = blocks[0] + blocks[1];
+  std::size_t largest = 0;
+  for (const auto& e : entries) largest = std::max(largest, std::size_t{e.UnpackedSize} + 4096 + e.PackedSize + 1);
+  const unsigned threads = DecoderThreads();
+  const double boundMb = (threads + 1) * (largest / 1048576.0) + 16;
   const std::string archive = packer::BuildArchive(spec);
-  std::printf("archive: %zu files, %.1f MB unpacked, %.1f MB on disk; largest two entries' blocks %.1f MB\n",
-              spec.Files.size(), total / 1048576.0, archive.size() / 1048576.0, largestTwo / 1048576.0);
+  std::printf("archive: %zu files, %.1f MB unpacked, %.1f MB on disk; largest entry's blocks %.1f MB\n",
+              spec.Files.size(), total / 1048576.0, archive.size() / 1048576.0, largest / 1048576.0);
+  std::printf("decoder threads: %u of %u cores\n", threads, std::thread::hardware_concurrency());
   lzo_init();
   const bool timeTool = access(kTime, X_OK) == 0;
   bool allOk = true;
@@ -268,10 +291,12 @@ int main(int argc, char** argv) {
     };
     if (place.sync) launcher.Launch({sync});
 
+    const std::string loadBefore = LoadAverage();
     // The program's own footprint: an archive without a table.
     const Run baseline = unpacker(emptyPath, (place.work / "none").string());
     Run best{1e9, 0, 0};
-    double decode = 1e9;
+    double decodeOne = 1e9;
+    double decodeAll = 1e9;
     double cp = 1e9;
     bool ok = true;
     for (int round = 0; round < kRounds; ++round) {
@@ -282,7 +307,8 @@ int main(int argc, char** argv) {
       if (r.seconds < best.seconds) best.seconds = r.seconds;
       best.peakKb = std::max(best.peakKb, r.peakKb);
 
-      decode = std::min(decode, DecodeAlone(archivePath, entries));
+      decodeOne = std::min(decodeOne, DecodeAlone(archivePath, entries, 1));
+      decodeAll = std::min(decodeAll, DecodeAlone(archivePath, entries, threads));
 
       clean(copy);
       std::vector<std::vector<std::string>> commands = {{"/bin/cp", "-r", out, copy}};
@@ -291,17 +317,21 @@ int main(int argc, char** argv) {
       ok = ok && Succeeded(c);
       cp = std::min(cp, c.seconds);
     }
-    const double peer = std::max(decode, cp);
-    std::printf("\n%s (%s), best of %d:\n", place.what, place.work.c_str(), kRounds);
+    const std::string loadAfter = LoadAverage();
+    std::printf("\n%s (%s), best of %d; load average %s before, %s after:\n", place.what, place.work.c_str(), kRounds,
+                loadBefore.c_str(), loadAfter.c_str());
     const std::string unpackerLabel = place.sync ? "unpacker + sync -f" : "unpacker";
     const std::string cpLabel = place.sync ? "cp -r + sync -f" : "cp -r";
+    const std::string allLabel = "decoding, " + std::to_string(threads) + " threads";
     std::printf("  %-20s %.3f s (%s)\n", unpackerLabel.c_str(), best.seconds, ok ? "output identical" : "FAILED");
-    std::printf("  %-20s %.3f s   unpacker / decoding = %.2f\n", "decoding alone", decode, best.seconds / decode);
-    std::printf("  %-20s %.3f s   unpacker / cp -r    = %.2f\n", cpLabel.c_str(), cp, best.seconds / cp);
-    std::printf("  unpacker / max(decoding, cp -r) = %.2f\n", best.seconds / peer);
-    std::printf("  peak memory%s: unpacker %.1f MB, without a table %.1f MB; largest two blocks + 16 MB = %.1f MB\n",
-                timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0,
-                largestTwo / 1048576.0 + 16);
+    std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", "decoding, 1 thread", decodeOne, best.seconds / decodeOne);
+    std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", allLabel.c_str(), decodeAll, best.seconds / decodeAll);
+    std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", cpLabel.c_str(), cp, best.seconds / cp);
+    const double extraMb = (best.peakKb - baseline.peakKb) / 1024.0;
+    std::printf("  peak memory%s: unpacker %.1f MB, without a table %.1f MB, so %.1f MB for the extraction;\n",
+                timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0, extraMb);
+    std::printf("  bound (%u + 1) x largest + 16 MB = %.1f MB: %s\n", threads, boundMb,
+                extraMb <= boundMb ? "within" : "EXCEEDED");
     allOk = allOk && ok;
     fs::remove_all(place.work);
   }
