@@ -111,10 +111,11 @@ bool SameTargetFile(const AnsiString& A, const AnsiString& B);
 // from it; favourites read from it as from a missing file, as ReadIzbr does.
 // Flush writes every changed file once, in the order they were first named;
 // a file whose write fails keeps its old bytes whole, the others are still
-// written, and the first error is rethrown once all were tried. The
-// destructor writes what is left without reporting (so an exception in the
-// middle of a command leaves the changes before it written, as single
-// writes would); call Flush to learn of failures.
+// written, and the first error is rethrown once all were tried; the batch
+// goes on with the files as written (one whose write failed is loaded again
+// at its next use). The destructor writes what is left without reporting
+// (so an exception in the middle of a command leaves the changes before it
+// written, as single writes would); call Flush to learn of failures.
 class TEntryBatch {
  public:
   TEntryBatch();

@@ -288,6 +288,24 @@ TEST_F(BulkTest, BackupsCopyEachGameFileOncePerMinuteBeforeItsFirstWrite) {
   EXPECT_EQ(ui.pumps, 8);
 }
 
+// The group file read once for the run is read again after a row's value
+// went into the group file itself (a group kept below the gamedata folder),
+// so the rows after it act on what it wrote.
+TEST_F(BulkTest, AValueWrittenIntoTheGroupFileItselfIsSeenByTheRowsAfterIt) {
+  IzbrPath = GamePath + "Pages\\";
+  WriteGame("a.ltx", kThreeKeys);
+  root.Write("gamedata/Pages/g.izbr", GroupText({{"points at the second", "Pages\\g.izbr", "Param_2", "FileParam"},
+                                                 {"second", "a.ltx", "s", "k2"}}));
+  ui.askAnswers = {6};
+  TypeLines({"k9"});
+
+  EXPECT_TRUE(SetIzbrValues(true, Favourites(2, {}), "g", TStringList(), false));
+
+  EXPECT_EQ(ReadGame("a.ltx"), kThreeKeys + "k9= k9\r\n") << "the second row took the key the first one wrote";
+  EXPECT_EQ(ReadFav("g", 2).QuelmorParam.Param, "k9");
+  ASSERT_EQ(ui.asks.size(), 1u);
+}
+
 // An answer for all about a missing file, section or key holds for the rest
 // of the run; present keys are written in any case.
 TEST_F(BulkTest, AnswersForAllHoldForTheWholeRun) {

@@ -65,9 +65,11 @@ long StatusKb(const char* field) {
 }
 
 // What one command touches, relative to its run folder: the files it reads
-// and the files it writes (its results, for the plain rewrite).
+// and the files it writes (its results, for the plain rewrite), and the
+// bytes of a file it read and deleted.
 struct Touched {
   std::vector<fs::path> read, written;
+  std::uintmax_t deletedBytes = 0;
 };
 
 struct Command {
@@ -124,7 +126,9 @@ std::vector<Command> Commands() {
          if (!CopyOrMoveIzbrToIzbr(false, true, AllRows("ListBox5", n), "g")) Fail("the move did not run");
        },
        [](const fs::path& run, const fs::path&) {
-         return Touched{{run / "Pages" / "moved.izbr"}, {run / "Pages" / "moved.izbr"}};
+         // The group moved is as big as the one it came from, which is gone.
+         const fs::path moved = run / "Pages" / "moved.izbr";
+         return Touched{{moved}, {moved}, fs::file_size(moved)};
        },
        [](int n) {
          if (CountEntries("moved", true) != n || FileExists(IzbrPath + "g.izbr")) Fail("the move");
@@ -262,6 +266,7 @@ Result RunInChild(const Command& c, int entries, const fs::path& master, const f
     c.check(entries);
     const Touched t = c.touched(run, game);
     std::vector<std::string> bytes(t.written.size());
+    r.touchedBytes = t.deletedBytes;
     for (const fs::path& p : t.read) r.touchedBytes += fs::file_size(p);
     for (const fs::path& p : t.written)
       if (std::find(t.read.begin(), t.read.end(), p) == t.read.end()) r.touchedBytes += fs::file_size(p);
