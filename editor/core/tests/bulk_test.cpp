@@ -674,6 +674,15 @@ TEST_F(BulkTest, AFinalWriteThatFailsKeepsTheOldFileWholeAndReachesTheCaller) {
   EXPECT_FALSE(ui.ProgressShowing());
   EXPECT_EQ(ui.gaugePositions, (std::vector<int>{333, 666, 999}));
   EXPECT_EQ(root.Read(Prof("p")), before);
+
+  // A rename, without a window, the same way.
+  WriteGroup("g", {{"f1", "a.ltx", "s", "k1"}, {"f2", "a.ltx", "s", "k2"}});
+  const std::string group = root.Read(Group("g"));
+  SetWriteFailureForTests([](std::size_t written) { return written > 40; });
+  TypeText("renamed");
+  EXPECT_THROW(RenameEntries("g", Favourites(2, {0, 1})), EFCreateError);
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(root.Read(Group("g")), group);
 }
 
 // Values into game files: a game file whose final write fails keeps its old
