@@ -32,7 +32,6 @@ constexpr size_t kValueBuffer = platform_detail::kIniReadLimit + 1;
 constexpr size_t kListBuffer = 16384;  // section and key name lists
 constexpr size_t npos = std::string::npos;
 
-
 using platform_detail::HasLineBreak;
 
 // ---------------------------------------------------------------------------
