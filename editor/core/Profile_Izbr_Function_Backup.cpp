@@ -121,21 +121,23 @@ bool BackupEntryFiles(const AnsiString& SourceName, const TListView& List, bool 
   if (CountEntries(SourceName, Favourites) < 1) return false;
 
   std::vector<AnsiString> names;
+  // The group or profile file is read once for all rows.
+  TEntryBatch entries;
+  TStringList help;
   for (int r = 0; r < List.Count; ++r) {
     if (!All && !List.IsSelected(r)) continue;
     AnsiString fileName;
     if (Favourites) {
-      TStringList help;
       TIzbr izbr;
       izbr.Group = SourceName;
       izbr.Index = r + 1;
       izbr.Help = &help;
-      if (ReadIzbr(izbr)) fileName = izbr.QuelmorParam.FileName;
+      if (entries.ReadIzbr(izbr)) fileName = izbr.QuelmorParam.FileName;
     } else {
       TProfPar profPar;
       profPar.Profile = SourceName;
       profPar.Index = r + 1;
-      if (ReadProfPar(profPar)) fileName = profPar.QuelmorParam.FileName;
+      if (entries.ReadProfPar(profPar)) fileName = profPar.QuelmorParam.FileName;
     }
     if (!fileName.empty()) names.push_back(fileName);
   }

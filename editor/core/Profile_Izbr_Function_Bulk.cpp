@@ -3,8 +3,10 @@
 #include "core/All_Dlg.h"
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/StdFunct.h"
+#include "core/StdFunct_Backup.h"
 #include "core/UserInterface.h"
 #include "platform/Files.h"
+#include "platform/IniFiles.h"
 #include "platform/StrUtils.h"
 #include "platform/StringList.h"
 
@@ -21,9 +23,11 @@ int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Coun
 
 // The run's one working record over a favourites group: row r is entry r+1.
 // The help list is created before the first read and lives with the record.
+// Reads and write-backs go through the run's batch, so the group file is
+// read once and written once.
 class TFavouriteRows {
  public:
-  explicit TFavouriteRows(const AnsiString& Group) {
+  TFavouriteRows(TEntryBatch& Batch, const AnsiString& Group) : batch_(Batch) {
     izbr_.Group = Group;
     izbr_.Help = &help_;
   }
@@ -34,12 +38,12 @@ class TFavouriteRows {
   // which must not be acted on again.
   bool Read(int Row) {
     izbr_.Index = Row + 1;
-    return ReadIzbr(izbr_);
+    return batch_.ReadIzbr(izbr_);
   }
   // The favourites writer refuses a favourite without name, file name,
   // section or key; the in-place rewrite keeps that rule.
   void Rewrite() const {
-    if (IzbrIsComplete(izbr_)) RewriteIzbr(izbr_);
+    if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_);
   }
   // As the favourites writer does, the typed name is tested before the
   // template: a favourite keeps no value, so "%V%" alone gives an empty name.
@@ -48,11 +52,12 @@ class TFavouriteRows {
     if (!IzbrIsComplete(izbr_)) return;
     izbr_.QuelmorParam.Value.clear();
     izbr_.Name = ApplyParamTemplate(Typed, izbr_.QuelmorParam);
-    RewriteIzbr(izbr_);
+    batch_.RewriteIzbr(izbr_);
   }
   TQuelmorParam& Param() { return izbr_.QuelmorParam; }
 
  private:
+  TEntryBatch& batch_;
   TStringList help_;
   TIzbr izbr_;
 };
@@ -63,13 +68,13 @@ class TFavouriteRows {
 // comes back.
 class TProfileRows {
  public:
-  explicit TProfileRows(const AnsiString& Profile) { entry_.Profile = Profile; }
+  TProfileRows(TEntryBatch& Batch, const AnsiString& Profile) : batch_(Batch) { entry_.Profile = Profile; }
 
   bool Read(int Row) {
     entry_.Index = Row + 1;
-    return ReadProfPar(entry_);
+    return batch_.ReadProfPar(entry_);
   }
-  void Rewrite() const { RewriteProfPar(entry_); }
+  void Rewrite() const { batch_.RewriteProfPar(entry_); }
   // "%V%" gives the entry's stored value.
   void Rename(const AnsiString& Typed) {
     entry_.ProfName = ApplyParamTemplate(Typed, entry_.QuelmorParam);
@@ -78,6 +83,7 @@ class TProfileRows {
   TQuelmorParam& Param() { return entry_.QuelmorParam; }
 
  private:
+  TEntryBatch& batch_;
   TProfPar entry_;
 };
 
@@ -91,10 +97,11 @@ AnsiString TypedValue(const TStringList& Lines) {
 // The loop of the commands with progress. Cancel is handled only at the pump
 // at the top of a turn, so the row after a pump that saw it is still
 // handled. Handle(row) does the row's work and says whether the row was acted
-// on; only such rows advance the gauge. The window never outlives the run: it
+// on; only such rows advance the gauge. Finish() then writes what the run
+// held back, with the window still up. The window never outlives the run: it
 // has no close control and keeps the main window's tabs disabled.
-template <typename Handle>
-void RunWithProgress(bool AllRows, const TListView& List, Handle handle) {
+template <typename Handle, typename Finish>
+void RunWithProgress(bool AllRows, const TListView& List, Handle handle, Finish finish) {
   ContinueWork = true;
   const int step = 1000 / RowsChosen(AllRows, List);
   Ui().ProgressShow();
@@ -104,6 +111,7 @@ void RunWithProgress(bool AllRows, const TListView& List, Handle handle) {
       if (!RowChosen(AllRows, List, r)) continue;
       if (handle(r)) Ui().SetGaugePos(Ui().GaugePos() + step);
     }
+    finish();
   } catch (...) {
     Ui().ProgressClose();
     throw;
@@ -161,24 +169,30 @@ void SetEntryField(bool AllRows, const TListView& List, const AnsiString& Name, 
   if (!FieldIsKnown(Field) || RowsChosen(AllRows, List) == 0) return;
   AnsiString text;
   if (!AskFieldText(Field, DefaultText, text)) return;
-  Rows rows(Name);
-  RunWithProgress(AllRows, List, [&](int r) {
-    if (!rows.Read(r)) return false;
-    SetField(rows.Param(), Field, text);
-    rows.Rewrite();
-    return true;
-  });
+  TEntryBatch batch;
+  Rows rows(batch, Name);
+  RunWithProgress(
+      AllRows, List,
+      [&](int r) {
+        if (!rows.Read(r)) return false;
+        SetField(rows.Param(), Field, text);
+        rows.Rewrite();
+        return true;
+      },
+      [&] { batch.Flush(); });
 }
 
 // The template goes into each entry's own name only; the entry goes back
 // into the file it came from with everything else as read.
 template <typename Rows>
 void RenameSelected(const AnsiString& Name, const TListView& List, const AnsiString& Typed) {
-  Rows rows(Name);
+  TEntryBatch batch;
+  Rows rows(batch, Name);
   for (int r = 0; r < List.Count; ++r) {
     if (!List.IsSelected(r) || !rows.Read(r)) continue;
     rows.Rename(Typed);
   }
+  batch.Flush();
 }
 
 // Full paths of the selected entries' game files, sorted without regard to
@@ -186,7 +200,8 @@ void RenameSelected(const AnsiString& Name, const TListView& List, const AnsiStr
 // earlier row's stays.
 template <typename Rows>
 void CollectGamePaths(const AnsiString& Name, const TListView& List, TStringList& Paths) {
-  Rows rows(Name);
+  TEntryBatch batch;
+  Rows rows(batch, Name);
   for (int r = 0; r < List.Count; ++r) {
     if (!List.IsSelected(r) || !rows.Read(r)) continue;
     const TQuelmorParam& param = rows.Param();
@@ -207,17 +222,26 @@ bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group,
   // The answers for all hold for every later row of the run.
   bool skipMissing = false;
   bool askMissing = true;
-  TFavouriteRows rows(Group);
-  RunWithProgress(AllRows, List, [&](int r) {
-    if (!rows.Read(r)) return false;
-    TQuelmorParam& param = rows.Param();
-    // The set is named by the clock at each row, and a copy in a set is never
-    // replaced: a game file is copied once per set, before its first write.
-    if (Backup) BackupGameFile(param.FileName, "");
-    param.Value = value;
-    WriteParamToGameFile(param, skipMissing, askMissing);
-    return true;
-  });
+  TEntryBatch batch;
+  TFavouriteRows rows(batch, Group);
+  TRunBackups backups;
+  // Each changed game file is written once, when the run ends on any way;
+  // reads and backup copies in the run see the changes held back.
+  TIniWriteSession session;
+  RunWithProgress(
+      AllRows, List,
+      [&](int r) {
+        if (!rows.Read(r)) return false;
+        TQuelmorParam& param = rows.Param();
+        // The set is named by the clock at each row, and a copy in a set is
+        // never replaced: a game file is copied once per set, before its
+        // first write.
+        if (Backup) backups.Copy(param.FileName);
+        param.Value = value;
+        if (WriteParamToGameFile(param, skipMissing, askMissing)) batch.WrittenOutside(param.FullPath);
+        return true;
+      },
+      [&] { session.Flush(); });
   return true;
 }
 
@@ -225,13 +249,17 @@ bool SetProfValues(bool AllRows, const TListView& List, const AnsiString& Profil
   if (RowsChosen(AllRows, List) == 0) return false;
   AnsiString value;
   if (!AskValue(InitialLines, value)) return false;
-  TProfileRows rows(Profile);
-  RunWithProgress(AllRows, List, [&](int r) {
-    if (!rows.Read(r)) return false;
-    rows.Param().Value = value;
-    rows.Rewrite();
-    return true;
-  });
+  TEntryBatch batch;
+  TProfileRows rows(batch, Profile);
+  RunWithProgress(
+      AllRows, List,
+      [&](int r) {
+        if (!rows.Read(r)) return false;
+        rows.Param().Value = value;
+        rows.Rewrite();
+        return true;
+      },
+      [&] { batch.Flush(); });
   return true;
 }
 
@@ -249,13 +277,18 @@ void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiStri
   ContinueWork = true;
   // 7 makes the first favourite asked; an answer for all holds for the rest.
   int answer = 7;
-  TFavouriteRows rows(Group);
+  TEntryBatch batch;
+  TFavouriteRows rows(batch, Group);
+  // Each changed game file is written once, when the loop ends on any way.
+  TIniWriteSession session;
   // No window offers Cancel here, so the loop runs to the last row.
   for (int r = 0; ContinueWork && r < List.Count; ++r) {
     Ui().ProcessMessages();
     if (!RowChosen(AllRows, List, r) || !rows.Read(r)) continue;
     DeleteFromGameFile(rows.Param(), Kind, answer);
+    batch.WrittenOutside(rows.Param().FullPath);
   }
+  session.Flush();
 }
 
 bool RenameEntries(const AnsiString& Name, const TListView& List) {

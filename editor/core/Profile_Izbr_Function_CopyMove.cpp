@@ -1,6 +1,8 @@
 #include "core/Profile_Izbr_Function_CopyMove.h"
 
+#include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/All_Dlg.h"
@@ -34,14 +36,14 @@ const TCommandTexts kProfToIzbr = {"Копирование в избранное
                                    TNameSource::FavouritesGroups};
 
 // The source group: one record over the run, its help list created before
-// the first read.
+// the first read; read through the run's batch, which sees every copy the
+// run wrote into the group itself.
 class TFavouriteSource {
  public:
   using Record = TIzbr;
   static constexpr bool kFavourites = true;
-  static constexpr const char* kListName = "ListBox5";
 
-  explicit TFavouriteSource(const AnsiString& Group) {
+  TFavouriteSource(TEntryBatch& Batch, const AnsiString& Group) : batch_(Batch) {
     izbr_.Group = Group;
     izbr_.Help = &help_;
   }
@@ -51,68 +53,53 @@ class TFavouriteSource {
   // False for an entry whose section is missing or has no keys.
   bool Read(int Row) {
     izbr_.Index = Row + 1;
-    return ReadIzbr(izbr_);
+    return batch_.ReadIzbr(izbr_);
   }
-  // Each read goes to the file, whose parse the private-profile cache keeps
-  // while the file is unchanged.
-  void Written() {}
   const TIzbr& Entry() const { return izbr_; }
-  AnsiString FileName() const { return IzbrFileName(izbr_.Group); }
   static AnsiString FileOf(const AnsiString& Group) { return IzbrFileName(Group); }
 
  private:
+  TEntryBatch& batch_;
   TStringList help_;
   TIzbr izbr_;
 };
 
-// The source profile, loaded once for the run: the progress window keeps
-// every other command away, so only a copy written into the profile file
-// itself changes it, and then it is loaded again (Written). A missing entry
-// would read as defaults; a stale row must not turn into an entry of empty
-// fields, so it is passed over like an unreadable favourite.
+// The source profile. A missing entry would read as defaults; a stale row
+// must not turn into an entry of empty fields, so it is passed over like an
+// unreadable favourite.
 class TProfileSource {
  public:
   using Record = TProfPar;
   static constexpr bool kFavourites = false;
-  static constexpr const char* kListName = "listParamProf";
 
-  explicit TProfileSource(const AnsiString& Profile) {
-    entry_.Profile = Profile;
-    Written();
-  }
+  TProfileSource(TEntryBatch& Batch, const AnsiString& Profile) : batch_(Batch) { entry_.Profile = Profile; }
 
   bool Read(int Row) {
     entry_.Index = Row + 1;
-    if (!file_->SectionExists(EntrySectionName(entry_.Index))) return false;
-    ReadProfParFrom(*file_, entry_);
-    return true;
+    return batch_.ReadProfParIfThere(entry_);
   }
-  void Written() { file_ = std::make_unique<TMemIniFile>(FileName()); }
   const TProfPar& Entry() const { return entry_; }
-  AnsiString FileName() const { return ProfFileName(entry_.Profile); }
   static AnsiString FileOf(const AnsiString& Profile) { return ProfFileName(Profile); }
 
  private:
+  TEntryBatch& batch_;
   TProfPar entry_;
-  std::unique_ptr<TMemIniFile> file_;
 };
 
 // The target side: builds the target entry from a source entry and appends
-// it. Write gives back the number the writer used, 0 when it wrote nothing,
-// and the file it used, as the writer's own rule names it.
+// it through the batch. Write gives back the number the writer used, 0 when
+// it wrote nothing, and the file it used, as the writer's own rule names it.
 
-int Append(TIzbr& Izbr, AnsiString& File) {
-  Izbr.Index = 0;
-  WriteIzbr(Izbr);
+int Append(TEntryBatch& Batch, TIzbr& Izbr, AnsiString& File) {
+  const int index = Batch.AppendIzbr(Izbr);
   File = IzbrTargetFileName(Izbr);
-  return Izbr.Index;
+  return index;
 }
 
-int Append(TProfPar& ProfPar, AnsiString& File) {
-  ProfPar.Index = 0;
-  WriteProfPar(ProfPar);
+int Append(TEntryBatch& Batch, TProfPar& ProfPar, AnsiString& File) {
+  const int index = Batch.AppendProfPar(ProfPar);
   File = ProfTargetFileName(ProfPar);
-  return ProfPar.Index;
+  return index;
 }
 
 // The reader leaves the record alone when it cannot read (a location that is
@@ -127,14 +114,15 @@ void TakeGameValueNow(TQuelmorParam& Param) {
 template <typename Record, AnsiString Record::*Owner>
 class TSameKind {
  public:
-  explicit TSameKind(const AnsiString& Target) : target_(Target) {}
+  TSameKind(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), target_(Target) {}
   int Write(const Record& Source, AnsiString& File) const {
     Record copy = Source;
     copy.*Owner = target_;
-    return Append(copy, File);
+    return Append(batch_, copy, File);
   }
 
  private:
+  TEntryBatch& batch_;
   AnsiString target_;
 };
 using TIzbrToIzbr = TSameKind<TIzbr, &TIzbr::Group>;
@@ -143,7 +131,7 @@ using TProfToProf = TSameKind<TProfPar, &TProfPar::Profile>;
 // A favourite becomes an entry to be written, with the game's value now.
 class TIzbrToProf {
  public:
-  explicit TIzbrToProf(const AnsiString& Target) { entry_.Profile = Target; }
+  TIzbrToProf(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch) { entry_.Profile = Target; }
   int Write(const TIzbr& Source, AnsiString& File) {
     entry_.ProfName = Source.Name;
     entry_.Enabled = true;
@@ -151,10 +139,11 @@ class TIzbrToProf {
     entry_.Icon = Source.Icon;
     entry_.QuelmorParam = Source.QuelmorParam;
     TakeGameValueNow(entry_.QuelmorParam);
-    return Append(entry_, File);
+    return Append(batch_, entry_, File);
   }
 
  private:
+  TEntryBatch& batch_;
   TProfPar entry_;
 };
 
@@ -162,7 +151,7 @@ class TIzbrToProf {
 // now; the entry's stored value is not carried.
 class TProfToIzbr {
  public:
-  explicit TProfToIzbr(const AnsiString& Target) : help_(InitialValueHelp()) {
+  TProfToIzbr(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), help_(InitialValueHelp()) {
     izbr_.Group = Target;
     izbr_.Help = &help_;
   }
@@ -174,10 +163,11 @@ class TProfToIzbr {
     izbr_.Icon = Source.Icon;
     izbr_.QuelmorParam = Source.QuelmorParam;
     TakeGameValueNow(izbr_.QuelmorParam);
-    return Append(izbr_, File);
+    return Append(batch_, izbr_, File);
   }
 
  private:
+  TEntryBatch& batch_;
   TStringList help_;
   TIzbr izbr_;
 };
@@ -188,10 +178,11 @@ bool RowChosen(bool AllRows, const TListView& List, int Row) {
 
 int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
 
-// What the loop wrote: per row, whether its entry reached the target, and
-// whether any of them landed in the source's own file.
+// What the loop wrote: per row, whether its entry reached the target and
+// into which file, and whether any of them landed in the source's own file.
 struct TWritten {
   std::vector<bool> Rows;
+  std::vector<AnsiString> Files;
   int Count = 0;
   bool IntoSource = false;
 };
@@ -199,12 +190,15 @@ struct TWritten {
 // Cancel is handled only at the pump at the top of each row, and the flag is
 // tested right after it, so no row is started once Cancel was seen.
 template <typename Source, typename Target>
-TWritten CopyRows(bool AllRows, const TListView& List, const AnsiString& SourceName, const AnsiString& TargetName) {
+TWritten CopyRows(TEntryBatch& Batch, bool AllRows, const TListView& List, const AnsiString& SourceName,
+                  const AnsiString& TargetName) {
   TWritten written;
   const int rows = List.Count;
   written.Rows.assign(rows > 0 ? rows : 0, false);
-  Source source(SourceName);
-  Target target(TargetName);
+  written.Files.resize(written.Rows.size());
+  Source source(Batch, SourceName);
+  Target target(Batch, TargetName);
+  const AnsiString sourceFile = Source::FileOf(SourceName);
   int gone = 0;
   for (int r = 0; r < rows; ++r) {
     Ui().ProcessMessages();
@@ -216,16 +210,44 @@ TWritten CopyRows(bool AllRows, const TListView& List, const AnsiString& SourceN
     if (target.Write(source.Entry(), file) != 0) {
       written.Rows[r] = true;
       ++written.Count;
-      // Compared after the write: the file then exists, and a write into the
-      // source has given the source a new identity.
-      if (SameTargetFile(file, source.FileName())) {
-        written.IntoSource = true;
-        source.Written();
-      }
+      if (Batch.SameFile(file, sourceFile)) written.IntoSource = true;
+      written.Files[r] = std::move(file);
     }
     Ui().SetGaugePos(gone);
   }
   return written;
+}
+
+// The end of a move: every target but the source is written first, and only
+// the rows whose target took them leave the source, in the source's one
+// write. So a failure at the end leaves each entry in its source, in its
+// target or in both, never in neither; the first failure is raised.
+void FinishMove(TEntryBatch& Batch, bool Favourites, bool AllRows, const TListView& List, const AnsiString& SourceName,
+                TWritten& Written) {
+  const AnsiString sourceFile = Favourites ? IzbrFileName(SourceName) : ProfFileName(SourceName);
+  std::exception_ptr first;
+  try {
+    Batch.FlushAllBut(sourceFile);
+  } catch (...) {
+    first = std::current_exception();
+  }
+  for (std::size_t r = 0; r < Written.Rows.size(); ++r)
+    if (Written.Rows[r] && Batch.WriteFailed(Written.Files[r])) {
+      Written.Rows[r] = false;
+      --Written.Count;
+    }
+  if (!first && AllRows && Written.Count == List.Count && !Written.IntoSource) {
+    DeleteFile(sourceFile);
+  } else if (Written.Count > 0) {
+    // Copies appended to the source itself stay, renumbered after the rest.
+    Batch.DeleteEntries(Favourites, SourceName, Written.Rows);
+  }
+  try {
+    Batch.Flush();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 template <typename Source, typename Target>
@@ -240,29 +262,22 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   ContinueWork = true;
   Ui().SetGaugeMax(RowsChosen(AllRows, List));
   Ui().ProgressShow();
-  TWritten written;
   // The window has no close control and keeps the main window's tabs
-  // disabled: it never outlives the run.
+  // disabled: it never outlives the run. An error on the way leaves what was
+  // copied before it written (the batch's end) and nothing of the source
+  // deleted.
   try {
-    written = CopyRows<Source, Target>(AllRows, List, SourceName, targetName);
+    TEntryBatch batch;
+    TWritten written = CopyRows<Source, Target>(batch, AllRows, List, SourceName, targetName);
+    if (Copy || !ContinueWork || written.Count == 0)
+      batch.Flush();
+    else
+      FinishMove(batch, Source::kFavourites, AllRows, List, SourceName, written);
   } catch (...) {
     Ui().ProgressClose();
     throw;
   }
   Ui().ProgressClose();
-
-  if (Copy || !ContinueWork || written.Count == 0) return true;
-  if (AllRows && written.Count == List.Count && !written.IntoSource) {
-    DeleteFile(Source::FileOf(SourceName));
-    return true;
-  }
-  // Only what reached the target leaves the source; copies appended to the
-  // source itself stay, renumbered after the rest.
-  TListView moved;
-  moved.ControlName = Source::kListName;
-  moved.Count = List.Count;
-  moved.Selected = written.Rows;
-  DeleteSelectedEntries(moved, SourceName);
   return true;
 }
 

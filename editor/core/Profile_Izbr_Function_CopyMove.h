@@ -15,11 +15,17 @@
 // row was written and none into the source file itself; otherwise exactly the
 // written rows are deleted and the rest renumbered.
 //
+// Each file is read once and written once (the store's batch): the targets
+// when the run ends, the source of a move after them, without the rows whose
+// target write failed. So a failure at the end leaves every entry in its
+// source, its target or both, never in neither; the first failure goes to
+// the caller.
+//
 // False when the source has no entries (nothing asked) or the box was not
 // closed with OK; true otherwise, also after "Отмена", which stops before the
 // next row and makes a move delete nothing. A failure raised on the way
-// closes the progress window and goes to the caller; the source is then left
-// as it was.
+// closes the progress window and goes to the caller; the entries copied
+// before it are written and the source is left as it was.
 
 #include "core/ListViews.h"
 #include "platform/AnsiString.h"

@@ -42,20 +42,19 @@ std::vector<int> SetEntryFlags(const AnsiString& Profile, const std::vector<int>
   std::vector<int> set;
   if (Trim(Profile).empty()) return set;
   // A profile deleted meanwhile must not come back holding these keys only.
-  const AnsiString path = ProfFileName(Profile);
-  if (!FileExists(path)) return set;
-  TMemIniFile file(path);
+  if (!FileExists(ProfFileName(Profile))) return set;
+  TEntryBatch batch;
   for (int row : Rows) {
     TProfPar entry;
     entry.Profile = Profile;
     entry.Index = row + 1;
     if (entry.Index < 1) continue;
-    ReadProfParFrom(file, entry);
+    batch.ReadProfPar(entry);
     if (Enabled) entry.Enabled = *Enabled;
     if (Remove) entry.Remove = *Remove;
-    if (RewriteProfParIn(file, entry)) set.push_back(row);
+    if (batch.RewriteProfPar(entry)) set.push_back(row);
   }
-  if (!set.empty()) file.UpdateFile();
+  batch.Flush();
   return set;
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,30 +59,157 @@ int ProfileEntries(const TStringList& Sections) {
 }
 
 // The keys of an entry's section, in the order a new entry writes them;
-// keys the section has already keep their places.
-void PutIzbrKeys(TMemIniFile& File, int Index, const TIzbr& Izbr, const AnsiString& Name, const AnsiString& HelpHex) {
-  const AnsiString sec = EntrySectionName(Index);
-  File.WriteString(sec, "Name", Name);
-  File.WriteString(sec, "Help", HelpHex);
-  File.WriteString(sec, "Icon", Izbr.Icon);
-  File.WriteString(sec, "FileName", Izbr.QuelmorParam.FileName);
-  File.WriteString(sec, "FileSection", Izbr.QuelmorParam.Section);
-  File.WriteString(sec, "FileParam", Izbr.QuelmorParam.Param);
+// keys the section has already keep their places. The values are views of
+// the record, or of the texts made for the entry (Name and Help).
+struct TEntryKeys {
+  TEntryKeys() = default;
+  TEntryKeys(const TEntryKeys&) = delete;
+  TEntryKeys& operator=(const TEntryKeys&) = delete;
+
+  AnsiString Name, Help;
+  std::vector<TMemIniFile::TKeyValue> Keys;
+};
+
+void IzbrKeys(const TIzbr& Izbr, AnsiString Name, AnsiString HelpHex, TEntryKeys& Out) {
+  const TQuelmorParam& param = Izbr.QuelmorParam;
+  Out.Name = std::move(Name);
+  Out.Help = std::move(HelpHex);
+  Out.Keys = {{"Name", Out.Name},
+              {"Help", Out.Help},
+              {"Icon", Izbr.Icon},
+              {"FileName", param.FileName},
+              {"FileSection", param.Section},
+              {"FileParam", param.Param}};
 }
 
-void PutProfParKeys(TMemIniFile& File, int Index, const TProfPar& ProfPar, const AnsiString& ProfName) {
-  const AnsiString sec = EntrySectionName(Index);
-  File.WriteString(sec, "ProfName", ProfName);
-  File.WriteString(sec, "Icon", ProfPar.Icon);
-  File.WriteBool(sec, "Enabled", ProfPar.Enabled);
-  File.WriteBool(sec, "Remove", ProfPar.Remove);
-  File.WriteString(sec, "FileName", ProfPar.QuelmorParam.FileName);
-  File.WriteString(sec, "Section", ProfPar.QuelmorParam.Section);
-  File.WriteString(sec, "Param", ProfPar.QuelmorParam.Param);
-  File.WriteString(sec, "Value", ProfPar.QuelmorParam.Value);
+void ProfParKeys(const TProfPar& ProfPar, AnsiString ProfName, TEntryKeys& Out) {
+  const TQuelmorParam& param = ProfPar.QuelmorParam;
+  Out.Name = std::move(ProfName);
+  Out.Keys = {{"ProfName", Out.Name},
+              {"Icon", ProfPar.Icon},
+              {"Enabled", ProfPar.Enabled ? "1" : "0"},
+              {"Remove", ProfPar.Remove ? "1" : "0"},
+              {"FileName", param.FileName},
+              {"Section", param.Section},
+              {"Param", param.Param},
+              {"Value", param.Value}};
 }
 
 AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*Help) : AnsiString(); }
+
+// The favourite's keys with the template applied to its name and help lines.
+void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
+  TStringList help;
+  if (Izbr.Help) help.Assign(*Izbr.Help);
+  ApplyParamTemplateToLines(help, Izbr.QuelmorParam);
+  IzbrKeys(Izbr, ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam), LinesToHexStream(help), Out);
+}
+
+void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
+  ProfParKeys(ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam), Out);
+}
+
+// Section "Param_" Index gets the keys, all or none; a file without sections
+// first gets "General" with "Safe" = 1 (AddGeneral), once the entry is sure
+// to be written.
+void PutEntry(TMemIniFile& File, int Index, bool AddGeneral, const TEntryKeys& Keys) {
+  const AnsiString sec = EntrySectionName(Index);
+  if (AddGeneral) {
+    for (const TMemIniFile::TKeyValue& k : Keys.Keys) File.CheckWritable(sec, k.Key, k.Value);
+    File.WriteBool(kGeneral, "Safe", true);
+  }
+  File.WriteKeys(sec, Keys.Keys);
+}
+
+// What the profile readers read, from the whole file or from a file held in
+// memory over many writes.
+template <typename File>
+void ReadProfParFrom(const File& file, TProfPar& ProfPar) {
+  const AnsiString sec = EntrySectionName(ProfPar.Index);
+  ProfPar.ProfName = file.ReadString(sec, "ProfName", "");
+  ProfPar.Icon = file.ReadString(sec, "Icon", "");
+  ProfPar.Enabled = file.ReadBool(sec, "Enabled", false);
+  ProfPar.Remove = file.ReadBool(sec, "Remove", false);
+  TQuelmorParam& param = ProfPar.QuelmorParam;
+  param.FileName = file.ReadString(sec, "FileName", "");
+  param.FullPath = GamePath + param.FileName;
+  param.Section = file.ReadString(sec, "Section", "");
+  param.Param = file.ReadString(sec, "Param", "");
+  param.Value = file.ReadString(sec, "Value", "");
+}
+
+// What ReadIzbr reads, through the private-profile reader or its view of a
+// file held in memory.
+template <typename File>
+bool ReadIzbrFrom(const File& file, TIzbr& Izbr) {
+  const AnsiString sec = EntrySectionName(Izbr.Index);
+  if (!file.SectionExists(sec)) return false;
+  Izbr.Name = file.ReadString(sec, "Name", "");
+  // Read whole: a help of any length survives the read and the write-back
+  // that many commands make.
+  if (Izbr.Help) HexStreamToLines(file.ReadStringWhole(sec, "Help", ""), *Izbr.Help);
+  Izbr.Icon = file.ReadString(sec, "Icon", "");
+  Izbr.QuelmorParam.FileName = file.ReadString(sec, "FileName", "");
+  Izbr.QuelmorParam.FullPath = GamePath + Izbr.QuelmorParam.FileName;
+  Izbr.QuelmorParam.Section = file.ReadString(sec, "FileSection", "");
+  Izbr.QuelmorParam.Param = file.ReadString(sec, "FileParam", "");
+  return true;
+}
+
+// The private-profile reader's view of a group file held in memory: the
+// keys of one section are taken once for the reads of an entry.
+class THeldGroupFile {
+ public:
+  explicit THeldGroupFile(const TMemIniFile& File) : file_(File) {}
+  // A section counts with a key of a name, as TIniFile::SectionExists.
+  bool SectionExists(const AnsiString& s) const {
+    const auto& keys = KeysOf(s);
+    return std::any_of(keys.begin(), keys.end(), [](const TMemIniFile::TKeyValue& k) { return !k.Key.empty(); });
+  }
+  // As TIniFile::ReadStringWhole and ReadString.
+  AnsiString ReadStringWhole(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
+    const std::string_view name = TrimView(k);
+    for (const TMemIniFile::TKeyValue& key : KeysOf(s))
+      if (SameText(key.Key, name)) return AnsiString(platform_detail::IniUnquoted(key.Value));
+    return d;
+  }
+  AnsiString ReadString(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
+    AnsiString v = ReadStringWhole(s, k, d);
+    if (v.size() > platform_detail::kIniReadLimit) v.resize(platform_detail::kIniReadLimit);
+    return v;
+  }
+
+ private:
+  const std::vector<TMemIniFile::TKeyValue>& KeysOf(const AnsiString& s) const {
+    if (!section_ || *section_ != s) {
+      file_.IniFileSection(s, keys_);
+      section_ = s;
+    }
+    return keys_;
+  }
+  const TMemIniFile& file_;
+  mutable std::optional<AnsiString> section_;
+  mutable std::vector<TMemIniFile::TKeyValue> keys_;
+};
+
+// A profile file held in memory over many writes, read as loading it after
+// its last write reads it: the section written last still holds its values
+// as written, which the load trims.
+class THeldProfileFile {
+ public:
+  THeldProfileFile(const TMemIniFile& File, const AnsiString& Last) : file_(File), last_(Last) {}
+  AnsiString ReadString(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
+    AnsiString v = file_.ReadString(s, k, d);
+    return s == last_ ? Trim(v) : v;
+  }
+  bool ReadBool(const AnsiString& s, const AnsiString& k, bool d) const {
+    return StrToBoolDef(ReadString(s, k, ""), d);
+  }
+
+ private:
+  const TMemIniFile& file_;
+  const AnsiString& last_;
+};
 
 // The number an entry section stands for: "Param_" and a decimal number from
 // 1 without leading zeros; 0 for any other text after the prefix.
@@ -126,20 +256,6 @@ int ProfParNumber(const TMemIniFile& File, int Index, bool& AddGeneral) {
   return Index != 0 ? Index : AppendNumber(sections, ProfileEntries(sections));
 }
 
-// Writes the favourite's keys with the template applied.
-void PutIzbrAt(TMemIniFile& File, int Index, const TIzbr& Izbr) {
-  const TQuelmorParam& param = Izbr.QuelmorParam;
-  TStringList help;
-  if (Izbr.Help) help.Assign(*Izbr.Help);
-  ApplyParamTemplateToLines(help, param);
-  PutIzbrKeys(File, Index, Izbr, ApplyParamTemplate(Izbr.Name, param), LinesToHexStream(help));
-}
-
-void PutProfParAt(TMemIniFile& File, int Index, bool AddGeneral, const TProfPar& ProfPar) {
-  if (AddGeneral) File.WriteBool(kGeneral, "Safe", true);
-  PutProfParKeys(File, Index, ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam));
-}
-
 // Which file a Windows-form path leads to: an existing one by identity, a
 // missing one by its folder and its name, which the case-insensitive lookup
 // will match once the first write has created it.
@@ -179,13 +295,13 @@ void UpdateStoreFile(TMemIniFile& File) {
 
 // Writes a read entry back into the file it came from; nothing when the file
 // or the entry is gone, so a stale row never creates either.
-template <typename Put>
-void RewriteEntry(const AnsiString& Path, int Index, Put put) {
-  if (Index < 1 || !FileExists(Path)) return;
+bool RewriteEntry(const AnsiString& Path, int Index, const TEntryKeys& Keys) {
+  if (Index < 1 || !FileExists(Path)) return false;
   TMemIniFile file(Path);
-  if (!SectionHasKeys(file, EntrySectionName(Index))) return;
-  put(file);
+  if (!SectionHasKeys(file, EntrySectionName(Index))) return false;
+  PutEntry(file, Index, false, Keys);
   file.UpdateFile();
+  return true;
 }
 
 struct TEntrySection {
@@ -224,10 +340,9 @@ void RenumberEntries(TMemIniFile& File) {
     });
     // A section can only be reached by its name, which reaches the first of
     // that name: so two of one name both move, in file order.
-    auto nameIsShared = [&](std::size_t i) {
-      return std::count_if(entries.begin(), entries.end(),
-                           [&](const TEntrySection& e) { return SameText(e.Name, entries[i].Name); }) > 1;
-    };
+    std::unordered_map<AnsiString, int> named;
+    for (const TEntrySection& e : entries) ++named[CpUpperCase(e.Name)];
+    auto nameIsShared = [&](std::size_t i) { return named[CpUpperCase(entries[i].Name)] > 1; };
     kept = 0;
     while (kept < order.size() && order[kept] == kept && entries[kept].Number == static_cast<int>(kept) + 1 &&
            !nameIsShared(kept))
@@ -248,10 +363,9 @@ void RenumberEntries(TMemIniFile& File) {
   }
   if (kept == order.size()) return;
 
-  auto nameTaken = [&](const AnsiString& name) {
-    return std::any_of(sections.Strings().begin(), sections.Strings().end(),
-                       [&](const AnsiString& s) { return SameText(s, name); });
-  };
+  std::unordered_set<AnsiString> taken;
+  for (const AnsiString& s : sections.Strings()) taken.insert(CpUpperCase(s));
+  auto nameTaken = [&](const AnsiString& name) { return taken.count(CpUpperCase(name)) > 0; };
   std::vector<AnsiString> temporary;
   for (std::size_t k = kept; k < order.size(); ++k) {
     AnsiString tmp = "~" + IntToStr(static_cast<long long>(k));
@@ -261,6 +375,25 @@ void RenumberEntries(TMemIniFile& File) {
   }
   for (std::size_t k = kept; k < order.size(); ++k)
     RenameIniSection(File, temporary[k - kept], EntrySectionName(static_cast<int>(k) + 1));
+}
+
+// The entries of the rows set in Rows (row r is entry r + 1) go, the rest
+// are renumbered.
+void DeleteRows(TMemIniFile& File, const std::vector<bool>& Rows) {
+  for (std::size_t r = 0; r < Rows.size(); ++r)
+    if (Rows[r]) File.EraseSection(EntrySectionName(static_cast<int>(r) + 1));
+  RenumberEntries(File);
+}
+
+// The list control's name tells the kind of the entries it shows.
+bool EntryListKind(const AnsiString& ControlName, bool& Favourites) {
+  if (ControlName == "ListBox5")
+    Favourites = true;
+  else if (ControlName == "listParamProf")
+    Favourites = false;
+  else
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -288,9 +421,21 @@ int SectionEntryNumber(std::string_view SectionName) {
   return CanonicalEntryNumber(SectionName.substr(prefixLength));
 }
 
-AnsiString IzbrFileName(const AnsiString& Group) { return IzbrPath + Group + kIzbrExt; }
+namespace {
 
-AnsiString ProfFileName(const AnsiString& Profile) { return ProfPath + Profile + kProfExt; }
+// Made once per entry by the commands over many entries: in one piece.
+AnsiString StoreFileName(const AnsiString& Folder, const AnsiString& Name, std::string_view Ext) {
+  AnsiString path;
+  path.reserve(Folder.size() + Name.size() + Ext.size());
+  path.append(Folder).append(Name).append(Ext);
+  return path;
+}
+
+}  // namespace
+
+AnsiString IzbrFileName(const AnsiString& Group) { return StoreFileName(IzbrPath, Group, kIzbrExt); }
+
+AnsiString ProfFileName(const AnsiString& Profile) { return StoreFileName(ProfPath, Profile, kProfExt); }
 
 AnsiString IzbrTargetFileName(const TIzbr& Izbr) {
   return IzbrFileName(TemplatedBaseName(Izbr.Group, Izbr.QuelmorParam));
@@ -304,66 +449,89 @@ void WriteIzbr(TIzbr& Izbr) {
   if (!IzbrIsComplete(Izbr)) return;
   TMemIniFile file(IzbrTargetFileName(Izbr));
   const int index = IzbrNumber(file, Izbr.Index);
-  PutIzbrAt(file, index, Izbr);
+  TEntryKeys keys;
+  TemplatedIzbrKeys(Izbr, keys);
+  PutEntry(file, index, false, keys);
   UpdateStoreFile(file);
   Izbr.Index = index;
 }
 
-void RewriteIzbr(const TIzbr& Izbr) {
-  RewriteEntry(IzbrFileName(Izbr.Group), Izbr.Index,
-               [&](TMemIniFile& file) { PutIzbrKeys(file, Izbr.Index, Izbr, Izbr.Name, HelpHexOf(Izbr.Help)); });
+bool RewriteIzbr(const TIzbr& Izbr) {
+  TEntryKeys keys;
+  IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), keys);
+  return RewriteEntry(IzbrFileName(Izbr.Group), Izbr.Index, keys);
 }
 
-void RewriteProfPar(const TProfPar& ProfPar) {
-  RewriteEntry(ProfFileName(ProfPar.Profile), ProfPar.Index,
-               [&](TMemIniFile& file) { PutProfParKeys(file, ProfPar.Index, ProfPar, ProfPar.ProfName); });
-}
-
-bool RewriteProfParIn(TMemIniFile& File, const TProfPar& ProfPar) {
-  if (ProfPar.Index < 1 || !SectionHasKeys(File, EntrySectionName(ProfPar.Index))) return false;
-  PutProfParKeys(File, ProfPar.Index, ProfPar, ProfPar.ProfName);
-  return true;
+bool RewriteProfPar(const TProfPar& ProfPar) {
+  TEntryKeys keys;
+  ProfParKeys(ProfPar, ProfPar.ProfName, keys);
+  return RewriteEntry(ProfFileName(ProfPar.Profile), ProfPar.Index, keys);
 }
 
 bool ReadIzbr(TIzbr& Izbr) {
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
-  TIniFile file(IzbrFileName(Izbr.Group));
-  const AnsiString sec = EntrySectionName(Izbr.Index);
-  if (!file.SectionExists(sec)) return false;
-  Izbr.Name = file.ReadString(sec, "Name", "");
-  // Read whole: a help of any length survives the read and the write-back
-  // that many commands make.
-  if (Izbr.Help) HexStreamToLines(file.ReadStringWhole(sec, "Help", ""), *Izbr.Help);
-  Izbr.Icon = file.ReadString(sec, "Icon", "");
-  Izbr.QuelmorParam.FileName = file.ReadString(sec, "FileName", "");
-  Izbr.QuelmorParam.FullPath = GamePath + Izbr.QuelmorParam.FileName;
-  Izbr.QuelmorParam.Section = file.ReadString(sec, "FileSection", "");
-  Izbr.QuelmorParam.Param = file.ReadString(sec, "FileParam", "");
-  return true;
+  return ReadIzbrFrom(TIniFile(IzbrFileName(Izbr.Group)), Izbr);
 }
 
 void WriteProfPar(TProfPar& ProfPar) {
   TMemIniFile file(ProfTargetFileName(ProfPar));
   bool addGeneral = false;
   const int index = ProfParNumber(file, ProfPar.Index, addGeneral);
-  PutProfParAt(file, index, addGeneral, ProfPar);
+  TEntryKeys keys;
+  TemplatedProfParKeys(ProfPar, keys);
+  PutEntry(file, index, addGeneral, keys);
   UpdateStoreFile(file);
   ProfPar.Index = index;
 }
 
+bool ReadProfPar(TProfPar& ProfPar) {
+  if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
+  ReadProfParFrom(TMemIniFile(ProfFileName(ProfPar.Profile)), ProfPar);
+  return true;
+}
+
 bool SameTargetFile(const AnsiString& A, const AnsiString& B) { return SameFileKey(FileKeyOf(A), FileKeyOf(B)); }
 
+namespace {
+
+// What tells two files of a batch apart, as SameFileKey does: an existing
+// file by its identity, a missing one by its folder and folded name.
+std::string KeyText(const TFileKey& Key) {
+  if (Key.Exists) return "=" + std::to_string(Key.Id.Device) + ":" + std::to_string(Key.Id.Inode);
+  return "?" + Key.Folder + "/" + CpUpperCase(Key.Name);
+}
+
+}  // namespace
+
 struct TEntryBatch::Target {
-  Target(const AnsiString& FileName, TFileKey Key) : Key(std::move(Key)), File(FileName) {
+  explicit Target(AnsiString FileName) : Path(std::move(FileName)) { Load(); }
+
+  // The file as it is on disk now.
+  void Load() {
+    File.reset();
+    LoadError = nullptr;
+    Last.clear();
+    Changed = Stale = false;
+    Exists = FileExists(Path);
+    try {
+      File = std::make_unique<TMemIniFile>(Path);
+    } catch (...) {
+      LoadError = std::current_exception();
+    }
+    Direct = File && !File->SectionsAsIniFile();
+    if (Direct) File.reset();
+    Count();
+  }
+
+  // The counts the single writers' numbers come from, kept up to date by
+  // each append instead of a list of every section per entry.
+  void Count() {
     TStringList sections;
-    File.ReadSections(sections);
+    if (File) File->ReadSections(sections);
     Sections = sections.Count();
     HasGeneral = Sections != ProfileEntries(sections);
     Highest = HighestEntryNumber(sections);
   }
-
-  // The numbers the single writers would take, from counts kept up to date
-  // by each append instead of a list of every section per entry.
   int NextIzbrNumber() const { return std::max(Sections, Highest) + 1; }
   int NextProfParNumber(bool& AddGeneral) const {
     AddGeneral = Sections == 0;
@@ -371,46 +539,66 @@ struct TEntryBatch::Target {
     return std::max(Sections - (HasGeneral ? 1 : 0), Highest) + 1;
   }
 
-  // What the next single write's load would make of the entry appended last:
+  // The file as the single functions load it; raises as their load raises.
+  TMemIniFile& Loaded() {
+    if (LoadError) std::rethrow_exception(LoadError);
+    return *File;
+  }
+
+  // What the next single write's load makes of the section written last:
   // lines are trimmed on loading, so each value loses its blanks.
   void Settle() {
     if (Last.empty()) return;
-    TStringList lines;
-    File.ReadSectionValues(Last, lines);
-    for (const AnsiString& line : lines.Strings()) {
-      const std::size_t eq = line.find('=');
-      if (eq != AnsiString::npos)
-        File.WriteString(Last, line.substr(0, eq), Trim(std::string_view(line).substr(eq + 1)));
-    }
+    File->SettleSection(Last);
     Last.clear();
   }
 
-  // Appends through Put; an entry that cannot be written (a value with a line
-  // break) leaves the file in memory as it was, as a failed single write does.
-  template <typename Put>
-  void Append(int Index, bool AddedGeneral, Put put) {
-    Settle();
+  // Appends the keys as entry Index, after "General" when AddGeneral.
+  void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
     const AnsiString sec = EntrySectionName(Index);
-    try {
-      put();
-    } catch (...) {
-      File.EraseSection(sec);
-      if (AddedGeneral) File.EraseSection(kGeneral);
-      throw;
-    }
-    Last = sec;
-    Changed = true;
+    PutEntry(Loaded(), Index, AddGeneral, Keys);
+    Wrote(sec);
     // The number is past every one in use, so the section is a new one.
-    Sections += AddedGeneral ? 2 : 1;
-    HasGeneral = HasGeneral || AddedGeneral;
+    Sections += AddGeneral ? 2 : 1;
+    HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
   }
 
-  TFileKey Key;
-  TMemIniFile File;
-  AnsiString Last;  // section appended last, values as handed in
+  // RewriteEntry in memory.
+  bool Rewrite(int Index, const TEntryKeys& Keys) {
+    if (Index < 1 || !Exists) return false;
+    TMemIniFile& file = Loaded();
+    const AnsiString sec = EntrySectionName(Index);
+    if (!SectionHasKeys(file, sec)) return false;
+    PutEntry(file, Index, false, Keys);
+    Wrote(sec);
+    return true;
+  }
+
+  // After a write of Section, all of it made: the section written before
+  // it, if another one, is as the load before this write would have left
+  // it. Of the same section only the keys just written were written last,
+  // so it needs nothing. A refused write left everything as it was, the
+  // section written before it included.
+  void Wrote(const AnsiString& Section) {
+    if (Last != Section) Settle();
+    Last = Section;
+    Changed = Exists = true;
+  }
+
+  AnsiString Path;  // the name it was first reached by
+  std::string KeyText;
+  std::unique_ptr<TMemIniFile> File;  // none in the direct way, or when it could not be read
+  std::exception_ptr LoadError;
+  // Read by TIniFile otherwise than loaded whole: every change goes to the
+  // disk at once through the single functions.
+  bool Direct = false;
+  bool Exists = false;  // a file was there when it was loaded, or has been written since
   bool Changed = false;
-  int Sections = 0;  // sections of the file, "General" included
+  bool Stale = false;   // to be loaded again at its next use
+  bool Failed = false;  // the last Flush could not write it
+  AnsiString Last;      // section written last, values as handed in
+  int Sections = 0;     // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
 };
@@ -425,66 +613,179 @@ TEntryBatch::~TEntryBatch() {
   }
 }
 
+void TEntryBatch::Key(Target& T) {
+  if (!T.KeyText.empty()) {
+    const auto it = byKey_.find(T.KeyText);
+    if (it != byKey_.end() && it->second == &T) byKey_.erase(it);
+  }
+  T.KeyText = KeyText(FileKeyOf(T.Path));
+  byKey_[T.KeyText] = &T;
+}
+
+TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
+  if (const auto it = byName_.find(FileName); it != byName_.end()) return it->second;
+  const auto it = byKey_.find(KeyText(FileKeyOf(FileName)));
+  return it == byKey_.end() ? nullptr : it->second;
+}
+
 TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
-  TFileKey key = FileKeyOf(FileName);
-  for (const auto& t : targets_)
-    if (SameFileKey(t->Key, key)) return *t;
-  targets_.push_back(std::make_unique<Target>(FileName, std::move(key)));
-  return *targets_.back();
+  const auto named = byName_.find(FileName);
+  Target* t = named != byName_.end() ? named->second : Known(FileName);
+  if (t == nullptr) {
+    targets_.push_back(std::make_unique<Target>(FileName));
+    t = targets_.back().get();
+    // Keyed once loaded: loading may have written bytes held back for it.
+    Key(*t);
+    outside_.clear();
+  } else if (t->Stale) {
+    t->Load();
+    Key(*t);
+  }
+  if (named == byName_.end()) byName_.emplace(FileName, t);
+  return *t;
 }
 
 int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
   if (!IzbrIsComplete(Izbr)) return 0;
   Target& t = TargetFor(IzbrTargetFileName(Izbr));
+  if (t.Direct) {
+    Izbr.Index = 0;
+    WriteIzbr(Izbr);
+    return Izbr.Index;
+  }
   const int index = t.NextIzbrNumber();
-  t.Append(index, false, [&] { PutIzbrAt(t.File, index, Izbr); });
+  TEntryKeys keys;
+  TemplatedIzbrKeys(Izbr, keys);
+  t.Append(index, false, keys);
   Izbr.Index = index;
   return index;
 }
 
 int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
   Target& t = TargetFor(ProfTargetFileName(ProfPar));
+  if (t.Direct) {
+    ProfPar.Index = 0;
+    WriteProfPar(ProfPar);
+    return ProfPar.Index;
+  }
   bool addGeneral = false;
   const int index = t.NextProfParNumber(addGeneral);
-  t.Append(index, addGeneral, [&] { PutProfParAt(t.File, index, addGeneral, ProfPar); });
+  TEntryKeys keys;
+  TemplatedProfParKeys(ProfPar, keys);
+  t.Append(index, addGeneral, keys);
   ProfPar.Index = index;
   return index;
 }
 
-void TEntryBatch::Flush() {
-  std::vector<std::unique_ptr<Target>> targets = std::move(targets_);
-  targets_.clear();
+bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
+  if (Izbr.Group.empty() && Izbr.Index < 1) return false;
+  Target& t = TargetFor(IzbrFileName(Izbr.Group));
+  if (t.Direct) return ::ReadIzbr(Izbr);
+  // The private-profile reader reads a file it cannot read as an empty one.
+  if (t.LoadError) return false;
+  return ReadIzbrFrom(THeldGroupFile(*t.File), Izbr);
+}
+
+bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
+  if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
+  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  if (t.Direct) return ::ReadProfPar(ProfPar);
+  ReadProfParFrom(THeldProfileFile(t.Loaded(), t.Last), ProfPar);
+  return true;
+}
+
+bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
+  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  const AnsiString sec = EntrySectionName(ProfPar.Index);
+  if (t.Direct) {
+    const TMemIniFile file(t.Path);
+    if (!file.SectionExists(sec)) return false;
+    ReadProfParFrom(file, ProfPar);
+    return true;
+  }
+  if (!t.Loaded().SectionExists(sec)) return false;
+  ReadProfParFrom(THeldProfileFile(*t.File, t.Last), ProfPar);
+  return true;
+}
+
+bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
+  Target& t = TargetFor(IzbrFileName(Izbr.Group));
+  if (t.Direct) return ::RewriteIzbr(Izbr);
+  TEntryKeys keys;
+  IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), keys);
+  return t.Rewrite(Izbr.Index, keys);
+}
+
+bool TEntryBatch::RewriteProfPar(const TProfPar& ProfPar) {
+  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  if (t.Direct) return ::RewriteProfPar(ProfPar);
+  TEntryKeys keys;
+  ProfParKeys(ProfPar, ProfPar.ProfName, keys);
+  return t.Rewrite(ProfPar.Index, keys);
+}
+
+void TEntryBatch::DeleteEntries(bool Favourites, const AnsiString& Name, const std::vector<bool>& Rows) {
+  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  if (t.Direct) {
+    TListView list;
+    list.ControlName = Favourites ? "ListBox5" : "listParamProf";
+    list.Count = static_cast<int>(Rows.size());
+    list.Selected = Rows;
+    ::DeleteSelectedEntries(list, Name);
+    return;
+  }
+  // Deleting from a file that is gone must not bring it back empty.
+  if (!t.Exists) return;
+  TMemIniFile& file = t.Loaded();
+  t.Settle();
+  DeleteRows(file, Rows);
+  t.Changed = true;
+  t.Count();
+}
+
+void TEntryBatch::WrittenOutside(const AnsiString& FileName) {
+  auto [it, added] = outside_.try_emplace(FileName, nullptr);
+  // A name keeps its file for the command, so one look per name serves.
+  if (added)
+    for (const auto& t : targets_)
+      if (SameTargetFile(FileName, t->Path)) {
+        it->second = t.get();
+        break;
+      }
+  if (it->second != nullptr && !it->second->Changed) it->second->Stale = true;
+}
+
+bool TEntryBatch::SameFile(const AnsiString& A, const AnsiString& B) {
+  const Target* a = Known(A);
+  return a != nullptr && a == Known(B);
+}
+
+void TEntryBatch::FlushTargets(const Target* Keep) {
   std::exception_ptr first;
-  for (const auto& t : targets) {
-    if (!t->Changed) continue;
+  for (const auto& t : targets_) {
+    t->Failed = false;
+    if (!t->Changed || t.get() == Keep) continue;
     try {
-      UpdateStoreFile(t->File);
+      UpdateStoreFile(*t->File);
+      t->Changed = false;
+      Key(*t);
     } catch (...) {
       if (!first) first = std::current_exception();
+      // What it holds never reached the disk.
+      t->Failed = t->Stale = true;
+      t->Changed = false;
     }
   }
   if (first) std::rethrow_exception(first);
 }
 
-void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar) {
-  const AnsiString sec = EntrySectionName(ProfPar.Index);
-  ProfPar.ProfName = File.ReadString(sec, "ProfName", "");
-  ProfPar.Icon = File.ReadString(sec, "Icon", "");
-  ProfPar.Enabled = File.ReadBool(sec, "Enabled", false);
-  ProfPar.Remove = File.ReadBool(sec, "Remove", false);
-  TQuelmorParam& param = ProfPar.QuelmorParam;
-  param.FileName = File.ReadString(sec, "FileName", "");
-  param.FullPath = GamePath + param.FileName;
-  param.Section = File.ReadString(sec, "Section", "");
-  param.Param = File.ReadString(sec, "Param", "");
-  param.Value = File.ReadString(sec, "Value", "");
-}
+void TEntryBatch::Flush() { FlushTargets(nullptr); }
 
-bool ReadProfPar(TProfPar& ProfPar) {
-  if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
-  const TMemIniFile file(ProfFileName(ProfPar.Profile));
-  ReadProfParFrom(file, ProfPar);
-  return true;
+void TEntryBatch::FlushAllBut(const AnsiString& FileName) { FlushTargets(Known(FileName)); }
+
+bool TEntryBatch::WriteFailed(const AnsiString& FileName) const {
+  const Target* t = Known(FileName);
+  return t != nullptr && t->Failed;
 }
 
 void ListIzbrOrProfNames(TStringList& List, bool Favourites) {
@@ -531,19 +832,15 @@ bool ProfileIsSafe(const AnsiString& Profile) {
 }
 
 void DeleteSelectedEntries(const TListView& ListBox, const AnsiString& Name) {
-  AnsiString path;
-  if (ListBox.ControlName == "ListBox5")
-    path = IzbrFileName(Name);
-  else if (ListBox.ControlName == "listParamProf")
-    path = ProfFileName(Name);
-  else
-    return;
+  bool favourites;
+  if (!EntryListKind(ListBox.ControlName, favourites)) return;
+  const AnsiString path = favourites ? IzbrFileName(Name) : ProfFileName(Name);
   // Deleting from a file that is gone must not bring it back empty.
   if (!FileExists(path)) return;
   TMemIniFile file(path);
-  for (int r = 0; r < ListBox.Count; ++r)
-    if (ListBox.IsSelected(r)) file.EraseSection(EntrySectionName(r + 1));
-  RenumberEntries(file);
+  std::vector<bool> rows(ListBox.Count > 0 ? ListBox.Count : 0);
+  for (int r = 0; r < ListBox.Count; ++r) rows[r] = ListBox.IsSelected(r);
+  DeleteRows(file, rows);
   file.UpdateFile();
 }
 

@@ -7,7 +7,9 @@
 // once at the end, so a failed write leaves the old file as it was.
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ListViews.h"
@@ -62,13 +64,10 @@ bool ReadIzbr(TIzbr& Izbr);
 // (IzbrFileName(Group) / ProfFileName(Profile), names taken as they are, no
 // template applied), as section "Param_" Index, every field as given (Help
 // as the lines are, no template). Nothing when that file is gone, when Index
-// is below 1 or when the entry is no longer in the file. Keys of the section
-// that the record does not hold stay.
-void RewriteIzbr(const TIzbr& Izbr);
-void RewriteProfPar(const TProfPar& ProfPar);
-// RewriteProfPar into a profile file loaded once for many entries: false,
-// and the file left as it was, when the entry is not in it.
-bool RewriteProfParIn(TMemIniFile& File, const TProfPar& ProfPar);
+// is below 1 or when the entry is no longer in the file (false). Keys of the
+// section that the record does not hold stay.
+bool RewriteIzbr(const TIzbr& Izbr);
+bool RewriteProfPar(const TProfPar& ProfPar);
 
 // Writes the entry as section "Param_" Index of ProfTargetFileName; a file
 // without sections first gets "General" with "Safe" = 1 and the entry is 1.
@@ -77,8 +76,6 @@ void WriteProfPar(TProfPar& ProfPar);
 // Reads entry ProfPar.Index of ProfPar.Profile; a missing file or entry
 // reads as defaults. False only when neither a name nor a number is given.
 bool ReadProfPar(TProfPar& ProfPar);
-// The same from a profile file loaded once for many reads.
-void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar);
 
 // True when the two Windows-form paths lead to one file: an existing file by
 // its identity (links and other letter case included), a missing one by its
@@ -87,24 +84,38 @@ void ReadProfParFrom(const TMemIniFile& File, TProfPar& ProfPar);
 // files whose names differ only in case stay two.
 bool SameTargetFile(const AnsiString& A, const AnsiString& B);
 
-// Appends many entries to group and profile files with one load and one
-// atomic write per target file. The files end up byte for byte as one
-// WriteIzbr / WriteProfPar per entry (Index 0) would leave them: the target
-// is found as the single writer finds it (IzbrTargetFileName /
-// ProfTargetFileName, SameTargetFile), numbers follow the same rule, and an
-// entry appended before another one into the same file reads as a reload
-// leaves it (values trimmed).
+// One command's work on many entries of group and profile files: each file
+// is loaded once, at its first use, and every change (appends, entries
+// rewritten in place, entries deleted) is made in memory and written once,
+// atomically, by Flush. The files end up byte for byte as one single write
+// per change leaves them (WriteIzbr / WriteProfPar with Index 0,
+// RewriteIzbr / RewriteProfPar, DeleteSelectedEntries), and every read gives
+// what the single reader (ReadIzbr / ReadProfPar) gives at that point, the
+// changes before it included: a file is found as the single functions find
+// it (IzbrFileName / ProfFileName, IzbrTargetFileName / ProfTargetFileName,
+// SameTargetFile), numbers follow the same rule, and a change made before
+// another one in the same file reads as a reload leaves it (values trimmed).
+// A file is loaded again only after a write of its own by another writer
+// (WrittenOutside).
+//
+// A file that the private-profile reader reads otherwise than it is loaded
+// whole (a line starting with "[" that holds a "]" before its end: edited
+// outside the editor) is worked on by the single functions, each change
+// written at once.
 //
 // Append* ignores the record's Index, writes back the number used and
 // returns it; an incomplete favourite is not appended (0, Index unchanged).
-// A target that exists but cannot be read raises EFOpenError from Append*.
-// Flush writes every target once, in the order they were first named; a
-// target whose write fails keeps its old bytes whole, the others are still
-// written, and the first error is rethrown once all were tried. After Flush
-// the batch is empty and may be used again. The destructor writes what is
-// left without reporting (so an exception in the middle of a batch leaves
-// the entries appended before it written, as single writes would); call
-// Flush to learn of failures.
+// An entry that cannot be written (a value with a line break) raises
+// EIniFileException and changes nothing. A file that exists but cannot be
+// read raises EFOpenError from what would write it or read a profile entry
+// from it; favourites read from it as from a missing file, as ReadIzbr does.
+// Flush writes every changed file once, in the order they were first named;
+// a file whose write fails keeps its old bytes whole, the others are still
+// written, and the first error is rethrown once all were tried; the batch
+// goes on with the files as written (one whose write failed is loaded again
+// at its next use). The destructor writes what is left without reporting
+// (so an exception in the middle of a command leaves the changes before it
+// written, as single writes would); call Flush to learn of failures.
 class TEntryBatch {
  public:
   TEntryBatch();
@@ -114,12 +125,49 @@ class TEntryBatch {
 
   int AppendIzbr(TIzbr& Izbr);
   int AppendProfPar(TProfPar& ProfPar);
+
+  bool ReadIzbr(TIzbr& Izbr);
+  bool ReadProfPar(TProfPar& ProfPar);
+  // Reads the profile entry only when its section is in the file (has a
+  // line): false, the record unchanged, for a stale row.
+  bool ReadProfParIfThere(TProfPar& ProfPar);
+
+  // True when the entry was rewritten (its file and section are there).
+  bool RewriteIzbr(const TIzbr& Izbr);
+  bool RewriteProfPar(const TProfPar& ProfPar);
+
+  // DeleteSelectedEntries: the entries of the rows set in Rows (row r is
+  // entry r + 1) go from group (Favourites) or profile Name, the rest are
+  // renumbered 1 to N. Nothing for a file that is gone.
+  void DeleteEntries(bool Favourites, const AnsiString& Name, const std::vector<bool>& Rows);
+
+  // After another writer (a game-file write) changed the file of that name:
+  // a file of the batch that it is, holding no change of the batch, is
+  // loaded again at its next use.
+  void WrittenOutside(const AnsiString& FileName);
+
+  // True when the two names lead to one file of the batch.
+  bool SameFile(const AnsiString& A, const AnsiString& B);
+
   void Flush();
+  // Flush of every file but the one of that name, which keeps its changes.
+  void FlushAllBut(const AnsiString& FileName);
+  // After a Flush: the file of that name kept its old bytes, its write having
+  // failed.
+  bool WriteFailed(const AnsiString& FileName) const;
 
  private:
   struct Target;
   Target& TargetFor(const AnsiString& FileName);
+  Target* Known(const AnsiString& FileName) const;
+  void Key(Target& T);
+  void FlushTargets(const Target* Keep);
   std::vector<std::unique_ptr<Target>> targets_;
+  // Each target by the names it was reached by, and by its file's key.
+  std::unordered_map<AnsiString, Target*> byName_;
+  std::unordered_map<std::string, Target*> byKey_;
+  // Per name handed to WrittenOutside: the target that is that file, or none.
+  std::unordered_map<AnsiString, Target*> outside_;
 };
 
 // List is cleared and filled with the group names (Favourites) or profile

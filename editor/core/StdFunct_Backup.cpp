@@ -141,3 +141,17 @@ void CollectSelectedTreePaths(const TTreeView& Tree, TStringList& List) {
   };
   walk(Tree.Nodes, walk);
 }
+
+void TRunBackups::Copy(const AnsiString& FileName) {
+  const AnsiString set = FormatBackupTime();
+  if (done_.count({set, FileName}) > 0) {
+    // The pump BackupGameFile would have let run.
+    Ui().ProcessMessages();
+    return;
+  }
+  BackupGameFile(FileName, "");
+  // Remembered only when the copy now stands in that set: the minute did not
+  // turn meanwhile, and the game file was there to be copied (one created
+  // later in the run is copied at its next entry).
+  if (FormatBackupTime() == set && FileExists(GamePath + FileName)) done_.insert({set, FileName});
+}

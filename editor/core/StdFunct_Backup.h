@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <utility>
+
 #include "core/ListViews.h"
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
@@ -46,3 +49,14 @@ void ForceDirs(const AnsiString& Path);
 // Clears List and fills it with the backup copy names (node + "\" + child)
 // selected in Tree: every child of a selected node, and every selected child.
 void CollectSelectedTreePaths(const TTreeView& Tree, TStringList& List);
+
+// The backups of one run over many entries: BackupGameFile(FileName, "") at
+// each entry, as the run would make it, but a file already copied into the
+// set of this minute is not looked for again in that set.
+class TRunBackups {
+ public:
+  void Copy(const AnsiString& FileName);
+
+ private:
+  std::set<std::pair<AnsiString, AnsiString>> done_;  // set name, file name
+};

@@ -28,13 +28,11 @@
 
 namespace {
 
-constexpr size_t kValueBuffer = 2048;  // a value comes back as at most 2,047 characters
+constexpr size_t kValueBuffer = platform_detail::kIniReadLimit + 1;
 constexpr size_t kListBuffer = 16384;  // section and key name lists
 constexpr size_t npos = std::string::npos;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+using platform_detail::HasLineBreak;
 
 // ---------------------------------------------------------------------------
 // The file as lines: byte offsets only, so that a write can splice the one
@@ -48,6 +46,8 @@ struct IniKey {
   size_t next;        // first byte of the following line
   size_t nameBegin, nameLen;
   size_t section;
+  bool erased = false;   // its line went (a write session's delete); never found or listed
+  size_t splice = npos;  // its held change (ParsedIni's splices), if any
 };
 
 struct IniSection {
@@ -55,6 +55,7 @@ struct IniSection {
   size_t headerBegin, headerContentEnd, headerNext;
   size_t end;  // first byte of the next header line, or the end of the file
   size_t firstKey, keyCount;
+  bool erased = false;  // its lines went in place, as IniKey::erased
 };
 
 // Hash of a name folded by the code-page rule, so that names equal without
@@ -199,6 +200,8 @@ class ParsedIni {
  public:
   explicit ParsedIni(std::string bytes);
 
+  // The bytes parsed, without the changes held aside (Text() has them);
+  // offsets, and the edits made from them, are of these bytes.
   const std::string& Bytes() const { return bytes_; }
   const std::string& LineBreak() const { return eol_; }
   size_t ContentStart() const { return contentStart_; }
@@ -207,17 +210,45 @@ class ParsedIni {
   std::string_view Name(const IniSection& s) const { return {bytes_.data() + s.nameBegin, s.nameLen}; }
   std::string_view Name(const IniKey& k) const { return {bytes_.data() + k.nameBegin, k.nameLen}; }
   std::string_view Value(const IniKey& k) const {
+    if (k.splice != npos) {
+      // A held value: after "=", or "=" and the value after a bare name.
+      const std::string_view v = splices_[k.splice].insert;
+      return TrimView(k.eq == npos ? v.substr(1) : v);
+    }
     if (k.eq == npos) return {};
     return TrimView(std::string_view(bytes_).substr(k.eq + 1, k.contentEnd - k.eq - 1));
   }
   const IniKey& Key(const IniSection& s, size_t i) const { return keys_[s.firstKey + i]; }
   size_t KeyIndex(const IniKey& k) const { return static_cast<size_t>(&k - keys_.data()); }
 
-  // Bytes [from, to) of key `key`'s line, its value (or the blanks after a
-  // name without "=", `insert` then starting with "="), become `insert`: the
-  // lines stay what they were, so the parse is kept and only the offsets
-  // behind the change move.
-  void ReplaceValue(size_t key, size_t from, size_t to, std::string_view insert);
+  // The changes a write session makes many of are held aside instead of
+  // being spliced into the bytes one by one, each of which would move every
+  // byte and offset behind it: the lines stay what they were, so the parse
+  // and its offsets keep serving lookups and further edits of these kinds.
+  // Key `key`'s value (bytes [from, to): the value, or the blanks after a
+  // name without "=", `insert` then starting with "=") becomes `insert`.
+  void HoldValue(size_t key, size_t from, size_t to, std::string insert);
+  // Key `key`'s line goes. Where the lines around the gap could then read
+  // otherwise (a lone CR meeting an LF, a same-named key that the lookup
+  // would find next), the bytes are made and parsed anew at once.
+  void HoldErasedKey(size_t key);
+  // The held value of a key, or null.
+  const std::string* HeldValue(size_t key) const {
+    const IniKey& k = keys_[key];
+    return k.splice != npos && !k.erased ? &splices_[k.splice].insert : nullptr;
+  }
+  bool Holds() const { return !splices_.empty(); }
+  // The bytes with every held change made, and their size.
+  std::string Text() const;
+  size_t Size() const { return bytes_.size() + spliced_; }
+  // Makes the held changes and parses the result anew.
+  void Settle() { *this = ParsedIni(Text()); }
+
+  // The lines of the listed sections (from their header to the next one)
+  // go, in a parse that holds nothing aside. The parse is kept, the erased
+  // parts marked and passed over, unless the lines around the gap could now
+  // read otherwise (a lone CR meeting an LF): then the bytes are parsed anew.
+  void EraseSections(const std::vector<size_t>& sections);
 
   // The first section of the name, and the first key of the name in it.
   // Names already trimmed by the caller.
@@ -227,12 +258,30 @@ class ParsedIni {
  private:
   static constexpr uint64_t kSectionSeed = ~0ull;
 
+  // Bytes [from, to) go; keys from `firstKey` and sections from
+  // `firstSection` on have their offsets behind the gap moved back. True when
+  // the gap joins a CR before it to an LF after it.
+  bool RemoveBytes(size_t from, size_t to, size_t firstKey, size_t firstSection);
+  void Reparse() { *this = ParsedIni(std::move(bytes_)); }
+  // True when key j's line is held erased.
+  bool LineHeldErased(size_t j) const {
+    return keys_[j].erased && keys_[j].splice != npos && splices_[keys_[j].splice].from == keys_[j].lineBegin;
+  }
+
+  struct Splice {
+    size_t from, to;  // from is npos for one given up
+    std::string insert;
+  };
+
   std::string bytes_;
   std::string eol_;
   size_t contentStart_ = 0;
   std::vector<IniSection> sections_;
   std::vector<IniKey> keys_;
   FirstIndex sectionIndex_, keyIndex_;
+  // Held changes: bytes [from, to) become insert; no two overlap.
+  std::vector<Splice> splices_;
+  size_t spliced_ = 0;  // what they add to the size (unsigned wrap-around for less)
 };
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
@@ -270,38 +319,68 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   }
 }
 
-void ParsedIni::ReplaceValue(size_t key, size_t from, size_t to, std::string_view insert) {
-  bytes_.replace(from, to - from, insert);
-  // Unsigned wrap-around moves offsets back as well as forward.
-  const size_t delta = insert.size() - (to - from);
+void ParsedIni::HoldValue(size_t key, size_t from, size_t to, std::string insert) {
   IniKey& k = keys_[key];
-  if (k.eq == npos) k.eq = from;
-  k.contentEnd += delta;
-  k.next += delta;
-  size_t textEnd = k.contentEnd;
-  while (textEnd > k.eq + 1 && IsBlank(bytes_[textEnd - 1])) --textEnd;
-  k.textEnd = textEnd;
-  if (delta == 0) return;
-  for (size_t j = key + 1; j < keys_.size(); ++j) {
-    IniKey& after = keys_[j];
-    after.lineBegin += delta;
-    if (after.eq != npos) after.eq += delta;
-    after.textEnd += delta;
-    after.contentEnd += delta;
-    after.next += delta;
-    after.nameBegin += delta;
+  if (k.splice != npos) {
+    Splice& held = splices_[k.splice];
+    spliced_ += insert.size() - held.insert.size();
+    held.insert = std::move(insert);
+    return;
   }
-  for (size_t i = k.section; i < sections_.size(); ++i) {
-    IniSection& sec = sections_[i];
-    for (size_t* at : {&sec.nameBegin, &sec.headerBegin, &sec.headerContentEnd, &sec.headerNext, &sec.end})
-      if (*at >= to) *at += delta;
+  spliced_ += insert.size() - (to - from);
+  k.splice = splices_.size();
+  splices_.push_back({from, to, std::move(insert)});
+}
+
+void ParsedIni::HoldErasedKey(size_t key) {
+  IniKey& k = keys_[key];
+  const IniSection& s = sections_[k.section];
+  bool settle = false;
+  for (size_t j = key + 1; j < s.firstKey + s.keyCount && !settle; ++j)
+    settle = !keys_[j].erased && SameText(Name(keys_[j]), Name(k));
+  // The gap, with the lines held erased right before and after it.
+  size_t lo = key, hi = key;
+  while (lo > 0 && LineHeldErased(lo - 1) && keys_[lo - 1].next == keys_[lo].lineBegin) --lo;
+  while (hi + 1 < keys_.size() && LineHeldErased(hi + 1) && keys_[hi].next == keys_[hi + 1].lineBegin) ++hi;
+  const size_t from = keys_[lo].lineBegin, to = keys_[hi].next;
+  settle = settle || (from > 0 && bytes_[from - 1] == '\r' && to < bytes_.size() && bytes_[to] == '\n');
+  if (k.splice != npos) {
+    Splice& held = splices_[k.splice];
+    spliced_ -= held.insert.size() - (held.to - held.from);
+    held.from = npos;
   }
+  spliced_ -= k.next - k.lineBegin;
+  k.splice = splices_.size();
+  splices_.push_back({k.lineBegin, k.next, {}});
+  k.erased = true;
+  k.nameLen = 0;
+  if (settle) Settle();
+}
+
+std::string ParsedIni::Text() const {
+  if (splices_.empty()) return bytes_;
+  std::vector<const Splice*> order;
+  order.reserve(splices_.size());
+  for (const Splice& sp : splices_)
+    if (sp.from != npos) order.push_back(&sp);
+  std::sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->from < b->from; });
+  std::string out;
+  out.reserve(Size());
+  size_t at = 0;
+  for (const Splice* sp : order) {
+    out.append(bytes_, at, sp->from - at);
+    out.append(sp->insert);
+    at = sp->to;
+  }
+  out.append(bytes_, at, npos);
+  return out;
 }
 
 const IniSection* ParsedIni::FindSection(std::string_view name) const {
   const auto i =
       sectionIndex_.Find(FoldedHash(kSectionSeed, name), [&](size_t j) { return SameText(Name(sections_[j]), name); });
-  return i ? &sections_[*i] : nullptr;
+  // Every section of an erased one's name went with it.
+  return i && !sections_[*i].erased ? &sections_[*i] : nullptr;
 }
 
 const IniKey* ParsedIni::FindKey(const IniSection& s, std::string_view name) const {
@@ -309,7 +388,51 @@ const IniKey* ParsedIni::FindKey(const IniSection& s, std::string_view name) con
   const auto i = keyIndex_.Find(FoldedHash(section, name), [&](size_t j) {
     return keys_[j].section == section && SameText(Name(keys_[j]), name);
   });
-  return i ? &keys_[*i] : nullptr;
+  // A key is erased in place only when no other of its name follows it.
+  return i && !keys_[*i].erased ? &keys_[*i] : nullptr;
+}
+
+bool ParsedIni::RemoveBytes(size_t from, size_t to, size_t firstKey, size_t firstSection) {
+  const bool joins = from > 0 && bytes_[from - 1] == '\r' && to < bytes_.size() && bytes_[to] == '\n';
+  bytes_.erase(from, to - from);
+  const size_t delta = to - from;
+  for (size_t j = firstKey; j < keys_.size(); ++j) {
+    IniKey& k = keys_[j];
+    k.lineBegin -= delta;
+    if (k.eq != npos) k.eq -= delta;
+    k.textEnd -= delta;
+    k.contentEnd -= delta;
+    k.next -= delta;
+    k.nameBegin -= delta;
+  }
+  for (size_t i = firstSection; i < sections_.size(); ++i) {
+    IniSection& sec = sections_[i];
+    for (size_t* at : {&sec.nameBegin, &sec.headerBegin, &sec.headerContentEnd, &sec.headerNext, &sec.end})
+      if (*at >= to) *at -= delta;
+  }
+  return joins;
+}
+
+void ParsedIni::EraseSections(const std::vector<size_t>& sections) {
+  bool reparse = false;
+  // From the last, so that the offsets of those still to go stay as found.
+  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+    IniSection& s = sections_[*it];
+    reparse = RemoveBytes(s.headerBegin, s.end, s.firstKey + s.keyCount, *it + 1) || reparse;
+    s.erased = true;
+    s.nameLen = 0;
+    for (size_t j = s.firstKey; j < s.firstKey + s.keyCount; ++j) {
+      keys_[j].erased = true;
+      keys_[j].nameLen = 0;
+    }
+  }
+  if (reparse) return Reparse();
+  // The first header may have held the file's first line break.
+  const size_t at = bytes_.find_first_of("\r\n", contentStart_);
+  if (at == npos)
+    eol_ = "\r\n";
+  else
+    eol_ = bytes_.compare(at, 2, "\r\n") == 0 ? "\r\n" : bytes_.substr(at, 1);
 }
 
 // Names as a list buffer of the given size hands them over: each name with
@@ -479,7 +602,10 @@ class ParseCache {
   }
 
  private:
-  static constexpr size_t kMaxEntries = 16;
+  // Enough for the game files one command over many entries goes through
+  // in turn: every file past the count would be read and parsed again at
+  // each of its entries.
+  static constexpr size_t kMaxEntries = 64;
   static constexpr size_t kMaxBytes = 32u << 20;  // file bytes; a parse takes about three times more
 
   void DropLocked(const std::string& native) {
@@ -623,6 +749,9 @@ struct IniEdit {
   size_t from, to;     // the range replaced
   std::string insert;  // its new bytes
   size_t key = npos;   // the key whose value (and nothing else) the edit replaces
+  // What the edit erases, for making it in place: a key's line, or sections.
+  size_t erasedKey = npos;
+  std::vector<size_t> erasedSections = {};
 };
 
 std::string Splice(const std::string& bytes, size_t from, size_t to, std::string_view insert) {
@@ -637,6 +766,8 @@ std::string Splice(const std::string& bytes, size_t from, size_t to, std::string
 std::string Applied(const ParsedIni& ini, const IniEdit& e) { return Splice(ini.Bytes(), e.from, e.to, e.insert); }
 
 bool Changes(const ParsedIni& ini, const IniEdit& e) {
+  if (e.key != npos)
+    if (const std::string* held = ini.HeldValue(e.key)) return *held != e.insert;
   return std::string_view(ini.Bytes()).substr(e.from, e.to - e.from) != e.insert;
 }
 
@@ -675,30 +806,55 @@ IniEdit ValueEdit(const ParsedIni& ini, std::string_view section, std::string_vi
     if (k->eq != npos) return {k->eq + 1, k->contentEnd, value, ini.KeyIndex(*k)};
     return {k->textEnd, k->contentEnd, "=" + value, ini.KeyIndex(*k)};
   }
-  if (s->keyCount == 0) return InsertAfterLine(ini, s->headerContentEnd, s->headerNext, line);
-  const IniKey& last = ini.Key(*s, s->keyCount - 1);
-  return InsertAfterLine(ini, last.contentEnd, last.next, line);
+  for (size_t i = s->keyCount; i-- > 0;) {
+    const IniKey& last = ini.Key(*s, i);
+    if (!last.erased) return InsertAfterLine(ini, last.contentEnd, last.next, line);
+  }
+  return InsertAfterLine(ini, s->headerContentEnd, s->headerNext, line);
 }
 
 // Every section of the name goes, so that none of them turns up in its place.
 std::optional<IniEdit> EraseEdit(const ParsedIni& ini, std::string_view name) {
   std::string bytes = ini.Bytes();
-  bool changed = false;
+  std::vector<size_t> erased;
   const auto& sections = ini.Sections();
-  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-    if (!SameText(ini.Name(*it), name)) continue;
-    bytes.erase(it->headerBegin, it->end - it->headerBegin);
-    changed = true;
+  for (size_t i = sections.size(); i-- > 0;) {
+    const IniSection& s = sections[i];
+    if (s.erased || !SameText(ini.Name(s), name)) continue;
+    bytes.erase(s.headerBegin, s.end - s.headerBegin);
+    erased.insert(erased.begin(), i);
   }
-  if (!changed) return std::nullopt;
-  return IniEdit{0, ini.Bytes().size(), std::move(bytes)};
+  if (erased.empty()) return std::nullopt;
+  IniEdit e{0, ini.Bytes().size(), std::move(bytes)};
+  e.erasedSections = std::move(erased);
+  return e;
 }
 
 std::optional<IniEdit> DeleteEdit(const ParsedIni& ini, std::string_view section, std::string_view key) {
   const IniSection* s = ini.FindSection(section);
   const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, key);
   if (k == nullptr) return std::nullopt;
-  return IniEdit{k->lineBegin, k->next, {}};
+  IniEdit e{k->lineBegin, k->next, {}};
+  e.erasedKey = ini.KeyIndex(*k);
+  return e;
+}
+
+// Edits that a parse holds aside: a value, a key's line erased.
+bool HeldKind(const IniEdit& e) { return e.key != npos || e.erasedKey != npos; }
+
+// Makes the edit in a parse held by a write session: values and erased key
+// lines held aside, erased sections in place, anything else made in the
+// bytes and parsed anew. Only held kinds may meet a parse that holds
+// changes: the offsets of the others are those of bytes with nothing held.
+void ApplyHeld(ParsedIni& ini, const IniEdit& e) {
+  if (e.key != npos)
+    ini.HoldValue(e.key, e.from, e.to, e.insert);
+  else if (e.erasedKey != npos)
+    ini.HoldErasedKey(e.erasedKey);
+  else if (!e.erasedSections.empty())
+    ini.EraseSections(e.erasedSections);
+  else
+    ini = ParsedIni(Applied(ini, e));
 }
 
 void Store(const std::string& native, const AnsiString& winPath, std::string bytes) {
@@ -719,14 +875,19 @@ bool DeferEdit(const std::string& native, const AnsiString& winPath, bool report
     std::lock_guard lock(session.mutex);
     if (const auto it = session.FindLocked(native); it != session.files.end()) {
       PendingFile& file = it->second;
-      const std::optional<IniEdit> edit = makeEdit(*file.ini);
-      if (!edit || !Changes(*file.ini, *edit)) return true;
       // A reader still holding this parse keeps what it read.
-      if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
-      if (edit->key != npos)
-        file.ini->ReplaceValue(edit->key, edit->from, edit->to, edit->insert);
-      else
-        *file.ini = ParsedIni(Applied(*file.ini, *edit));
+      const auto own = [&file] {
+        if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
+      };
+      std::optional<IniEdit> edit = makeEdit(*file.ini);
+      if (edit && !HeldKind(*edit) && file.ini->Holds()) {
+        own();
+        file.ini->Settle();
+        edit = makeEdit(*file.ini);
+      }
+      if (!edit || !Changes(*file.ini, *edit)) return true;
+      own();
+      ApplyHeld(*file.ini, *edit);
       file.report = file.report || report;
       return true;
     }
@@ -739,9 +900,9 @@ bool DeferEdit(const std::string& native, const AnsiString& winPath, bool report
   struct stat st;
   if (AtomicWriter::CheckReplace(winPath) != 0 || stat(native.c_str(), &st) != 0) return false;
   PendingFile file{winPath, st.st_dev, st.st_ino, nullptr, report};
-  if (edit->key != npos) {
+  if (HeldKind(*edit) || !edit->erasedSections.empty()) {
     file.ini = std::make_shared<ParsedIni>(*cur.ini);
-    file.ini->ReplaceValue(edit->key, edit->from, edit->to, edit->insert);
+    ApplyHeld(*file.ini, *edit);
   } else {
     file.ini = std::make_shared<ParsedIni>(Applied(*cur.ini, *edit));
   }
@@ -781,9 +942,32 @@ int WriteParsed(const std::string& native, const AnsiString& winPath, const std:
   return 0;
 }
 
+// The write of a held file. What it holds aside is made first, so the file
+// and the cache's settled parse of it get the bytes in full; after a failure
+// the file stays held, made.
+int WriteHeld(const std::string& native, PendingFile& file) {
+  if (file.ini->Holds()) {
+    if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
+    file.ini->Settle();
+  }
+  return WriteParsed(native, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+}
+
 }  // namespace
 
 namespace platform_detail {
+
+bool HasLineBreak(std::string_view s) {
+  // Two plain searches: much faster than one for either byte over the long
+  // hex streams of help lines.
+  return !s.empty() &&
+         (std::memchr(s.data(), '\r', s.size()) != nullptr || std::memchr(s.data(), '\n', s.size()) != nullptr);
+}
+
+std::string_view IniUnquoted(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  return v;
+}
 
 bool IniNamesFindable(std::string_view section, std::string_view key) {
   if (HasLineBreak(section) || HasLineBreak(key)) return false;
@@ -813,8 +997,7 @@ bool SettlePendingIni(const std::string& native, bool replacing, std::string* pe
   const std::string name = it->first;
   PendingFile file = session.Take(it);
   lock.unlock();
-  if (WriteParsed(name, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; }) == 0)
-    return true;
+  if (WriteHeld(name, file) == 0) return true;
   lock.lock();
   if (replacing) {
     if (file.report && !session.firstError) session.firstError = UnableToWrite(file.winPath);
@@ -831,7 +1014,7 @@ bool PendingIniSize(dev_t device, ino_t inode, std::int64_t& size) {
   std::lock_guard lock(session.mutex);
   for (const auto& [name, file] : session.files) {
     if (file.dev != device || file.ino != inode) continue;
-    size = static_cast<std::int64_t>(file.ini->Bytes().size());
+    size = static_cast<std::int64_t>(file.ini->Size());
     return true;
   }
   return false;
@@ -852,9 +1035,7 @@ AnsiString TIniFile::ReadStringWhole(const AnsiString& section, const AnsiString
   const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
   // The default comes back trimmed like any value read.
   if (k == nullptr) return AnsiString(TrimView(def));
-  std::string_view v = ini.Value(*k);
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-  return AnsiString(v);
+  return AnsiString(platform_detail::IniUnquoted(ini.Value(*k)));
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
@@ -1024,8 +1205,7 @@ void TIniWriteSession::Flush() {
     const std::string name = session.order.front();
     PendingFile file = session.Take(session.files.find(name));
     lock.unlock();
-    const int e =
-        WriteParsed(name, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+    const int e = WriteHeld(name, file);
     if (e != 0 && file.report && !first) first = UnableToWrite(file.winPath);
     lock.lock();
   }
@@ -1036,7 +1216,7 @@ void TIniWriteSession::Flush() {
 
 bool TIniScan::Load(const AnsiString& winPath) {
   const std::string native = ToNativePath(winPath);
-  if (const auto pending = PendingParse(native)) return Scan(pending->Bytes());
+  if (const auto pending = PendingParse(native)) return Scan(pending->Text());
   FileBytes r = ReadNative(native);
   if (r.result != ReadResult::ok) {
     Scan(std::string());

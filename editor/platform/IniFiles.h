@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -153,6 +156,12 @@ class TMemIniFile {
   void WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value);
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);
+  // The keys written in their order, all or none: what WriteString refuses
+  // raises before any of them is written.
+  struct TKeyValue {
+    std::string_view Key, Value;
+  };
+  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys);
 
   // Names in file order, in place of what the list held. A line without "="
   // is kept in its section but is no key: its name is empty.
@@ -176,17 +185,44 @@ class TMemIniFile {
   // line; CR LF after every line.
   void UpdateFile();
 
+  // Raises what WriteString would raise for these names and this value, and
+  // changes nothing: so that the keys of an entry are written all or none.
+  void CheckWritable(std::string_view section, std::string_view key, std::string_view value) const;
+
+  // What loading the file that UpdateFile writes makes of the first section
+  // of that name: each value without the blanks at its ends. A file kept in
+  // memory over many writes then stays as loading it anew after each write
+  // would find it.
+  void SettleSection(const AnsiString& section);
+
+  // True when TIniFile finds the same sections, with the same lines, in the
+  // file as loaded and in every file UpdateFile writes from this one: no line
+  // starts with "[" and holds a "]" before its last character (which one
+  // reader takes for a header and the other not, or names otherwise).
+  bool SectionsAsIniFile() const { return sectionsAsIniFile_; }
+  // The keys of the first section of that name as TIniFile reads them in
+  // the file UpdateFile would write now, where SectionsAsIniFile holds: each
+  // line's name and value, both trimmed, in file order (a line without "="
+  // is a key of that name with an empty value; a name may be empty or come
+  // twice, the first counting). False, and no keys, without such a section.
+  bool IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const;
+
  private:
   struct Section;
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
   Section& Add(AnsiString name);
-  void CheckWritable(std::string_view section, std::string_view key, std::string_view value) const;
+  static void Put(Section& s, std::string_view key, std::string_view value);
 
   AnsiString fileName_;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;  // the sections' lines
   bool utf8Mark_ = false;
+  bool sectionsAsIniFile_ = true;
+  // In file order; an erased section leaves an empty place until the next
+  // compaction, so that erasing many sections costs no shifting each.
   std::vector<std::unique_ptr<Section>> sections_;
+  size_t erased_ = 0;
   // Hashing and equality without regard to case, so that a lookup by any
   // spelling needs no folded copy of the name.
   struct FoldedHash {
@@ -247,6 +283,13 @@ class TIniScan {
 };
 
 namespace platform_detail {
+// A value as written (trimmed) as TIniFile's readers give it back: without
+// one pair of enclosing quotes (" or ').
+std::string_view IniUnquoted(std::string_view value);
+// The most a value read by TIniFile::ReadString holds.
+inline constexpr std::size_t kIniReadLimit = 2047;
+// True when the text holds a CR or an LF.
+bool HasLineBreak(std::string_view s);
 // True when a write of these names can be found again by the reader: no
 // line break, no "]" in the section name, no key name starting with ";" or
 // "[" or holding "=" (names as trimmed).

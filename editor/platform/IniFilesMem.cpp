@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory_resource>
 
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
@@ -12,8 +15,12 @@
 // Each section keeps its lines as loaded or written, "key=value" or a line
 // without "=" that stands as it was.
 struct TMemIniFile::Section {
+  explicit Section(std::pmr::memory_resource* arena) : lines(arena) {}
   AnsiString name;
-  std::vector<AnsiString> lines;
+  // From the file's arena: a file of many entries holds many short lines,
+  // and freeing them one by one would cost more than making them.
+  std::pmr::vector<std::pmr::string> lines;
+  size_t pos = 0;  // its place in sections_
 };
 
 namespace {
@@ -47,7 +54,7 @@ auto FindLine(Lines& lines, std::string_view key) {
   return lines.end();
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+using platform_detail::HasLineBreak;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -57,9 +64,18 @@ bool Trimmed(std::string_view s) { return s.empty() || (!IsBlank(s.front()) && !
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// A trimmed line that TIniFile reads as a header where loading here does not,
+// or under another name: "[" with a "]" before the last character.
+bool HeaderReadOtherwise(std::string_view s) {
+  if (s.empty() || s.front() != '[') return false;
+  const size_t close = s.find(']');
+  return close != std::string_view::npos && close + 1 != s.size();
+}
+
 }  // namespace
 
-TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
+TMemIniFile::TMemIniFile(AnsiString fileName)
+    : fileName_(std::move(fileName)), arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {
   std::string bytes;
   int err = 0;
   if (!ReadFileBytes(fileName_, bytes, &err)) {
@@ -72,15 +88,23 @@ TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
   utf8Mark_ = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
   const std::string_view text = std::string_view(bytes).substr(utf8Mark_ ? kUtf8Mark.size() : 0);
   Section* current = nullptr;
-  // Lines end at CR LF, LF or CR, as TStringList splits them.
+  // Lines end at CR LF, LF or CR, as TStringList splits them. The next CR
+  // and the next LF are each looked for again only once passed.
+  const auto nextOf = [&text](char c, size_t from) {
+    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+    return hit == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+  };
   size_t start = 0;
+  size_t cr = nextOf('\r', 0), lf = nextOf('\n', 0);
   while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    if (cr < start) cr = nextOf('\r', start);
+    if (lf < start) lf = nextOf('\n', start);
+    const size_t end = std::min(cr, lf);
     const std::string_view s = TrimView(text.substr(start, end - start));
     start = end;
     if (start < text.size()) start += text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n' ? 2 : 1;
     if (s.empty() || s[0] == ';') continue;
+    if (HeaderReadOtherwise(s)) sectionsAsIniFile_ = false;
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
       current = &Add(Trim(s.substr(1, s.size() - 2)));
     } else if (current != nullptr) {
@@ -90,10 +114,9 @@ TMemIniFile::TMemIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {
       } else {
         const std::string_view name = TrimRightView(s.substr(0, eq));
         const std::string_view value = TrimLeftView(s.substr(eq + 1));
-        AnsiString line;
+        std::pmr::string& line = current->lines.emplace_back();
         line.reserve(name.size() + 1 + value.size());
         line.append(name).append(1, '=').append(value);
-        current->lines.push_back(std::move(line));
       }
     }
   }
@@ -123,10 +146,15 @@ const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
 }
 
 TMemIniFile::Section& TMemIniFile::Add(AnsiString name) {
-  sections_.push_back(std::make_unique<Section>());
+  sections_.push_back(std::make_unique<Section>(arena_.get()));
   Section* s = sections_.back().get();
   s->name = std::move(name);
-  index_[s->name].push_back(s);
+  s->pos = sections_.size() - 1;
+  std::vector<Section*>& named = index_[s->name];
+  named.push_back(s);
+  // A new entry's keys are written one after another; a lookup of the name
+  // finds the first section of it, though.
+  if (named.size() == 1) last_ = s;
   return *s;
 }
 
@@ -159,16 +187,27 @@ bool TMemIniFile::ReadBool(const AnsiString& section, const AnsiString& key, boo
 
 void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
   CheckWritable(section, key, value);
+  Put(FindOrAdd(section), key, value);
+}
+
+void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys) {
+  // CheckWritable for each key, the section's part of it once.
+  CheckWritable(section, "", "");
+  for (const TKeyValue& k : keys) CheckWritable("", k.Key, k.Value);
   Section& s = FindOrAdd(section);
+  for (const TKeyValue& k : keys) Put(s, k.Key, k.Value);
+}
+
+void TMemIniFile::Put(Section& s, std::string_view key, std::string_view value) {
   const auto it = FindLine(s.lines, key);
   if (it == s.lines.end()) {
-    AnsiString line;
+    std::pmr::string& line = s.lines.emplace_back();
     line.reserve(key.size() + 1 + value.size());
-    s.lines.push_back(std::move(line.append(key).append(1, '=').append(value)));
+    line.append(key).append(1, '=').append(value);
     return;
   }
   // The key takes the spelling of this write, as the whole line is replaced.
-  AnsiString& line = *it;
+  std::pmr::string& line = *it;
   if (line.size() == key.size() + 1 + value.size() && line.compare(0, key.size(), key) == 0 &&
       line.compare(key.size() + 1, value.size(), value) == 0)
     return;
@@ -185,19 +224,20 @@ void TMemIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bo
 
 void TMemIniFile::ReadSections(TStringList& strings) const {
   strings.Clear();
-  for (const auto& s : sections_) strings.Add(s->name);
+  for (const auto& s : sections_)
+    if (s) strings.Add(s->name);
 }
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
   strings.Clear();
   if (const Section* s = Find(section))
-    for (const AnsiString& line : s->lines) strings.Add(AnsiString(LineName(line)));
+    for (const auto& line : s->lines) strings.Add(AnsiString(LineName(line)));
 }
 
 void TMemIniFile::ReadSectionValues(const AnsiString& section, TStringList& strings) const {
   strings.Clear();
   if (const Section* s = Find(section))
-    for (const AnsiString& line : s->lines) strings.Add(line);
+    for (const auto& line : s->lines) strings.Add(AnsiString(line));
 }
 
 bool TMemIniFile::SectionExists(const AnsiString& section) const {
@@ -217,12 +257,13 @@ void TMemIniFile::EraseSection(const AnsiString& section) {
   const Section* first = named->second.front();
   named->second.erase(named->second.begin());
   if (named->second.empty()) index_.erase(named);
-  // From the end: a section just added, the usual one to go, is found at once.
-  for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
-    if (it->get() != first) continue;
-    sections_.erase(std::next(it).base());
-    return;
-  }
+  sections_[first->pos].reset();
+  // Compacted once half the places are empty: erasing many sections stays
+  // linear, and a short file is never kept with gaps.
+  if (++erased_ * 2 < sections_.size()) return;
+  std::erase(sections_, nullptr);
+  for (size_t i = 0; i < sections_.size(); ++i) sections_[i]->pos = i;
+  erased_ = 0;
 }
 
 void TMemIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
@@ -235,10 +276,10 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
   if (newName.empty() || oldName == newName) return false;
   Section* old = Find(oldName);
   if (old == nullptr || old->lines.empty()) return false;
-  std::vector<AnsiString> moved = std::move(old->lines);
+  std::pmr::vector<std::pmr::string> moved = std::move(old->lines);
   EraseSection(oldName);
   Section& target = FindOrAdd(newName);
-  for (AnsiString& line : moved) {
+  for (std::pmr::string& line : moved) {
     const auto it = IsKeyLine(line) ? FindLine(target.lines, LineName(line)) : target.lines.end();
     if (it == target.lines.end())
       target.lines.push_back(std::move(line));
@@ -248,18 +289,50 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
   return true;
 }
 
+void TMemIniFile::SettleSection(const AnsiString& section) {
+  Section* s = Find(section);
+  if (s == nullptr) return;
+  for (std::pmr::string& line : s->lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view value = TrimView(std::string_view(line).substr(eq + 1));
+    if (value.size() == line.size() - eq - 1) continue;
+    const AnsiString kept(value);
+    line.resize(eq + 1);
+    line.append(kept);
+  }
+}
+
+bool TMemIniFile::IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const {
+  keys.clear();
+  const Section* s = Find(TrimView(section));
+  if (s == nullptr) return false;
+  for (const auto& line : s->lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      keys.push_back({TrimView(line), {}});
+    } else {
+      const std::string_view text(line);
+      keys.push_back({TrimView(text.substr(0, eq)), TrimView(text.substr(eq + 1))});
+    }
+  }
+  return true;
+}
+
 void TMemIniFile::UpdateFile() {
   size_t size = kUtf8Mark.size();
   for (const auto& s : sections_) {
+    if (!s) continue;
     size += s->name.size() + 6;
-    for (const AnsiString& line : s->lines) size += line.size() + 2;
+    for (const auto& line : s->lines) size += line.size() + 2;
   }
   std::string text;
   text.reserve(size);
   if (utf8Mark_) text = kUtf8Mark;
   for (const auto& s : sections_) {
+    if (!s) continue;
     text.append(1, '[').append(s->name).append("]\r\n");
-    for (const AnsiString& line : s->lines) text.append(line).append("\r\n");
+    for (const auto& line : s->lines) text.append(line).append("\r\n");
     text.append("\r\n");
   }
   if (const int e = platform_detail::WriteIniBytes(ToNativePath(fileName_), fileName_, std::move(text)); e != 0)

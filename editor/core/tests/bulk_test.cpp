@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::time_t kMinute = 1709474700;  // some minute of March 2024
-
 // One favourite or profile entry as the test writes it.
 struct Fav {
   std::string name, file, section, key;
@@ -30,21 +28,8 @@ struct ProfEntry {
   std::string name, file, section, key, value;
 };
 
-class BulkTest : public StoreFixture {
+class BulkTest : public StoreWithBackupsFixture {
  protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    SetProgramFolderForTests(root.Win());
-    SetClockForTests(kMinute);
-    ContinueWork = false;
-  }
-  void TearDown() override {
-    SetShellOpenHookForTests(nullptr);
-    SetClockForTests(std::nullopt);
-    SetProgramFolderForTests(std::nullopt);
-    StoreFixture::TearDown();
-  }
-
   static std::string FavSection(int n, const Fav& f) {
     TStringList help;
     if (!f.help.empty()) help.Add(f.help);
@@ -301,6 +286,24 @@ TEST_F(BulkTest, BackupsCopyEachGameFileOncePerMinuteBeforeItsFirstWrite) {
   EXPECT_FALSE(root.Exists(DatedSet(kMinute) + "missing.ltx.bak"));
   EXPECT_FALSE(root.Exists("gamedata/missing.ltx")) << "answered no";
   EXPECT_EQ(ui.pumps, 8);
+}
+
+// The group file read once for the run is read again after a row's value
+// went into the group file itself (a group kept below the gamedata folder),
+// so the rows after it act on what it wrote.
+TEST_F(BulkTest, AValueWrittenIntoTheGroupFileItselfIsSeenByTheRowsAfterIt) {
+  IzbrPath = GamePath + "Pages\\";
+  WriteGame("a.ltx", kThreeKeys);
+  root.Write("gamedata/Pages/g.izbr", GroupText({{"points at the second", "Pages\\g.izbr", "Param_2", "FileParam"},
+                                                 {"second", "a.ltx", "s", "k2"}}));
+  ui.askAnswers = {6};
+  TypeLines({"k9"});
+
+  EXPECT_TRUE(SetIzbrValues(true, Favourites(2, {}), "g", TStringList(), false));
+
+  EXPECT_EQ(ReadGame("a.ltx"), kThreeKeys + "k9= k9\r\n") << "the second row took the key the first one wrote";
+  EXPECT_EQ(ReadFav("g", 2).QuelmorParam.Param, "k9");
+  ASSERT_EQ(ui.asks.size(), 1u);
 }
 
 // An answer for all about a missing file, section or key holds for the rest
@@ -651,13 +654,15 @@ TEST_F(BulkTest, OpenEntryFilesStartsTheEditorOncePerSafeExistingFile) {
   EXPECT_TRUE(ui.dialogs.empty());
 }
 
-// A write that fails ends the command: the window is closed, the error goes
-// to the caller, entries written before stay written, the rest as before.
-TEST_F(BulkTest, WriteFailureEndsTheRunWithTheWindowClosed) {
+// The run's one write of the profile fails (a full disk): the file keeps its
+// old bytes whole, every row has been gone through, the error reaches the
+// caller and the window is closed.
+TEST_F(BulkTest, AFinalWriteThatFailsKeepsTheOldFileWholeAndReachesTheCaller) {
   WriteProfile("p",
                {{"e1", "a.ltx", "s", "k1", "v1"}, {"e2", "a.ltx", "s", "k2", "v2"}, {"e3", "a.ltx", "s", "k3", "v3"}});
+  const std::string before = root.Read(Prof("p"));
   ui.onPump = [](int pump) {
-    if (pump == 2) SetWriteFailureForTests([](std::size_t) { return true; });
+    if (pump == 2) SetWriteFailureForTests([](std::size_t written) { return written > 40; });
   };
   TypeLines({"new"});
 
@@ -667,9 +672,49 @@ TEST_F(BulkTest, WriteFailureEndsTheRunWithTheWindowClosed) {
   EXPECT_EQ(ui.progressShows, 1);
   EXPECT_EQ(ui.progressCloses, 1);
   EXPECT_FALSE(ui.ProgressShowing());
-  EXPECT_EQ(ui.gaugePositions, std::vector<int>{333});
-  EXPECT_EQ(ReadEntry("p", 1).QuelmorParam.Value, "new");
-  EXPECT_EQ(ReadEntry("p", 2).QuelmorParam.Value, "v2");
-  EXPECT_EQ(ReadEntry("p", 3).QuelmorParam.Value, "v3");
-  EXPECT_EQ(CountEntries("p", false), 3);
+  EXPECT_EQ(ui.gaugePositions, (std::vector<int>{333, 666, 999}));
+  EXPECT_EQ(root.Read(Prof("p")), before);
+
+  // A rename, without a window, the same way.
+  WriteGroup("g", {{"f1", "a.ltx", "s", "k1"}, {"f2", "a.ltx", "s", "k2"}});
+  const std::string group = root.Read(Group("g"));
+  SetWriteFailureForTests([](std::size_t written) { return written > 40; });
+  TypeText("renamed");
+  EXPECT_THROW(RenameEntries("g", Favourites(2, {0, 1})), EFCreateError);
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(root.Read(Group("g")), group);
+}
+
+// Values into game files: a game file whose final write fails keeps its old
+// bytes whole, the others get theirs, the first error reaches the caller
+// once every row was done, and the window is closed.
+TEST_F(BulkTest, AGameFileWhoseWriteFailsKeepsItsBytesTheOthersAreWritten) {
+  const std::string big = "[s]\r\nk1=1\r\n[keep]\r\npad=" + std::string(60000, 'p') + "\r\n";
+  WriteGame("big.ltx", big);
+  WriteGame("small.ltx", kThreeKeys);
+  WriteGroup("g", {{"b", "big.ltx", "s", "k1"}, {"s1", "small.ltx", "s", "k1"}, {"s2", "small.ltx", "s", "k2"}});
+  // Only the big file's write gets that far.
+  SetWriteFailureForTests([](std::size_t written) { return written > 50000; });
+  TypeLines({"9"});
+  try {
+    SetIzbrValues(true, Favourites(3, {}), "g", TStringList(), false);
+    ADD_FAILURE() << "the failure was swallowed";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + GamePath + "big.ltx");
+  }
+  SetWriteFailureForTests(nullptr);
+  EXPECT_TRUE(ReadGame("big.ltx") == big);
+  EXPECT_EQ(ReadGame("small.ltx"), "[s]\r\nk1= 9\r\nk2= 9\r\nk3=3\r\n");
+  EXPECT_EQ(ui.gaugePositions, (std::vector<int>{333, 666, 999}));
+  EXPECT_EQ(ui.progressCloses, 1);
+  EXPECT_FALSE(ui.ProgressShowing());
+
+  // The deletion from game files goes the same way, without a window (a
+  // key that cannot be deleted is not reported, a section is).
+  SetWriteFailureForTests([](std::size_t written) { return written > 50000; });
+  ui.askAnswers = {10};
+  EXPECT_THROW(DeleteIzbrFromGameFiles(true, Favourites(3, {}), "g", dkSection), EIniFileException);
+  SetWriteFailureForTests(nullptr);
+  EXPECT_TRUE(ReadGame("big.ltx") == big);
+  EXPECT_EQ(ReadGame("small.ltx"), "");
 }

@@ -443,22 +443,44 @@ TEST_F(CopyMoveTest, CancelStopsBeforeTheNextRowAndAMoveDeletesNothing) {
   EXPECT_FALSE(ui.ProgressShowing());
 }
 
-// A write that fails at the third entry ends the run: the window is closed,
-// the error goes on, the target keeps the two written, the source is as it was.
-TEST_F(CopyMoveTest, WriteFailureClosesTheWindowAndLeavesTheSource) {
-  WriteProfile("p", {{"e1"}, {"e2"}, {"e3"}, {"e4"}});
-  const std::string before = root.Read(Prof("p"));
-  ui.onPump = [](int pump) {
-    if (pump == 3) SetWriteFailureForTests([](std::size_t) { return true; });
-  };
-  Choose("q");
-  EXPECT_THROW(CopyOrMoveProfToProf(false, true, Entries(4), "p"), EFCreateError);
+// A move whose targets are written at its end: a target whose write fails
+// (a full disk) keeps its old bytes and its entries stay in the source; the
+// entries of the targets written leave it, in the source's one write. No
+// entry ends in neither place; the first error reaches the caller and the
+// window is closed.
+TEST_F(CopyMoveTest, AFailedTargetWriteKeepsItsEntriesInTheSource) {
+  root.Write("gamedata/big.ltx", "[s]\r\nk1=" + std::string(60000, 'v') + "\r\n");
+  WriteProfile("p", {{"e1", "big.ltx"}, {"e2"}, {"e3", "big.ltx"}, {"e4"}});
+  WriteGroup("a.ltx", {{"there before"}});
+  const std::string group = root.Read(Group("a.ltx"));
+  // Only the write of the group holding the big value gets that far.
+  SetWriteFailureForTests([](std::size_t written) { return written > 50000; });
+  Choose("%F%");
+  try {
+    CopyOrMoveProfToIzbr(false, true, Entries(4), "p");
+    ADD_FAILURE() << "the failure was swallowed";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot create file \"" + IzbrPath + "big.ltx.izbr\". ", 0), 0u) << e.Message();
+  }
   SetWriteFailureForTests(nullptr);
   EXPECT_EQ(ui.progressShows, 1);
   EXPECT_EQ(ui.progressCloses, 1);
   EXPECT_FALSE(ui.ProgressShowing());
-  EXPECT_EQ(EntryNames("q"), (Names{"e1", "e2"}));
-  EXPECT_EQ(root.Read(Prof("p")), before);
+  EXPECT_FALSE(root.Exists(Group("big.ltx")));
+  EXPECT_EQ(FavNames("a.ltx"), (Names{"there before", "e2", "e4"}));
+  EXPECT_EQ(EntryNames("p"), (Names{"e1", "e3"})) << "what did not reach its target stays, renumbered";
+
+  // The source's own write failing leaves every entry in both places.
+  WriteProfile("p", {{"e1"}, {"e2"}});
+  root.Write(Group("a.ltx"), group);
+  const std::string source = root.Read(Prof("p"));
+  const std::size_t sourceAfter = ProfileText({{"e2"}}).size();
+  SetWriteFailureForTests([sourceAfter](std::size_t written) { return written == sourceAfter; });
+  Choose("%F%");
+  EXPECT_THROW(CopyOrMoveProfToIzbr(false, false, Entries(2, {0}), "p"), EFCreateError);
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(root.Read(Prof("p")), source);
+  EXPECT_EQ(FavNames("a.ltx"), (Names{"there before", "e1"}));
 }
 
 // Selected mode without a selected row: the box is still shown, the gauge's

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "core/StdFunct.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/Paths.h"
+#include "platform/StrUtils.h"
 
 // A program folder of its own for each test: favourites in "Pages\",
 // profiles in "Profiles\", game files in "gamedata\".
@@ -84,4 +87,24 @@ class StoreFixture : public ::testing::Test {
 
  private:
   AnsiString savedIzbr_, savedProf_, savedGame_;
+};
+
+// The same with the program folder (and so "Backup\") in the test's folder
+// and the clock set to one minute, for the commands that make backups.
+class StoreWithBackupsFixture : public StoreFixture {
+ protected:
+  static constexpr std::time_t kMinute = 1709474700;  // some minute of March 2024
+
+  void SetUp() override {
+    StoreFixture::SetUp();
+    SetProgramFolderForTests(root.Win());
+    SetClockForTests(kMinute);
+    ContinueWork = false;
+  }
+  void TearDown() override {
+    SetShellOpenHookForTests(nullptr);
+    SetClockForTests(std::nullopt);
+    SetProgramFolderForTests(std::nullopt);
+    StoreFixture::TearDown();
+  }
 };

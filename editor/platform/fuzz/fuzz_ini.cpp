@@ -8,8 +8,9 @@
 //   own (or adds more than its key and header lines), or changes what any
 //   other key reads;
 // - the cache's view of a file it wrote differs from a fresh read;
-// - the same writes held back by a TIniWriteSession read differently from a
-//   fresh scan of the pending bytes, or end in other bytes;
+// - the same writes, with key deletions and section erasures among more
+//   writes, held back by a TIniWriteSession read differently from a fresh
+//   scan of the pending bytes, or end in other bytes;
 // - a TMemIniFile load differs from the line-by-line rule;
 // - a TMemIniFile write does not read back, in memory and once the written
 //   file is loaded again, or UpdateFile changes any other line or drops the
@@ -185,9 +186,27 @@ std::string Name(FuzzedDataProvider& in, const TIniScan& scan, bool section, siz
   return in.ConsumeRandomLengthString(24);
 }
 
+enum class Op : std::uint8_t { write, deleteKey, eraseSection };
+
 struct Write {
   std::string section, key, value;
+  Op op = Op::write;
 };
+
+void Make(const AnsiString& path, const Write& w) {
+  TIniFile ini(path);
+  switch (w.op) {
+    case Op::write:
+      ini.WriteString(w.section, w.key, w.value);
+      break;
+    case Op::deleteKey:
+      ini.DeleteKey(w.section, w.key);
+      break;
+    case Op::eraseSection:
+      ini.EraseSection(w.section);
+      break;
+  }
+}
 
 // The same writes held back by a write session: after each of them every
 // reader agrees with a fresh scan of the pending bytes, and at the end the
@@ -201,10 +220,10 @@ void CheckSessionAgrees(const std::string& file, const std::vector<Write>& write
   {
     TIniWriteSession session;
     for (const Write& w : writes) {
-      g_context +=
-          " / section \"" + Escaped(w.section) + "\" key \"" + Escaped(w.key) + "\" value \"" + Escaped(w.value) + "\"";
+      g_context += " / op " + std::to_string(static_cast<int>(w.op)) + " section \"" + Escaped(w.section) +
+                   "\" key \"" + Escaped(w.key) + "\" value \"" + Escaped(w.value) + "\"";
       try {
-        TIniFile(path).WriteString(w.section, w.key, w.value);
+        Make(path, w);
       } catch (const EIniFileException&) {
       }
       CheckScanAgrees(path);
@@ -270,6 +289,23 @@ void FuzzTIniFile(FuzzedDataProvider& in, const std::string& file) {
     ini.ReadSectionNames(fresh);
     CHECK(cached.Strings() == fresh.Strings());
     CHECK(cachedValue == ini.ReadValueAsWritten(rs, rk, "\x01<def>"));
+  }
+  // Deletes and erases among more writes: the session makes them in place.
+  const int more = in.ConsumeIntegralInRange(0, 4);
+  for (int m = 0; m < more && in.remaining_bytes() > 0; ++m) {
+    TIniScan scan;
+    scan.Scan(Get(native));
+    const size_t pick = in.ConsumeIntegral<uint16_t>();
+    Write w;
+    w.op = static_cast<Op>(in.ConsumeIntegralInRange(0, 2));
+    w.section = Name(in, scan, true, pick);
+    w.key = Name(in, scan, false, pick);
+    if (w.op == Op::write) w.value = in.ConsumeRandomLengthString(16);
+    try {
+      Make(path, w);
+    } catch (const EIniFileException&) {
+    }
+    made.push_back(w);
   }
   CheckScanAgrees(path);
   CheckSessionAgrees(file, made, Get(native));

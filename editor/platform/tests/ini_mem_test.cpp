@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/StrUtils.h"
 #include "platform/StringList.h"
 #include "support/TempDir.h"
 
@@ -272,6 +277,101 @@ TEST_F(MemIniFileTest, TheSectionIndexFollowsAddsErasesAndRenames) {
   TStringList names;
   ini.ReadSections(names);
   EXPECT_EQ(Lines(names), (std::vector<AnsiString>{Ansi("Ж")}));
+}
+
+// Kept in memory over many writes, the file reads as TIniFile reads the file
+// UpdateFile writes, and settled sections as loading that file finds them.
+TEST_F(MemIniFileTest, HeldOverManyWritesItReadsAsTheFileItWouldWrite) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool alike;
+  };
+  const std::vector<Case> cases = {
+      {"comments, blanks, quotes, a line without \"=\", a key without name",
+       "; c\r\nstray=1\r\n[a]\r\n k = 'q' \r\nbare\r\n=nameless\r\nK=second\r\n\r\n[A]\r\nk=later\r\n"
+       "[only]\r\n=x\r\n[empty]\r\n",
+       true},
+      {"a long value", "[a]\r\nk=\"" + std::string(3000, 'v') + "\"\r\n", true},
+      {"a header followed by text", "[a] ; note\r\nk=1\r\n", false},
+      {"a \"]\" inside a header", "[a]b]\r\nk=1\r\n", false},
+      {"a line that TIniFile takes for a header", "[a]\r\n[b]=1\r\n", false},
+  };
+  const std::vector<std::pair<AnsiString, AnsiString>> probes = {
+      {"a", "k"}, {"A", "BARE"}, {"a", ""}, {"only", ""}, {"only", "x"}, {"empty", "k"}, {"b", "k"}, {" a ", " k "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("p.prof", c.bytes);
+    TMemIniFile ini(Path());
+    EXPECT_EQ(ini.SectionsAsIniFile(), c.alike);
+    if (!c.alike) continue;
+    ini.WriteString("a", "new", "  padded ");
+    ini.WriteString("b", "k", " v");
+    ini.SettleSection("a");
+    ini.SettleSection("B");
+    TStringList held, loaded;
+    ini.UpdateFile();
+    const TMemIniFile again(Path());
+    for (const char* section : {"a", "b"}) {
+      ini.ReadSectionValues(section, held);
+      again.ReadSectionValues(section, loaded);
+      EXPECT_EQ(Lines(held), Lines(loaded)) << section;
+    }
+    TIniFile::ClearCache();
+    const TIniFile file(Path());
+    std::vector<TMemIniFile::TKeyValue> keys;
+    for (const auto& [section, key] : probes) {
+      SCOPED_TRACE(section + "/" + key);
+      const bool found = ini.IniFileSection(section, keys);
+      std::vector<AnsiString> named;
+      for (const auto& k : keys)
+        if (!k.Key.empty()) named.emplace_back(k.Key);
+      TStringList fileKeys;
+      file.ReadKeyNames(section, fileKeys);
+      EXPECT_EQ(named, Lines(fileKeys));
+      EXPECT_EQ(!named.empty(), file.SectionExists(section));
+      EXPECT_TRUE(found || keys.empty());
+      AnsiString value = "<d>";
+      const std::string_view name = TrimView(key);
+      for (const auto& k : keys)
+        if (SameText(k.Key, name)) {
+          value = AnsiString(k.Value);
+          break;
+        }
+      EXPECT_EQ(value, file.ReadValueAsWritten(section, key, "<d>"));
+    }
+  }
+}
+
+// Refused names and values are refused before anything changes.
+TEST_F(MemIniFileTest, CheckWritableRefusesWhatWriteStringRefuses) {
+  TMemIniFile ini(Path());
+  EXPECT_NO_THROW(ini.CheckWritable("Param_1", "Name", " any value "));
+  EXPECT_THROW(ini.CheckWritable("Param_1", "Name", "two\nlines"), EIniFileException);
+  EXPECT_THROW(ini.CheckWritable("a]b", "Name", ""), EIniFileException);
+  EXPECT_THROW(ini.CheckWritable("Param_1", " Name", ""), EIniFileException);
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.Count(), 0);
+}
+
+TEST_F(MemIniFileTest, ErasingMostSectionsOfAManyKeepsTheRestInOrder) {
+  TMemIniFile ini(Path());
+  for (int i = 1; i <= 3000; ++i) ini.WriteString("Param_" + std::to_string(i), "n", std::to_string(i));
+  for (int i = 1; i <= 3000; ++i)
+    if (i % 7 != 0) ini.EraseSection("Param_" + std::to_string(i));
+  ini.WriteString("Param_1", "n", "again");
+  EXPECT_TRUE(ini.RenameSection("Param_14", "Param_2"));
+  TStringList sections;
+  ini.ReadSections(sections);
+  ASSERT_EQ(sections.Count(), 3000 / 7 + 1);
+  EXPECT_EQ(sections[0], "Param_7");
+  EXPECT_EQ(sections[1], "Param_21");
+  EXPECT_EQ(sections[sections.Count() - 2], "Param_1");
+  EXPECT_EQ(sections[sections.Count() - 1], "Param_2");
+  ini.UpdateFile();
+  EXPECT_EQ(Bytes().rfind("[Param_1]\r\nn=again\r\n\r\n[Param_2]\r\nn=14\r\n\r\n"),
+            Bytes().size() - std::string("[Param_1]\r\nn=again\r\n\r\n[Param_2]\r\nn=14\r\n\r\n").size());
 }
 
 TEST_F(MemIniFileTest, TwentyThousandAppendedEntriesAreFast) {

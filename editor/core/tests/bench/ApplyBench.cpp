@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "ScriptedUi.h"
 #include "core/Profile_Izbr_Function.h"
 #include "platform/Files.h"
@@ -23,56 +24,9 @@
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
-
-constexpr int kFiles = 30;
-constexpr int kSections = 100;
-constexpr int kKeysPerSection = 80;  // 8,000 lines of about 25 bytes: 200 KB
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string GameName(int f) { return "cfg_" + std::to_string(f) + ".ltx"; }
-
-void WriteGameFiles(const fs::path& game) {
-  fs::remove_all(game);
-  fs::create_directories(game);
-  for (int f = 0; f < kFiles; ++f) {
-    std::string text;
-    for (int s = 0; s < kSections; ++s) {
-      text += "[sec_" + std::to_string(s) + "]\r\n";
-      for (int k = 0; k < kKeysPerSection; ++k) text += "key_" + std::to_string(k) + " = value_00000\r\n";
-      text += "\r\n";
-    }
-    WriteText(game / GameName(f), text);
-  }
-}
-
-// Entry i: game file i % 30, a distinct key of it.
-struct Change {
-  int file, section, key;
-};
-Change ChangeOf(int i) {
-  const int inFile = i / kFiles;
-  return {i % kFiles, inFile % kSections, (inFile / kSections) % kKeysPerSection};
-}
-
-void WriteProfile(const fs::path& profile, int entries) {
-  std::string text = "[General]\r\nSafe=1\r\n\r\n";
-  for (int i = 0; i < entries; ++i) {
-    const Change c = ChangeOf(i);
-    text += "[Param_" + std::to_string(i + 1) + "]\r\nProfName=e\r\nIcon=\r\nEnabled=1\r\nRemove=0\r\nFileName=" +
-            GameName(c.file) + "\r\nSection=sec_" + std::to_string(c.section) + "\r\nParam=key_" +
-            std::to_string(c.key) + "\r\nValue=new_" + std::to_string(i) + "\r\n\r\n";
-  }
-  WriteText(profile, text);
-}
 
 double TimeApply(const fs::path& root, int entries) {
   WriteGameFiles(root / "gamedata");
@@ -97,8 +51,8 @@ double TimeCrudini(const fs::path& root, int entries) {
   std::vector<std::string> merges(kFiles);
   for (int i = 0; i < entries; ++i) {
     const Change c = ChangeOf(i);
-    merges[c.file] += "[sec_" + std::to_string(c.section) + "]\nkey_" + std::to_string(c.key) + " = new_" +
-                      std::to_string(i) + "\n";
+    merges[c.file] +=
+        "[sec_" + std::to_string(c.section) + "]\nkey_" + std::to_string(c.key) + " = new_" + std::to_string(i) + "\n";
   }
   for (int f = 0; f < kFiles; ++f) WriteText(root / ("merge_" + std::to_string(f) + ".ini"), merges[f]);
   const auto start = Clock::now();

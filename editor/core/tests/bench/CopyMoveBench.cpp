@@ -14,69 +14,18 @@
 #include <fstream>
 #include <string>
 
+#include "BenchFiles.h"
 #include "ScriptedUi.h"
 #include "core/Profile_Izbr_Function.h"
 #include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
 constexpr int kEntries = 2000;
-constexpr int kFiles = 30;
-constexpr int kSections = 100;
-constexpr int kKeysPerSection = 80;  // 8,000 lines of about 25 bytes: 200 KB
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string GameName(int f) { return "cfg_" + std::to_string(f) + ".ltx"; }
-
-void WriteGameFiles(const fs::path& game) {
-  fs::create_directories(game);
-  for (int f = 0; f < kFiles; ++f) {
-    std::string text;
-    for (int s = 0; s < kSections; ++s) {
-      text += "[sec_" + std::to_string(s) + "]\r\n";
-      for (int k = 0; k < kKeysPerSection; ++k) text += "key_" + std::to_string(k) + " = value_00000\r\n";
-      text += "\r\n";
-    }
-    WriteText(game / GameName(f), text);
-  }
-}
-
-// Entry i: game file i % 30, a distinct key of it.
-std::string Location(int i, const char* sectionKey, const char* paramKey) {
-  const int inFile = i / kFiles;
-  return "FileName=" + GameName(i % kFiles) + "\r\n" + sectionKey + "=sec_" + std::to_string(inFile % kSections) +
-         "\r\n" + paramKey + "=key_" + std::to_string((inFile / kSections) % kKeysPerSection) + "\r\n";
-}
-
-void WriteGroup(const fs::path& file) {
-  TStringList help;
-  help.Add("A help line of the favourite");
-  const std::string hex = LinesToHexStream(help);
-  std::string text;
-  for (int i = 0; i < kEntries; ++i)
-    text += "[Param_" + std::to_string(i + 1) + "]\r\nName=favourite " + std::to_string(i) + "\r\nHelp=" + hex +
-            "\r\nIcon=\r\n" + Location(i, "FileSection", "FileParam") + "\r\n";
-  WriteText(file, text);
-}
-
-void WriteProfile(const fs::path& file) {
-  std::string text = "[General]\r\nSafe=1\r\n\r\n";
-  for (int i = 0; i < kEntries; ++i)
-    text += "[Param_" + std::to_string(i + 1) + "]\r\nProfName=entry " + std::to_string(i) +
-            "\r\nIcon=\r\nEnabled=1\r\nRemove=0\r\n" + Location(i, "Section", "Param") + "Value=new_" +
-            std::to_string(i) + "\r\n\r\n";
-  WriteText(file, text);
-}
 
 TListView AllRows(const char* control) {
   TListView list;
@@ -114,8 +63,8 @@ int main(int argc, char** argv) {
   ProfPath = rootWin + "Profiles\\";
   IzbrPath = rootWin + "Pages\\";
   WriteGameFiles(root / "gamedata");
-  WriteGroup(root / "Pages" / "source.izbr");
-  WriteProfile(root / "Profiles" / "source.prof");
+  WriteGroup(root / "Pages" / "source.izbr", kEntries);
+  WriteProfile(root / "Profiles" / "source.prof", kEntries);
   TIniFile::ClearCache();
   ScopedScriptedUi scoped;
 

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Profile_Izbr_Function.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFiles.h"
+#include "store_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file below the favourites and profiles folders, by relative name.
+std::map<std::string, std::string> Snapshot(const TempFolder& root) {
+  std::map<std::string, std::string> files;
+  for (const char* folder : {"Pages", "Profiles"})
+    for (const auto& e : fs::directory_iterator(root.Native() / folder)) {
+      const std::string rel = std::string(folder) + "/" + e.path().filename().string();
+      files[rel] = root.Read(rel);
+    }
+  return files;
+}
+
+std::string Render(const TIzbr& izbr) {
+  std::string help;
+  if (izbr.Help)
+    for (const AnsiString& line : izbr.Help->Strings()) help += line + "/";
+  return izbr.Name + "|" + help + "|" + izbr.Icon + "|" + izbr.QuelmorParam.FileName + "|" +
+         izbr.QuelmorParam.FullPath + "|" + izbr.QuelmorParam.Section + "|" + izbr.QuelmorParam.Param;
+}
+
+std::string Render(const TProfPar& p) {
+  return p.ProfName + "|" + p.Icon + "|" + (p.Enabled ? "1" : "0") + (p.Remove ? "1" : "0") + "|" +
+         p.QuelmorParam.FileName + "|" + p.QuelmorParam.FullPath + "|" + p.QuelmorParam.Section + "|" +
+         p.QuelmorParam.Param + "|" + p.QuelmorParam.Value;
+}
+
+enum class Kind { readIzbr, readProf, readProfIfThere, rewriteIzbr, rewriteProf, appendIzbr, appendProf, remove };
+
+// One step of a command: a read, a read followed by a rewrite of the entry
+// read with `text` put into its name (and value), an append, or a delete of
+// rows.
+struct Step {
+  Kind kind;
+  AnsiString name;  // group or profile; a template for appends
+  int index = 0;
+  AnsiString text = "";
+  std::vector<bool> rows = {};
+};
+
+std::vector<bool> Rows(std::initializer_list<int> rows, int count) {
+  std::vector<bool> v(count, false);
+  for (int r : rows) v[r] = true;
+  return v;
+}
+
+class StoreSession : public StoreFixture {
+ protected:
+  void WriteStartFiles() {
+    for (const char* folder : {"Pages", "Profiles"}) {
+      fs::remove_all(root.Native() / folder);
+      fs::create_directories(root.Native() / folder);
+    }
+    const std::string location = "FileName=a.ltx\r\nFileSection=s\r\nFileParam=k\r\n";
+    // Comments, blanks, a key twice, a line without "=", a section in other
+    // letter case, quotes.
+    root.Write(Group("g"), "; mine\r\n[Param_1]\r\nName = spaced  \r\nHelp=41420D0A\r\nIcon=\r\n" + location +
+                               "\r\n[Param_2]\r\nName=first\r\nName=second\r\nbare line\r\n" + location +
+                               "[param_3]\r\nName=\"quoted\"\r\n" + location);
+    root.Write(Group("gap"), "[Param_1]\r\nName=a\r\n" + location + "[Param_3]\r\nName=c\r\n" + location);
+    root.Write(Group("Twin"), "[Param_1]\r\nName=upper\r\n" + location);
+    root.Write(Group("twin"), "[Param_1]\r\nName=lower\r\n" + location + "[Param_2]\r\nName=lower2\r\n" + location);
+    // The private-profile reader takes "[Param_2] ; note" for a header, a
+    // whole load takes it for a line of entry 1.
+    root.Write(Group("odd"), "[Param_1]\r\nName=a\r\n" + location + "[Param_2] ; note\r\nName=b\r\n" + location);
+    root.Write(Prof("p"),
+               "[General]\r\nSafe=0\r\n[Param_1]\r\nProfName=x\r\nEnabled=1\r\nValue= kept blank\r\n"
+               "[param_2]\r\nProfName=y\r\nEnabled= 1 \r\nRemove=1\r\nValue=v\r\n");
+    root.Write(Prof("pgap"), "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=a\r\n[Param_3]\r\nProfName=c\r\n");
+  }
+
+  // Runs one step through the single functions (batch null) or the batch,
+  // and tells what came of it.
+  std::string Run(const Step& s, TEntryBatch* batch) {
+    TStringList help;
+    try {
+      switch (s.kind) {
+        case Kind::readIzbr: {
+          TIzbr izbr = IzbrToRead(s.name, s.index, &help);
+          const bool read = batch ? batch->ReadIzbr(izbr) : ReadIzbr(izbr);
+          return (read ? "read " : "none ") + Render(izbr);
+        }
+        case Kind::readProf: {
+          TProfPar p = ProfToRead(s.name, s.index);
+          const bool read = batch ? batch->ReadProfPar(p) : ReadProfPar(p);
+          return (read ? "read " : "none ") + Render(p);
+        }
+        case Kind::readProfIfThere: {
+          TProfPar p = ProfToRead(s.name, s.index);
+          bool read = false;
+          if (batch) {
+            read = batch->ReadProfParIfThere(p);
+          } else if (TMemIniFile(ProfFileName(s.name)).SectionExists(EntrySectionName(s.index))) {
+            read = ReadProfPar(p);
+          }
+          return (read ? "read " : "none ") + Render(p);
+        }
+        case Kind::rewriteIzbr: {
+          TIzbr izbr = IzbrToRead(s.name, s.index, &help);
+          if (batch ? !batch->ReadIzbr(izbr) : !ReadIzbr(izbr)) izbr.Name.clear();
+          izbr.Name = s.text;
+          izbr.Icon = s.text + ".bmp ";
+          help.Add(" " + s.text);
+          return std::string("rewrite ") + ((batch ? batch->RewriteIzbr(izbr) : RewriteIzbr(izbr)) ? "1" : "0");
+        }
+        case Kind::rewriteProf: {
+          TProfPar p = ProfToRead(s.name, s.index);
+          batch ? batch->ReadProfPar(p) : ReadProfPar(p);
+          p.ProfName = s.text;
+          p.QuelmorParam.Value = " " + s.text + " ";
+          p.Remove = !p.Remove;
+          return std::string("rewrite ") + ((batch ? batch->RewriteProfPar(p) : RewriteProfPar(p)) ? "1" : "0");
+        }
+        case Kind::appendIzbr: {
+          TIzbr izbr = MakeIzbr(s.name, s.text, &help);
+          help.Add("%V% help ");
+          izbr.QuelmorParam.Value = " 30 ";
+          izbr.Index = 7;
+          if (batch) return "append " + std::to_string(batch->AppendIzbr(izbr));
+          izbr.Index = 0;
+          WriteIzbr(izbr);
+          return "append " + std::to_string(izbr.Index);
+        }
+        case Kind::appendProf: {
+          TProfPar p = MakeProfPar(s.name, s.text, 0);
+          p.QuelmorParam.Value = " " + s.text;
+          if (batch) return "append " + std::to_string(batch->AppendProfPar(p));
+          WriteProfPar(p);
+          return "append " + std::to_string(p.Index);
+        }
+        case Kind::remove: {
+          const bool favourites = s.index == 1;
+          if (batch) {
+            batch->DeleteEntries(favourites, s.name, s.rows);
+          } else {
+            TListView list;
+            list.ControlName = favourites ? "ListBox5" : "listParamProf";
+            list.Count = static_cast<int>(s.rows.size());
+            list.Selected = s.rows;
+            DeleteSelectedEntries(list, s.name);
+          }
+          return "removed";
+        }
+      }
+    } catch (const Exception& e) {
+      return "error " + e.Message();
+    }
+    return "?";
+  }
+};
+
+}  // namespace
+
+// One batch over a whole command's steps reads at every step what the single
+// functions read, and leaves every file byte for byte as one single write per
+// step does; until its Flush the disk keeps the old bytes (but for a file the
+// private-profile reader reads otherwise, which is written at each step).
+TEST_F(StoreSession, ReadsAndFinalBytesAreThoseOfOneSingleWritePerStep) {
+  const std::vector<Step> steps = {
+      {Kind::readIzbr, "g", 1},
+      {Kind::rewriteIzbr, "g", 1, " lead and trail "},  // blanks: trimmed only by the next load
+      {Kind::readIzbr, "g", 1},
+      {Kind::rewriteIzbr, "g", 2, "dup"},  // a key twice: the first is rewritten
+      {Kind::readIzbr, "g", 2},
+      {Kind::rewriteIzbr, "g", 3, "case "},  // found as "param_3"
+      {Kind::appendIzbr, "g", 0, "into the source "},
+      {Kind::readIzbr, "g", 4},
+      {Kind::rewriteIzbr, "g", 4, "again"},
+      {Kind::appendIzbr, "%F%", 0, "%P% "},  // a group named after the game file
+      {Kind::appendIzbr, "%F%", 0, "second"},
+      {Kind::readIzbr, "w_pistol.ltx", 1},
+      {Kind::rewriteIzbr, "W_PISTOL.LTX", 2, "other case"},
+      {Kind::remove, "g", 1, "", Rows({0, 2}, 3)},
+      {Kind::readIzbr, "g", 1},
+      {Kind::readIzbr, "g", 2},
+      {Kind::readIzbr, "g", 3},
+      {Kind::rewriteIzbr, "g", 9, "no such entry"},
+      {Kind::rewriteIzbr, "gone", 1, "no such file"},
+      {Kind::remove, "gone", 1, "", Rows({0}, 1)},
+      {Kind::readIzbr, "gone", 1},
+      {Kind::appendIzbr, "gap", 0, "after the gap"},
+      {Kind::rewriteIzbr, "Twin", 1, "t1"},  // two files differing in case stay two
+      {Kind::rewriteIzbr, "twin", 2, "t2"},
+      {Kind::appendIzbr, "Fresh", 0, "f1"},  // a new file, then named in other case: one file
+      {Kind::rewriteIzbr, "FRESH", 1, "f2"},
+      {Kind::rewriteIzbr, "g", 1, "line\r\nbreak"},  // refused whole
+      {Kind::readIzbr, "g", 1},
+      {Kind::readProf, "p", 1},
+      {Kind::rewriteProf, "p", 1, "x"},
+      {Kind::readProf, "p", 1},
+      {Kind::readProfIfThere, "p", 1},
+      {Kind::rewriteProf, "p", 2, "lower case section"},
+      {Kind::readProf, "p", 2},
+      {Kind::readProfIfThere, "p", 9},
+      {Kind::readProf, "p", 9},
+      {Kind::rewriteProf, "p", 9, "none"},
+      {Kind::appendProf, "%P%", 0, "new profile"},  // "General" first
+      {Kind::appendProf, "%P%", 0, "second"},
+      {Kind::readProf, "ammo", 1},
+      {Kind::rewriteProf, "ammo", 2, " padded "},
+      {Kind::readProf, "ammo", 2},
+      {Kind::remove, "p", 2, "", Rows({0}, 2)},
+      {Kind::readProf, "p", 1},
+      {Kind::appendProf, "pgap", 0, "after the gap"},
+      {Kind::appendProf, "p", 0, "bad\nvalue"},
+      {Kind::readIzbr, "odd", 2},
+      {Kind::rewriteIzbr, "odd", 1, "odd one"},
+      {Kind::appendIzbr, "odd", 0, "odd three"},
+      {Kind::readIzbr, "odd", 2},
+      {Kind::readIzbr, "odd", 3},
+      {Kind::remove, "odd", 1, "", Rows({1}, 3)},
+      {Kind::readIzbr, "odd", 2},
+  };
+  WriteStartFiles();
+  std::vector<std::string> single;
+  for (const Step& s : steps) single.push_back(Run(s, nullptr));
+  const auto expected = Snapshot(root);
+
+  WriteStartFiles();
+  TIniFile::ClearCache();
+  const auto before = Snapshot(root);
+  {
+    TEntryBatch batch;
+    for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(Run(steps[i], &batch), single[i]) << "step " << i;
+    for (const auto& [name, bytes] : Snapshot(root)) {
+      if (name != Group("odd")) {
+        EXPECT_EQ(bytes, before.count(name) ? before.at(name) : "<none>") << name;
+      }
+    }
+    batch.Flush();
+  }
+  EXPECT_EQ(Snapshot(root), expected);
+  // The steps meant what they say.
+  EXPECT_EQ(single[6], "append 4");
+  EXPECT_EQ(single[21], "append 4") << "Param_3 is not overwritten";
+  EXPECT_EQ(single[17], "rewrite 0");
+  EXPECT_EQ(single[26].rfind("error Unable to write to ", 0), 0u) << single[26];
+  EXPECT_EQ(single[35].rfind("read ", 0), 0u) << "a missing entry reads as defaults";
+  EXPECT_EQ(single[34].rfind("none ", 0), 0u);
+  EXPECT_NE(expected.at(Group("g")).find("Name=again\r\n"), std::string::npos);
+  EXPECT_EQ(single[46].rfind("read b|", 0), 0u) << "the header the private-profile reader finds";
+  EXPECT_NE(expected.at(Group("odd")).find("[Param_2] ; note"), std::string::npos);
+}
