@@ -258,6 +258,7 @@ TEST_F(Dialogs, EnterInTheAddDialogsFieldsCancels) {
     QWidget* field = QApplication::focusWidget() ? QApplication::focusWidget() : Form2->ComboBox1;
     SendKey(field, 0x041E, Qt::NoModifier, Q("О"));
     SendKey(field, 0x0420, Qt::NoModifier, Q("р"));
+    WaitUntil([] { return Form2->ComboBox1->currentText() == Q("Оружие"); });
     completed = Form2->ComboBox1->currentText();
     SendKey(field, Qt::Key_Return);
   });

@@ -317,9 +317,8 @@ TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
   FindFiles.Add("a.ltx");
   InWindow([&] {
     Find("k");
-    Form11->activateWindow();
+    ASSERT_TRUE(ActivateWindow(Form11));
     Form11->FindList->setFocus();
-    PumpEvents(10);
     Form11->FindMenuPopup();
     EXPECT_FALSE(Form11->N1->isEnabled());
     EXPECT_FALSE(Form11->N3->isEnabled());
@@ -339,9 +338,10 @@ TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
           EXPECT_EQ(modal, Form2);
           Form2->done(2);
         },
-        500);
+        3000);
     PressKeyThroughWindowSystem(Form11->FindList, Qt::Key_I, Qt::ControlModifier);
-    PumpEvents(600);
+    // Outlasts the wait for the dialog, should none open.
+    WaitUntil([caption] { return !caption->isEmpty(); }, 3500);
     EXPECT_EQ(*caption, Q("Добавление..."));
   });
   EXPECT_TRUE(fs::is_empty(folder_ / "Pages"));
@@ -387,9 +387,8 @@ TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndNoButtonButTheLeftSelects) {
 
 TEST_F(ExtSearchGui, EscClosesNothingForTheWindowHasNoCancelButton) {
   InWindow([&] {
-    Form11->activateWindow();
+    ASSERT_TRUE(ActivateWindow(Form11));
     Form11->edSearch->setFocus();
-    PumpEvents(10);
     PressKeyThroughWindowSystem(Form11->edSearch, Qt::Key_Escape);
     PumpEvents(10);
     EXPECT_TRUE(Form11->isVisible());

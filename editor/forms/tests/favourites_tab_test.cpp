@@ -144,11 +144,10 @@ class FavouritesTabGui : public GuiFolderTest {
     WhenModalOpens([file](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
-      dialog->selectFile(QString::fromStdString(file.string()));
+      TypeFileName(dialog, QString::fromStdString(file.string()));
       static_cast<QDialog*>(dialog)->accept();
     });
   }
-
 };
 
 }  // namespace

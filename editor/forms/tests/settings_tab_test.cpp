@@ -206,15 +206,13 @@ TEST_F(SettingsTab, TheEditorChooserGivesTheWindowsFormPathAndCancelKeepsIt) {
     auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
     if (files) {
       const QModelIndex root = proxy->mapFromSource(files->index(native_ + "/bin"));
-      for (int i = 0; i < 100 && proxy->rowCount(root) < 2; ++i) PumpEvents(20);
+      // The folder is read on a thread of the model's own.
+      WaitUntil([&] { return proxy->rowCount(root) >= 2; });
       PumpEvents(50);
       for (int r = 0; r < proxy->rowCount(root); ++r) listed << proxy->index(r, 0, root).data().toString();
       listed.sort();
     }
-    // Typed as the user may; selectFile() misses through a proxy model.
-    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(program);
+    TypeFileName(d, program);
     Accept(d);
     if (d->isVisible()) {
       ADD_FAILURE() << "the dialog refused the file";
