@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -263,6 +265,78 @@ TEST_F(ExtSearchGui, EightRowsAlternateTheirColoursAndALongValueEndsInDots) {
       EXPECT_EQ(fitted, oneByOne(sample, width)) << sample.toStdString() << " " << width;
     }
   }
+}
+
+namespace {
+
+// Whether a pixel shows something drawn on `background`.
+bool Inked(const QImage& image, int x, int y, QColor background) {
+  const QColor c = image.pixelColor(x, y);
+  return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+             std::abs(c.blue() - background.blue()) >
+         60;
+}
+
+}  // namespace
+
+// With more hits than the list shows, its vertical scroll bar takes the right
+// end of the last column: a shortened value is fitted to what stays in
+// sight, so its "..." is not hidden under the bar.
+TEST_F(ExtSearchGui, AShortenedValueKeepsItsDotsBesideTheVerticalScrollBar) {
+  std::string text = "[s]\r\n";
+  for (int k = 0; k < 60; ++k) text += "key" + std::to_string(k) + "=" + std::string(200, 'W') + "\r\n";
+  Game("a.ltx", text);
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Form11->resize(565, 456);
+    Find("key");
+    ASSERT_EQ(Form11->FindList->model()->rowCount(), 60);
+    QWidget* viewport = Form11->FindList->viewport();
+    ASSERT_TRUE(WaitUntil([] { return Form11->FindList->verticalScrollBar()->isVisible(); }));
+    const int sections = Form11->FindList->width();
+    ASSERT_LT(viewport->width(), sections) << "the bar takes part of the last column";
+    // Row 2: an even one ($D0DDC1), and not the current row with its focus frame.
+    const QColor even(0xC1, 0xDD, 0xD0);
+    // The rows are laid out later than they are added.
+    QImage image;
+    ASSERT_TRUE(WaitUntil([&] {
+      image = viewport->grab().toImage();
+      return image.pixelColor(8, 2 * 18 + 9) == even;
+    }));
+    int inkRight = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 2 * 18 + 1; y < 3 * 18 - 1; ++y)
+        if (Inked(image, x, y, even)) inkRight = x;
+    // The text ends 4 pixels before the visible edge, its dots close to it.
+    EXPECT_LT(inkRight, viewport->width() - 4);
+    EXPECT_GT(inkRight, viewport->width() - 4 - 14);
+  });
+}
+
+// The settings frame's top line runs through the middle of its title, as the
+// layout was drawn for, so the search text's label below it stays clear of
+// the line.
+TEST_F(ExtSearchGui, TheSearchTextsLabelStandsClearBelowTheFramesTopLine) {
+  InWindow([&] {
+    QGroupBox* box = Form11->GroupBox1;
+    QLabel* label = Form11->edSearch->EditLabel;
+    EXPECT_EQ(label->geometry().bottom() + 1 + 3, 32) << "three pixels above the edit";
+    const QImage image = box->grab().toImage();
+    // Between the label and the box on its right nothing is drawn but the
+    // frame's top line.
+    const int from = label->geometry().right() + 10, to = Form11->GroupBox3->x() - 10;
+    ASSERT_LT(from + 20, to);
+    const QColor background = image.pixelColor(from, 28);
+    std::vector<int> lines;
+    for (int y = 0; y < Form11->edSearch->y(); ++y) {
+      int inked = 0;
+      for (int x = from; x < to; ++x) inked += Inked(image, x, y, background);
+      if (inked > (to - from) * 8 / 10) lines.push_back(y);
+    }
+    ASSERT_FALSE(lines.empty()) << "no frame line found";
+    EXPECT_LT(lines.back(), label->geometry().top());
+    EXPECT_TRUE(image.save(QStringLiteral(QUELMOR_BINARY_DIR "/extsearch_settings.png")));
+  });
 }
 
 TEST_F(ExtSearchGui, HeaderClicksSortMarkAndKeepTheSelectedPositions) {
