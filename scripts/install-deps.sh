@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang clang-format
-  qt6-base-dev liblzo2-dev libjpeg62-turbo-dev libuemf-dev libgtest-dev libgmock-dev
+  qt6-base-dev libxcb1-dev liblzo2-dev libjpeg62-turbo-dev libuemf-dev libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth
   qt6-translations-l10n
 )

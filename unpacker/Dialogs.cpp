@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QUrl>
 
 std::string ArchivePath;
@@ -16,11 +19,34 @@ std::string Native(const QString& path) { return QFile::encodeName(path).toStdSt
 
 QString FromNative(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+// Qt's own file list gives sizes and dates in the system's language and
+// leaves "Folder" untranslated; this one speaks the program's, as the rest
+// of the chooser does. The file model's own order stays (folders first).
+class TRussianFileList : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void sort(int column, Qt::SortOrder order) override {
+    if (sourceModel()) sourceModel()->sort(column, order);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
+    const QVariant given = QSortFilterProxyModel::data(index, role);
+    if (!model || role != Qt::DisplayRole) return given;
+    const QModelIndex entry = mapToSource(index);
+    if (index.column() == 1 && !model->isDir(entry)) return QLocale().formattedDataSize(model->size(entry));
+    if (index.column() == 2 && given.toString() == QLatin1String("Folder")) return QString::fromUtf8("Папка");
+    if (index.column() == 2 && given.toString() == QLatin1String("Drive")) return QString::fromUtf8("Диск");
+    if (index.column() == 3) return QLocale().toString(model->lastModified(entry), QLocale::ShortFormat);
+    return given;
+  }
+};
+
 }  // namespace
 
 std::string SelectArchiveFile(QWidget* Owner) {
   QFileDialog dialog(Owner, "Select file to unpack...");
   dialog.setObjectName("SelectArchiveFile");
+  dialog.setProxyModel(new TRussianFileList(&dialog));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter("Q.U.E.L.M.O.R. game database (*.db?)");
@@ -36,6 +62,7 @@ std::string SelectFolder(QWidget* Owner, const std::string& Title, bool NewStyle
   InitialFolder = StartFolder;
   QFileDialog dialog(Owner, QString::fromStdString(Title));
   dialog.setObjectName("SelectFolder");
+  dialog.setProxyModel(new TRussianFileList(&dialog));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setSizeGripEnabled(NewStyle);

@@ -7,12 +7,24 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "Dialogs.h"
+
+#if defined(UNPACKER_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#define UNPACKER_MOTIF_HINTS 1
+#endif
+#endif
 
 namespace {
 
@@ -35,6 +47,30 @@ QRect DialogRect(int x, int y, int w, int h) {
   const QSize pos = TProgressDlg::DialogUnitsToPixels(QSize(x, y));
   const QSize size = TProgressDlg::DialogUnitsToPixels(QSize(w, h));
   return QRect(QPoint(pos.width(), pos.height()), size);
+}
+
+// A caption and a close box, nothing else, as the dialog's resource has it:
+// under X the window manager goes by the Motif hints, of which Qt's flags say
+// too little (they let a fixed-size window be resized and leave its window
+// menu on).
+void AskForCaptionAndCloseOnly(QWidget* window) {
+#ifdef UNPACKER_MOTIF_HINTS
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  static const char name[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+  if (!atom) return;
+  // Functions and decorations given; moving and closing; border and title.
+  const uint32_t hints[5] = {1 | 2, 4 | 32, 2 | 8, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom,
+                      atom->atom, 32, 5, hints);
+  std::free(atom);
+  xcb_flush(connection);
+#else
+  static_cast<void>(window);
+#endif
 }
 
 bool OnGuiThread() { return QThread::currentThread() == qApp->thread(); }
@@ -61,8 +97,8 @@ QSize TProgressDlg::DialogUnitsToPixels(QSize units) {
 }
 
 TProgressDlg::TProgressDlg()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName("101");
   setWindowTitle("Extracting Files...");
   const QFont font = DialogFont();
@@ -105,6 +141,13 @@ void TProgressDlg::InitDialog() {
 void TProgressDlg::SetPos(int Percent) { bar_->setValue(Percent); }
 
 void TProgressDlg::reject() { CancelFlag = 1; }
+
+void TProgressDlg::showEvent(QShowEvent* event) {
+  // Sent before the window is mapped, when the window manager reads the
+  // hints; Qt writes its own on every change of the flags.
+  AskForCaptionAndCloseOnly(this);
+  QDialog::showEvent(event);
+}
 
 void TProgressDlg::closeEvent(QCloseEvent* event) {
   CancelFlag = 1;

@@ -29,6 +29,7 @@ class TProgressDlg : public QDialog {
  protected:
   void reject() override;  // the Cancel button and Esc: the dialog stays open
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QProgressBar* bar_;

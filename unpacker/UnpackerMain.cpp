@@ -126,6 +126,15 @@ int RunUnpacker(const std::vector<std::string>& Args, bool Display, GuiExtractio
   return code;
 }
 
+void UseRussianForQt() {
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QLocale::setDefault(russian);
+  auto* translation = new QTranslator(qApp);
+  if (translation->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translation);
+}
+
 int UnpackerMain(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!DisplayAvailable()) return RunUnpacker(args, false);
@@ -139,11 +148,7 @@ int UnpackerMain(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("unpacker"), nullptr};
   QApplication app(qtArgc, qtArgv);
-  // The file and folder choosers in Russian, as on a Russian system.
-  QTranslator qtTranslation;
-  if (qtTranslation.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(&qtTranslation);
+  UseRussianForQt();
   if (HeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunUnpacker(args, false);
   QApplication::setStyle("Fusion");
   QApplication::setWindowIcon(ProgramIcon());

@@ -16,6 +16,11 @@ int UnpackerMain(int argc, char** argv);
 // (tests watch the walk through it).
 int RunUnpacker(const std::vector<std::string>& Args, bool Display, GuiExtractionUi* Ui = nullptr);
 
+// Qt's own texts, dates and numbers in Russian, as on a Russian system: the
+// program's locale, and the translations of the file and folder choosers.
+// Call once the application object exists.
+void UseRussianForQt();
+
 // Whether a user can see windows: not on the offscreen or minimal platform,
 // nor without a display server.
 bool DisplayAvailable();

@@ -7,15 +7,20 @@
 #include <cstdlib>
 
 #include "forms/QtAnsi.h"
+#include "forms/VclLook.h"
 #include "platform/Exceptions.h"
 
 TessquillApplication::TessquillApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setStyle("Fusion");
   setApplicationName(Title());
-  // Qt's own dialogs (font, colour, file and folder choosers) speak the
-  // interface's language; without the translation files they stay English.
+  // Qt's own texts, dates and numbers in the interface's language, whatever
+  // the system's; Qt's own dialogs (font, colour, file and folder choosers)
+  // take their words from the translation files, without which they stay
+  // English.
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QLocale::setDefault(russian);
   auto* translator = new QTranslator(this);
-  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+  if (translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(translator);
 }
@@ -37,9 +42,7 @@ void TessquillApplication::ShowException(const std::exception& e) {
   // Our own exceptions carry code-page text; anything else comes from the
   // standard library and is plain ASCII in practice.
   const QString text = dynamic_cast<const Exception*>(&e) ? ToQ(e.what()) : QString::fromLocal8Bit(e.what());
-  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok);
-  box.setObjectName("ExceptionBox");
-  box.exec();
+  ShowMessageBox(QMessageBox::Critical, text, "ExceptionBox");
 }
 
 bool DisplayAvailable() {

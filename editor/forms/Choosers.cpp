@@ -3,14 +3,18 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "forms/QtAnsi.h"
+#include "forms/VclLook.h"
 
 namespace {
 
@@ -120,4 +124,41 @@ bool ChooseColor(QWidget* parent, const char* name, TColor& color) {
   const QColor chosen = dialog.selectedColor();
   color = RGBColor(chosen.red(), chosen.green(), chosen.blue());
   return true;
+}
+
+TFileDialog::TFileDialog(QWidget* parent, const char* name, const QString& caption) : QFileDialog(parent, caption) {
+  setObjectName(name);
+  setOption(QFileDialog::DontUseNativeDialog);
+  setProxyModel(new TLocalFileColumns(this));
+}
+
+void TFileDialog::showEvent(QShowEvent* event) {
+  QFileDialog::showEvent(event);
+  // Sized by now, its layout included.
+  if (!event->spontaneous()) PlaceAtMainFormCentre(this);
+}
+
+QVariant TLocalFileColumns::data(const QModelIndex& index, int role) const {
+  const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+  if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+    return QSortFilterProxyModel::data(index, role);
+  const QModelIndex source = mapToSource(index);
+  switch (index.column()) {
+    case 1:
+      return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+    case 2: {
+      // The kinds of files come from the MIME database, which speaks the
+      // program's language; these two Qt names itself.
+      const QString kind = QSortFilterProxyModel::data(index, role).toString();
+      if (kind == QLatin1String("Folder")) return Q("Папка");
+      if (kind == QLatin1String("Drive")) return Q("Диск");
+      return kind;
+    }
+    default:
+      return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+  }
+}
+
+void TLocalFileColumns::sort(int column, Qt::SortOrder order) {
+  if (sourceModel()) sourceModel()->sort(column, order);
 }

@@ -13,6 +13,7 @@
 
 #include "core/All_Dlg.h"
 #include "core/Profile_Izbr_Function.h"
+#include "forms/Choosers.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
 #include "forms/Pictures.h"
@@ -392,9 +393,7 @@ void TForm1::BitBtn4Click() {
 }
 
 AnsiString TForm1::OpenPictureDialog1(const AnsiString& ShownPicture) {
-  QFileDialog dialog(this);
-  dialog.setObjectName("OpenPictureDialog1");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  TFileDialog dialog(this, "OpenPictureDialog1");
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(PictureFilters());

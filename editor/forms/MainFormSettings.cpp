@@ -275,8 +275,7 @@ AnsiString FromNativeQ(const QString& native) { return FromNativePath(native.toS
 // chosen folder in Windows form with one trailing "\"; the path is kept as
 // the dialog gives it, links not resolved.
 bool BrowseForFolder(QWidget* parent, const char* prompt, const AnsiString& current, AnsiString& chosen) {
-  QFileDialog dialog(parent, Q(prompt));
-  dialog.setObjectName("FolderBrowser");
+  TFileDialog dialog(parent, "FolderBrowser", Q(prompt));
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setDirectory(DirectoryExists(current) ? NativeQ(current) : QDir::homePath());
@@ -301,14 +300,9 @@ void ChooseStoreFolder(TForm1& form, const char* prompt, AnsiString& folder, QLi
 
 // The file dialog's own permission filter would also hide every file that
 // can be read or written, so the files that cannot be run are left out here.
-class TExecutablesAndFolders : public QSortFilterProxyModel {
+class TExecutablesAndFolders : public TLocalFileColumns {
  public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-
-  // The file model's own order: folders first, names without regard to case.
-  void sort(int column, Qt::SortOrder order) override {
-    if (sourceModel()) sourceModel()->sort(column, order);
-  }
+  using TLocalFileColumns::TLocalFileColumns;
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
@@ -337,9 +331,7 @@ void TForm1::SpeedButton8Click() {
 }
 
 void TForm1::SpeedButton1Click() {
-  QFileDialog dialog(this);
-  dialog.setObjectName("OpenDialog1");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  TFileDialog dialog(this, "OpenDialog1");
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   // Programs here carry no ".exe": the one filter line shows the files that

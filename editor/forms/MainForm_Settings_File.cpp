@@ -127,13 +127,15 @@ void TForm1::SaveSettings() {
   ini.WriteString("General", "IzbrPath", ShrinkAppPath(IzbrPath));
   ini.WriteString("General", "ProfPath", ShrinkAppPath(ProfPath));
 
-  // The outer corner and the client size, as the window is placed and sized
-  // on reading; when maximized, the maximized window's.
+  // The outer corner and the outer size, frame included as in the window's
+  // minimum, as the window is placed and sized on reading; when maximized,
+  // the maximized window's.
   const QPoint corner = FrameCorner(this);
+  const QSize size = FrameSize(this);
   ini.WriteInteger("Window", "Left", corner.x());
   ini.WriteInteger("Window", "Top", corner.y());
-  ini.WriteInteger("Window", "Height", height());
-  ini.WriteInteger("Window", "Width", width());
+  ini.WriteInteger("Window", "Height", size.height());
+  ini.WriteInteger("Window", "Width", size.width());
   ini.WriteBool("Window", "Maximized", isMaximized());
 
   const auto lists = StyledLists(*this);
@@ -209,8 +211,9 @@ void TForm1::LoadSettings() {
     const int top = ini.ReadInteger("Window", "Top", 10);
     const int h = ini.ReadInteger("Window", "Height", 460);
     const int w = ini.ReadInteger("Window", "Width", 610);
-    resize(w, h);  // never below the window's minimum size
-    // The corner written is the frame's, so it is the frame's again.
+    // Corner and size written are the frame's, so they are the frame's
+    // again; a size below the window's minimum is raised to it.
+    ResizeFrameTo(this, QSize(w, h));
     MoveFrameTo(this, QPoint(left, top));
   }
 

@@ -4,20 +4,40 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <optional>
+
+#if defined(QUELMOR_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#define QUELMOR_MOTIF_HINTS 1
+#endif
+#endif
 
 #include "forms/Application.h"
 #include "forms/MainForm.h"
+#include "forms/Process.h"
 
 void InstallFontSubstitutes() {
   static bool installed = false;
@@ -82,18 +102,20 @@ QMargins WindowFrameMargins(const QWidget* window) {
 
 namespace {
 
-// The frame of a window that opens is known only once the window system has
-// framed it; the window was placed by an estimate, so it is placed again
-// should the real frame differ. One of these lives on a window per opening.
-class TPlaceAgainWhenFramed : public QObject {
+constexpr const char* kPendingCorner = "PendingFrameCorner";
+constexpr const char* kPendingSize = "PendingFrameSize";
+constexpr const char* kOuterMinimumName = "OuterMinimum";
+
+// Runs `framed` with the window's frame once the window system has framed
+// it; nothing when the window is hidden first or no frame comes within a
+// few seconds. Framing need not move or resize the client area, so no event
+// need tell of it: the frame is also looked for at short intervals.
+class TWhenFramed : public QObject {
  public:
-  static constexpr const char* kName = "PlaceAgainWhenFramed";
-  TPlaceAgainWhenFramed(QWidget* window, QMargins estimate, QSize outerSize)
-      : QObject(window), window_(window), estimate_(estimate), outerSize_(outerSize) {
-    setObjectName(kName);
+  TWhenFramed(QWidget* window, const char* name, std::function<void(QMargins)> framed)
+      : QObject(window), window_(window), framed_(std::move(framed)) {
+    setObjectName(name);
     window->installEventFilter(this);
-    // Framing need not move or resize the client area, so no event need
-    // tell of it: the frame is looked for a while after the window opened.
     auto* poll = new QTimer(this);
     poll->setInterval(15);
     connect(poll, &QTimer::timeout, this, [this] {
@@ -103,6 +125,21 @@ class TPlaceAgainWhenFramed : public QObject {
         Check();
     });
     poll->start();
+  }
+
+  // Ends a wait of `name` still going on: a newer one takes its place.
+  static void Cancel(QWidget* window, const char* name) {
+    for (auto* pending : window->findChildren<TWhenFramed*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
+      pending->setObjectName(QString());
+      pending->Finish();
+    }
+  }
+
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    window_->removeEventFilter(this);
+    deleteLater();
   }
 
  protected:
@@ -121,14 +158,6 @@ class TPlaceAgainWhenFramed : public QObject {
     return false;
   }
 
- public:
-  void Finish() {
-    if (done_) return;
-    done_ = true;
-    window_->removeEventFilter(this);
-    deleteLater();
-  }
-
  private:
   void Check() {
     if (done_ || !window_->isVisible()) return;
@@ -136,40 +165,71 @@ class TPlaceAgainWhenFramed : public QObject {
     if (!real) return;            // not framed yet
     WindowFrameMargins(window_);  // remembered for the next window of its kind
     Finish();
-    if (*real != estimate_) Place(window_, *real, outerSize_);
+    framed_(*real);
   }
 
- public:
-  static void Place(QWidget* window, QMargins frame, QSize outerSize) {
-    const QSize client = outerSize.isValid() ? outerSize.shrunkBy(frame) : window->size();
-    const QSize outer = client.grownBy(frame);
-    QScreen* screen = Form1 ? Form1->screen() : window->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    const QRect around = Form1 && Form1 != window ? Form1->frameGeometry() : area;
-    int x = around.left() + (around.width() - outer.width()) / 2;
-    int y = around.top() + (around.height() - outer.height()) / 2;
-    // Never above or left of the screen, where the title bar could not be reached.
-    if (!area.isNull()) {
-      x = std::max(x, area.left());
-      y = std::max(y, area.top());
-    }
-    // The client area's place, which the window system keeps whatever the
-    // frame turns out to be.
-    window->setGeometry(QRect(QPoint(x + frame.left(), y + frame.top()), client));
-  }
-
- private:
   QWidget* window_;
-  QMargins estimate_;
-  QSize outerSize_;
+  std::function<void(QMargins)> framed_;
   int polls_ = 0;
   bool done_ = false;
 };
 
-}  // namespace
+// The outer rectangle a window has, or will have once the window system has
+// framed it as asked.
+QRect ExpectedOuterRect(const QWidget* window) { return QRect(FrameCorner(window), FrameSize(window)); }
 
-namespace {
-constexpr const char* kPendingCorner = "PendingFrameCorner";
+// Places the window's outer frame, of `frame` around its client area, at the
+// centre of `owner`'s (of the screen without one), inside the screen.
+void PlaceCentred(QWidget* window, const QWidget* owner, QMargins frame, QSize outerSize) {
+  const QSize client = outerSize.isValid() ? outerSize.shrunkBy(frame) : window->size();
+  const QSize outer = client.grownBy(frame);
+  QScreen* screen = owner ? owner->screen() : window->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  const QRect around = owner && owner != window ? ExpectedOuterRect(owner) : area;
+  int x = around.left() + (around.width() - outer.width()) / 2;
+  int y = around.top() + (around.height() - outer.height()) / 2;
+  // Never above or left of the screen, where the title bar could not be reached.
+  if (!area.isNull()) {
+    x = std::max(x, area.left());
+    y = std::max(y, area.top());
+  }
+  // The client area's place, which the window system keeps whatever the
+  // frame turns out to be.
+  window->setGeometry(QRect(QPoint(x + frame.left(), y + frame.top()), client));
+}
+
+// Keeps a window's client minimum at its outer minimum less the frame,
+// which is known only once the window system has framed the window.
+class TOuterMinimum : public QObject {
+ public:
+  TOuterMinimum(QWidget* window, QSize outerMinimum) : QObject(window), window_(window), minimum_(outerMinimum) {
+    setObjectName(kOuterMinimumName);
+    window->installEventFilter(this);
+    Apply();
+  }
+  QSize Minimum() const { return minimum_; }
+  void Apply() {
+    const QMargins frame = WindowFrameMargins(window_);
+    const QSize client = minimum_.shrunkBy(frame);
+    if (window_->minimumSize() != client) window_->setMinimumSize(client);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) Apply();
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QSize minimum_;
+};
+
+TOuterMinimum* OuterMinimumOf(const QWidget* window) {
+  return window->findChild<TOuterMinimum*>(QString::fromLatin1(kOuterMinimumName), Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace
 
 void MoveFrameTo(QWidget* window, QPoint corner) {
@@ -194,59 +254,154 @@ QPoint FrameCorner(const QWidget* window) {
   return window->frameGeometry().topLeft();
 }
 
-void PlaceAtMainFormCentre(QWidget* window, QSize outerSize) {
+void ResizeFrameTo(QWidget* window, QSize outerSize) {
+  if (const TOuterMinimum* minimum = OuterMinimumOf(window)) outerSize = outerSize.expandedTo(minimum->Minimum());
+  TWhenFramed::Cancel(window, kPendingSize);
+  window->resize(outerSize.shrunkBy(WindowFrameMargins(window)));
+  if (KnownFrame(window)) {
+    window->setProperty(kPendingSize, QVariant());
+    return;
+  }
+  // Sized by an estimate of the frame: sized again once the frame is known.
+  window->setProperty(kPendingSize, outerSize);
+  new TWhenFramed(window, kPendingSize, [window, outerSize](QMargins frame) {
+    window->setProperty(kPendingSize, QVariant());
+    if (TOuterMinimum* minimum = OuterMinimumOf(window)) minimum->Apply();
+    if (window->isMaximized() || window->isFullScreen()) return;
+    const QSize client = outerSize.shrunkBy(frame);
+    if (window->size() != client) window->resize(client);
+  });
+}
+
+QSize FrameSize(const QWidget* window) {
+  if (KnownFrame(window)) return window->frameGeometry().size();
+  const QVariant pending = window->property(kPendingSize);
+  if (pending.isValid()) return pending.toSize();
+  // A shown window is about to be framed, by the frame of its kind.
+  if (!window->isVisible()) return window->frameGeometry().size();
+  return window->size().grownBy(WindowFrameMargins(window));
+}
+
+void PlaceAtCentreOf(QWidget* window, const QWidget* owner, QSize outerSize) {
   // The native window is about to be made anyway; made now, it can tell
   // its frame where the window system knows that before mapping.
   if (!window->testAttribute(Qt::WA_WState_Created)) window->winId();
-  // A placement still waiting for the frame gives way to this one.
-  for (QObject* pending : window->findChildren<QObject*>(TPlaceAgainWhenFramed::kName, Qt::FindDirectChildrenOnly)) {
-    pending->setObjectName(QString());
-    static_cast<TPlaceAgainWhenFramed*>(pending)->Finish();
-  }
-  const QMargins frame = WindowFrameMargins(window);
-  TPlaceAgainWhenFramed::Place(window, frame, outerSize);
-  new TPlaceAgainWhenFramed(window, frame, outerSize);
+  constexpr const char* kName = "PlaceAgainWhenFramed";
+  TWhenFramed::Cancel(window, kName);
+  const QMargins estimate = WindowFrameMargins(window);
+  PlaceCentred(window, owner, estimate, outerSize);
+  // Placed by an estimate of its frame: placed again should the real one differ.
+  QPointer<const QWidget> around(owner);
+  new TWhenFramed(window, kName, [window, around, estimate, outerSize](QMargins frame) {
+    if (frame != estimate) PlaceCentred(window, around.data(), frame, outerSize);
+  });
+}
+
+void PlaceAtMainFormCentre(QWidget* window, QSize outerSize) { PlaceAtCentreOf(window, Form1, outerSize); }
+
+void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum) { new TOuterMinimum(window, outerMinimum); }
+
+QWidget* MessageOwner() {
+  QWidget* modal = QApplication::activeModalWidget();
+  // The progress window is a modal window's child while it is up; the box
+  // belongs to that window, not to the progress.
+  while (modal && modal == Form7) modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+  if (modal && modal->isVisible()) return modal;
+  return Form1 && Form1->isVisible() ? Form1 : nullptr;
 }
 
 namespace {
 
-// Keeps a window's client minimum at its outer minimum less the frame,
-// which is known only once the window system has framed the window.
-class TOuterMinimum : public QObject {
+// A message box centred over the window it belongs to, placed once its own
+// showing has sized it.
+class TMessageBox : public QMessageBox {
  public:
-  TOuterMinimum(QWidget* window, QSize outerMinimum) : QObject(window), window_(window), minimum_(outerMinimum) {
-    window->installEventFilter(this);
-    Apply();
+  TMessageBox(Icon icon, const QString& text, const char* name, QWidget* owner)
+      : QMessageBox(icon, TessquillApplication::Title(), text, Ok, owner), owner_(owner) {
+    setObjectName(name);
+    setTextFormat(Qt::PlainText);
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) Apply();
-    return false;
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (!event->spontaneous()) PlaceAtCentreOf(this, owner_.data());
   }
 
  private:
-  void Apply() {
-    const QMargins frame = WindowFrameMargins(window_);
-    const QSize client = minimum_.shrunkBy(frame);
-    if (window_->minimumSize() != client) window_->setMinimumSize(client);
-  }
-  QWidget* window_;
-  QSize minimum_;
+  QPointer<QWidget> owner_;
 };
 
 }  // namespace
 
-void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum) { new TOuterMinimum(window, outerMinimum); }
-
-void ShowPlainMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, TessquillApplication::Title(), text, QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.setObjectName("MessageBox");
-  box.setTextFormat(Qt::PlainText);
+void ShowMessageBox(QMessageBox::Icon icon, const QString& text, const char* objectName) {
+  TMessageBox box(icon, text, objectName, MessageOwner());
   box.exec();
 }
+
+void ShowPlainMessage(const QString& text) { ShowMessageBox(QMessageBox::NoIcon, text, "MessageBox"); }
+
+namespace {
+
+// The title-bar buttons a window manager shows follow the Motif hints, of
+// which Qt's flags give only part: without a close box Qt leaves the
+// decorations unsaid (so the window menu and the minimise and maximise
+// buttons come back), and it lets every fixed-size window be resized. The
+// hints are set again each time the window is shown, after Qt has written
+// its own (it does on every change of the flags).
+class TMotifHints : public QObject {
+ public:
+  enum : uint32_t {
+    kFunctions = 1u << 0,
+    kDecorations = 1u << 1,
+    kFuncMove = 1u << 2,
+    kFuncClose = 1u << 5,
+    kDecorBorder = 1u << 1,
+    kDecorTitle = 1u << 3,
+  };
+  TMotifHints(QWidget* window, bool closeBox)
+      : QObject(window),
+        window_(window),
+        functions_(kFuncMove | (closeBox ? kFuncClose : 0u)),
+        decorations_(kDecorBorder | kDecorTitle) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // Sent before the window is mapped, when the window manager reads them.
+    if (event->type() == QEvent::Show) Apply();
+    return false;
+  }
+
+ private:
+  void Apply() const {
+#ifdef QUELMOR_MOTIF_HINTS
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;  // not on X: the offscreen platform, Wayland
+    static const xcb_atom_t atom = [connection] {
+      static const char name[] = "_MOTIF_WM_HINTS";
+      xcb_intern_atom_reply_t* reply =
+          xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+      const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+      std::free(reply);
+      return found;
+    }();
+    if (atom == XCB_ATOM_NONE) return;
+    const uint32_t hints[5] = {kFunctions | kDecorations, functions_, decorations_, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window_->winId()), atom, atom, 32,
+                        5, hints);
+    xcb_flush(connection);
+#endif
+  }
+
+  QWidget* window_;
+  uint32_t functions_;
+  uint32_t decorations_;
+};
+
+}  // namespace
 
 void SetupVclWindow(QWidget* window, const char* name, TVclBorder border, QSize clientSize) {
   window->setObjectName(name);
@@ -262,11 +417,84 @@ void SetupVclWindow(QWidget* window, const char* name, TVclBorder border, QSize 
       break;
   }
   window->setWindowFlags(flags);
+  if (border != TVclBorder::Sizeable) new TMotifHints(window, border == TVclBorder::DialogWithClose);
   window->setFont(VclWindowFont());
   if (border == TVclBorder::Sizeable)
     window->resize(clientSize);
   else
     window->setFixedSize(clientSize);
+}
+
+namespace {
+
+// Draws the group box frame of the application's style moved up, so that
+// its top line runs through the middle of the title, and the title a little
+// in from the left edge, both as the class library does; the style leaves
+// the title's place out of the frame as before.
+class TFrameThroughTitleStyle : public QProxyStyle {
+ public:
+  TFrameThroughTitleStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
+    QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+    if (control == CC_GroupBox && (sub == SC_GroupBoxLabel || sub == SC_GroupBoxCheckBox) &&
+        option->direction == Qt::LeftToRight)
+      rect.translate(kTitleIndent, 0);
+    return rect;
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (element != PE_FrameGroupBox || !frame) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const int shift = BaseFrameTop(*frame, widget) - option->fontMetrics.height() / 2;
+    if (shift <= 0) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    QStyleOptionFrame moved(*frame);
+    moved.rect.setBottom(moved.rect.bottom() + shift);
+    painter->save();
+    painter->translate(0, -shift);
+    QProxyStyle::drawPrimitive(element, &moved, painter, widget);
+    painter->restore();
+  }
+
+ private:
+  // Where the base style puts the frame's top line below the box's top,
+  // found by drawing it once for a font of that height.
+  int BaseFrameTop(const QStyleOptionFrame& frame, const QWidget* widget) const {
+    const int fontHeight = frame.fontMetrics.height();
+    if (auto found = frameTops_.find(fontHeight); found != frameTops_.end()) return found->second;
+    QImage image(64, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      QStyleOptionFrame probe(frame);
+      probe.rect = image.rect();
+      QProxyStyle::drawPrimitive(PE_FrameGroupBox, &probe, &p, widget);
+    }
+    int top = 0;
+    while (top < image.height() &&
+           std::all_of(image.constScanLine(top), image.constScanLine(top) + image.bytesPerLine(),
+                       [](uchar byte) { return byte == 0; }))
+      ++top;
+    if (top == image.height()) top = 0;
+    frameTops_[fontHeight] = top;
+    return top;
+  }
+
+  static constexpr int kTitleIndent = 8;
+  mutable std::map<int, int> frameTops_;
+};
+
+}  // namespace
+
+void FrameThroughTitle(QGroupBox* box) {
+  static TFrameThroughTitleStyle* style = [] {
+    auto* s = new TFrameThroughTitleStyle;
+    s->setParent(qApp);
+    return s;
+  }();
+  box->setStyle(style);
 }
 
 TLabeledEdit::TLabeledEdit(QWidget* parent, const char* name, const QRect& geometry) : QLineEdit(parent) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMargins>
+#include <QMessageBox>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
@@ -40,12 +42,14 @@ QFont VclFont(const QString& family, int sizePt, unsigned styleBits = 0);
 // The windows' own font, "MS Sans Serif" 8 pt.
 QFont VclWindowFont();
 
-// Where a window goes when it opens: its outer frame centred on the main
-// window's outer frame (the screen when there is no main window), kept
-// inside the screen's available area. With `outerSize` the window is also
-// sized so that its frame has that size. A window that the window system has
-// not framed yet is placed by the frame that the main window has, and placed
-// again once its own frame is known, should that differ.
+// Where a window goes when it opens: its outer frame centred on the outer
+// frame of `owner` (the screen without one), kept inside the screen's
+// available area. With `outerSize` the window is also sized so that its
+// frame has that size. A window that the window system has not framed yet
+// is placed by the frame that windows of its kind have, and placed again
+// once its own frame is known, should that differ.
+void PlaceAtCentreOf(QWidget* window, const QWidget* owner, QSize outerSize = {});
+// The same over the main window, where every dialog opens.
 void PlaceAtMainFormCentre(QWidget* window, QSize outerSize = {});
 
 // Puts a window's outer corner (its frame's, not its client area's) at
@@ -55,6 +59,14 @@ void MoveFrameTo(QWidget* window, QPoint corner);
 // window system has not placed the window yet.
 QPoint FrameCorner(const QWidget* window);
 
+// Sizes a window so that its outer frame has `outerSize` (raised to its
+// outer minimum), also before the window system has framed it: it is sized
+// again once its frame is known.
+void ResizeFrameTo(QWidget* window, QSize outerSize);
+// The window's outer size; the one asked for by ResizeFrameTo while the
+// window system has not framed the window yet.
+QSize FrameSize(const QWidget* window);
+
 // A window never smaller than `outerMinimum` with its frame included.
 void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum);
 
@@ -63,7 +75,15 @@ void KeepOuterMinimumSize(QWidget* window, QSize outerMinimum);
 // window system), else none.
 QMargins WindowFrameMargins(const QWidget* window);
 
-// The plain message box with an OK button (the program's title as caption).
+// The window a message box shown now belongs to: the modal window open (the
+// one beneath the progress window, when that is up), else the main window;
+// none while the main window is not shown.
+QWidget* MessageOwner();
+
+// A message box with an OK button and the program's title as caption,
+// centred over the window it belongs to; its text is shown as written.
+void ShowMessageBox(QMessageBox::Icon icon, const QString& text, const char* objectName);
+// The plain one.
 void ShowPlainMessage(const QString& text);
 
 // How a window's frame looks.
@@ -76,6 +96,11 @@ enum class TVclBorder {
 // Window type, frame and title-bar buttons, the window font and a fixed
 // client size (a sizeable window starts at that size).
 void SetupVclWindow(QWidget* window, const char* name, TVclBorder border, QSize clientSize);
+
+// A group box whose frame runs through the middle of its title, as the class
+// library draws it; Qt's style draws it below the title, across controls
+// that a fixed layout puts just under the title.
+void FrameThroughTitle(QGroupBox* box);
 
 // An edit with its label above it, three pixels apart. The label (a sibling
 // of the edit, its buddy) follows the edit's place, visibility and enabled

@@ -166,11 +166,13 @@ TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Siz
   GroupBox1 = new QGroupBox(Q("Настройка"), this);
   GroupBox1->setObjectName("GroupBox1");
   GroupBox1->setGeometry(8, 0, 547, 105);
+  FrameThroughTitle(GroupBox1);
   edSearch = new TLabeledEdit(GroupBox1, "edSearch", QRect(16, 32, 241, 21));
   edSearch->SetLabelText(Q("Что ищем:"));
 
   GroupBox2 = new QGroupBox(Q("Где ищем:"), GroupBox1);
   GroupBox2->setObjectName("GroupBox2");
+  FrameThroughTitle(GroupBox2);
   GroupBox2->setGeometry(16, 56, 241, 41);
   cbParam = new QCheckBox(Q("Параметры"), GroupBox2);
   cbParam->setObjectName("cbParam");
@@ -182,6 +184,7 @@ TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Siz
 
   GroupBox3 = new QGroupBox(Q("Указанная строка"), GroupBox1);
   GroupBox3->setObjectName("GroupBox3");
+  FrameThroughTitle(GroupBox3);
   GroupBox3->setGeometry(264, 24, 137, 73);
   rbVhodit = new QRadioButton(Q("Входит"), GroupBox3);
   rbVhodit->setObjectName("rbVhodit");
@@ -457,7 +460,11 @@ void TForm11::FindListDrawItem(QPainter* painter, int row, const QRect& rect, bo
   const QFontMetrics metrics(FindList->font());
   int x = rect.left() + kSectionWidth[0];
   for (int c = scFile; c <= scValue; ++c) {
-    const int width = HeaderControl1->sectionSize(c);
+    // A column is cut where the list's visible width ends (the vertical
+    // scroll bar takes the last of it): the text is fitted to what shows, so
+    // that a shortened one keeps its "..." in sight.
+    const int width = std::min(HeaderControl1->sectionSize(c), rect.right() + 1 - x);
+    if (width <= 0) break;
     const std::string_view text = Search.Found.Column(row, static_cast<TSortColumn>(c));
     // Only as much of a long value is converted as could be shown.
     const QString shown = Fitted(

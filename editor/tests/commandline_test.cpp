@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "WindowManagerDisplay.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -220,72 +222,11 @@ TEST_F(EditorRun, WithoutADisplayOnlyARunThatEndsByItselfStarts) {
   }
 }
 
-// A display with a window manager of its own for the length of a test, when
-// the machine has Xvfb and openbox; the test is skipped otherwise.
-class WindowManagerDisplay {
- public:
-  WindowManagerDisplay() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0) return;
-    for (int n = 71; n < 99 && display_.empty(); ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string name = ":" + std::to_string(n);
-      xvfb_ = Spawn({"/usr/bin/Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "");
-      for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) usleep(50000);
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        Stop(xvfb_);
-        continue;
-      }
-      display_ = name;
-    }
-    if (display_.empty()) return;
-    wm_ = Spawn({"/usr/bin/openbox"}, display_);
-    // Managing windows once it has named itself on the root window; a busy
-    // machine may take seconds for that.
-    if (access("/usr/bin/xprop", X_OK) != 0) {
-      usleep(1500000);
-      return;
-    }
-    const std::string check =
-        "/usr/bin/xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    for (int i = 0; i < 300 && std::system(check.c_str()) != 0; ++i) usleep(100000);
-    usleep(200000);
-  }
-  ~WindowManagerDisplay() {
-    Stop(wm_);
-    Stop(xvfb_);
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  static pid_t Spawn(std::vector<std::string> args, const std::string& display) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-  static void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  std::string display_;
-  pid_t xvfb_ = -1;
-  pid_t wm_ = -1;
-};
-
-// Under a window manager the stored corner is the frame's, and it comes
-// back as the frame's: start after start, the window stays where it was.
+// Under a window manager the stored corner and size are the frame's, and
+// they come back as the frame's: start after start, the window stays where
+// it was, as large as it was.
 TEST_F(EditorRun, TheWindowStaysInItsPlaceStartAfterStartUnderAWindowManager) {
-  WindowManagerDisplay x;
+  TWindowManagerDisplay x;
   if (x.Display().empty()) GTEST_SKIP() << "no Xvfb and openbox here";
   const fs::path game = dir_ / "game" / "gamedata";
   fs::create_directories(game);
@@ -307,7 +248,9 @@ TEST_F(EditorRun, TheWindowStaysInItsPlaceStartAfterStartUnderAWindowManager) {
     ASSERT_TRUE(run.ended) << start;
     ASSERT_EQ(run.code, 0) << start << "\n" << run.err;
     const std::string settings = Read(dir_ / "Settings.ini");
-    EXPECT_NE(settings.find("\r\nLeft=20\r\nTop=20\r\n"), std::string::npos) << "start " << start << "\n" << settings;
+    EXPECT_NE(settings.find("\r\nLeft=20\r\nTop=20\r\nHeight=480\r\nWidth=640\r\n"), std::string::npos)
+        << "start " << start << "\n"
+        << settings;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -315,3 +316,12 @@ TEST_P(FolderDialog, OpensOnTheCurrentFolderAndCancelExtractsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Answer, FolderDialog, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Cancel" : "Choose"; });
+
+// Qt's own texts, dates and numbers are Russian whatever the system's locale,
+// as the file and folder choosers' words are.
+TEST(QtLanguage, IsRussian) {
+  UseRussianForQt();
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);
+  EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}

@@ -192,7 +192,7 @@ TEST_F(BackupTabGui, DelActsBeforeTheFirstPopupButNotAfterOneWithNothingSelected
   WriteCopy("s/a.bak");
   TForm1 form;
   form.show();
-  form.activateWindow();
+  ASSERT_TRUE(ActivateWindow(&form));
   form.Edit3->setText(ToQ(win_));
   form.SetActivePage(TForm1::pgBackup);
   ASSERT_EQ(form.BackupList->count(), 1);

@@ -10,6 +10,7 @@
 #include "core/All_Dlg.h"
 #include "core/StdFunct.h"
 #include "forms/AddProf.h"
+#include "forms/Application.h"
 #include "forms/Dlg.h"
 #include "forms/EdMessDld.h"
 #include "forms/FormsUi.h"
@@ -258,6 +259,7 @@ TEST_F(Dialogs, EnterInTheAddDialogsFieldsCancels) {
     QWidget* field = QApplication::focusWidget() ? QApplication::focusWidget() : Form2->ComboBox1;
     SendKey(field, 0x041E, Qt::NoModifier, Q("О"));
     SendKey(field, 0x0420, Qt::NoModifier, Q("р"));
+    WaitUntil([] { return Form2->ComboBox1->currentText() == Q("Оружие"); });
     completed = Form2->ComboBox1->currentText();
     SendKey(field, Qt::Key_Return);
   });
@@ -473,4 +475,74 @@ TEST_F(Dialogs, OpenAtTheMainWindowsCentre) {
   EXPECT_EQ(box.size(), QSize(281, 133));
   EXPECT_EQ(box.left(), main.left() + (main.width() - box.width()) / 2);
   EXPECT_EQ(box.top(), main.top() + (main.height() - box.height()) / 2);
+}
+
+namespace {
+
+QPoint Centre(const QRect& r) { return r.topLeft() + QPoint(r.width() / 2, r.height() / 2); }
+
+// The outer frame the next message box opens with, once it stands where it
+// is going to stay; the box is then confirmed.
+std::shared_ptr<QRect> NextMessageFrame(const std::function<QRect()>& owner) {
+  auto frame = std::make_shared<QRect>();
+  WhenModalOpens([frame, owner](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      ADD_FAILURE() << "expected a message box, got " << modal->objectName().toStdString();
+      return;
+    }
+    // Placed again once the window system has framed it.
+    WaitUntil([&] { return (Centre(box->frameGeometry()) - Centre(owner())).manhattanLength() <= 2; }, 3000);
+    *frame = box->frameGeometry();
+    box->button(QMessageBox::Ok)->click();
+  });
+  return frame;
+}
+
+}  // namespace
+
+// Every message box (a plain one, the error box, the start-up folder test's)
+// opens centred over the window it belongs to: the main window, or the
+// dialog whose closing check it reports. The main window stands in a corner,
+// far from the screen's centre.
+TEST_F(Dialogs, MessagesOpenCentredOverTheWindowTheyBelongTo) {
+  Form1->show();
+  ASSERT_TRUE(ActivateWindow(Form1));
+  MoveFrameTo(Form1, QPoint(0, 0));
+  const auto mainFrame = [] { return Form1->frameGeometry(); };
+  ASSERT_TRUE(WaitUntil([] { return Form1->frameGeometry().topLeft() == QPoint(0, 0); }));
+  const std::function<void()> shows[] = {
+      [] { Ui().ShowMessage(Ansi("Параметр успешно применен!")); },
+      [] { TessquillApplication::ShowException(std::runtime_error("failure")); },
+      [] {
+        Form1->Edit3->setText(Q("Z:\\no\\such\\gamedata\\"));
+        Form1->TestGameFolder();
+      },
+  };
+  for (const auto& show : shows) {
+    auto frame = NextMessageFrame(mainFrame);
+    show();
+    EXPECT_LE((Centre(*frame) - Centre(mainFrame())).manhattanLength(), 2)
+        << "box " << frame->x() << "," << frame->y() << " main " << mainFrame().x() << "," << mainFrame().y();
+  }
+
+  // A closing check of a dialog moved away from the main window's centre.
+  TStringList help;
+  TIzbr izbr;
+  izbr.Help = &help;
+  QRect dialog, box;
+  WhenModalOpens([&](QWidget*) {
+    MoveFrameTo(Form2, QPoint(300, 200));
+    WaitUntil([] { return Form2->frameGeometry().topLeft() == QPoint(300, 200); });
+    dialog = Form2->frameGeometry();
+    Form2->ComboBox1->setEditText(QString());
+    auto frame = NextMessageFrame([] { return Form2->frameGeometry(); });
+    Form2->Button1->click();
+    box = *frame;
+    Form2->Button2->click();
+  });
+  AddIzbrDlg(Ansi("Добавление..."), true, izbr);
+  EXPECT_EQ(dialog.topLeft(), QPoint(300, 200));
+  EXPECT_LE((Centre(box) - Centre(dialog)).manhattanLength(), 2);
+  Form1->hide();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -265,6 +267,78 @@ TEST_F(ExtSearchGui, EightRowsAlternateTheirColoursAndALongValueEndsInDots) {
   }
 }
 
+namespace {
+
+// Whether a pixel shows something drawn on `background`.
+bool Inked(const QImage& image, int x, int y, QColor background) {
+  const QColor c = image.pixelColor(x, y);
+  return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+             std::abs(c.blue() - background.blue()) >
+         60;
+}
+
+}  // namespace
+
+// With more hits than the list shows, its vertical scroll bar takes the right
+// end of the last column: a shortened value is fitted to what stays in
+// sight, so its "..." is not hidden under the bar.
+TEST_F(ExtSearchGui, AShortenedValueKeepsItsDotsBesideTheVerticalScrollBar) {
+  std::string text = "[s]\r\n";
+  for (int k = 0; k < 60; ++k) text += "key" + std::to_string(k) + "=" + std::string(200, 'W') + "\r\n";
+  Game("a.ltx", text);
+  FindFiles.Add("a.ltx");
+  InWindow([&] {
+    Form11->resize(565, 456);
+    Find("key");
+    ASSERT_EQ(Form11->FindList->model()->rowCount(), 60);
+    QWidget* viewport = Form11->FindList->viewport();
+    ASSERT_TRUE(WaitUntil([] { return Form11->FindList->verticalScrollBar()->isVisible(); }));
+    const int sections = Form11->FindList->width();
+    ASSERT_LT(viewport->width(), sections) << "the bar takes part of the last column";
+    // Row 2: an even one ($D0DDC1), and not the current row with its focus frame.
+    const QColor even(0xC1, 0xDD, 0xD0);
+    // The rows are laid out later than they are added.
+    QImage image;
+    ASSERT_TRUE(WaitUntil([&] {
+      image = viewport->grab().toImage();
+      return image.pixelColor(8, 2 * 18 + 9) == even;
+    }));
+    int inkRight = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 2 * 18 + 1; y < 3 * 18 - 1; ++y)
+        if (Inked(image, x, y, even)) inkRight = x;
+    // The text ends 4 pixels before the visible edge, its dots close to it.
+    EXPECT_LT(inkRight, viewport->width() - 4);
+    EXPECT_GT(inkRight, viewport->width() - 4 - 14);
+  });
+}
+
+// The settings frame's top line runs through the middle of its title, as the
+// layout was drawn for, so the search text's label below it stays clear of
+// the line.
+TEST_F(ExtSearchGui, TheSearchTextsLabelStandsClearBelowTheFramesTopLine) {
+  InWindow([&] {
+    QGroupBox* box = Form11->GroupBox1;
+    QLabel* label = Form11->edSearch->EditLabel;
+    EXPECT_EQ(label->geometry().bottom() + 1 + 3, 32) << "three pixels above the edit";
+    const QImage image = box->grab().toImage();
+    // Between the label and the box on its right nothing is drawn but the
+    // frame's top line.
+    const int from = label->geometry().right() + 10, to = Form11->GroupBox3->x() - 10;
+    ASSERT_LT(from + 20, to);
+    const QColor background = image.pixelColor(from, 28);
+    std::vector<int> lines;
+    for (int y = 0; y < Form11->edSearch->y(); ++y) {
+      int inked = 0;
+      for (int x = from; x < to; ++x) inked += Inked(image, x, y, background);
+      if (inked > (to - from) * 8 / 10) lines.push_back(y);
+    }
+    ASSERT_FALSE(lines.empty()) << "no frame line found";
+    EXPECT_LT(lines.back(), label->geometry().top());
+    EXPECT_TRUE(image.save(QStringLiteral(QUELMOR_BINARY_DIR "/extsearch_settings.png")));
+  });
+}
+
 TEST_F(ExtSearchGui, HeaderClicksSortMarkAndKeepTheSelectedPositions) {
   Game("a.ltx", "[b]\r\nk2=z\r\n[a]\r\nk1=y\r\n[c]\r\nk3=x\r\n");
   FindFiles.Add("a.ltx");
@@ -317,9 +391,8 @@ TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
   FindFiles.Add("a.ltx");
   InWindow([&] {
     Find("k");
-    Form11->activateWindow();
+    ASSERT_TRUE(ActivateWindow(Form11));
     Form11->FindList->setFocus();
-    PumpEvents(10);
     Form11->FindMenuPopup();
     EXPECT_FALSE(Form11->N1->isEnabled());
     EXPECT_FALSE(Form11->N3->isEnabled());
@@ -339,9 +412,10 @@ TEST_F(ExtSearchGui, MenuAndCtrlIFollowTheSelection) {
           EXPECT_EQ(modal, Form2);
           Form2->done(2);
         },
-        500);
+        3000);
     PressKeyThroughWindowSystem(Form11->FindList, Qt::Key_I, Qt::ControlModifier);
-    PumpEvents(600);
+    // Outlasts the wait for the dialog, should none open.
+    WaitUntil([caption] { return !caption->isEmpty(); }, 3500);
     EXPECT_EQ(*caption, Q("Добавление..."));
   });
   EXPECT_TRUE(fs::is_empty(folder_ / "Pages"));
@@ -387,9 +461,8 @@ TEST_F(ExtSearchGui, ARightClickOpensTheMenuAndNoButtonButTheLeftSelects) {
 
 TEST_F(ExtSearchGui, EscClosesNothingForTheWindowHasNoCancelButton) {
   InWindow([&] {
-    Form11->activateWindow();
+    ASSERT_TRUE(ActivateWindow(Form11));
     Form11->edSearch->setFocus();
-    PumpEvents(10);
     PressKeyThroughWindowSystem(Form11->edSearch, Qt::Key_Escape);
     PumpEvents(10);
     EXPECT_TRUE(Form11->isVisible());

@@ -125,8 +125,7 @@ class FavouritesMenusGui : public GuiFolderTest {
         [this](const AnsiString& program, const AnsiString& file) { started_ << ToQ(program) + "|" + ToQ(file); });
     Form1->SetActivePage(TForm1::pgFavourites);
     Form1->show();
-    Form1->activateWindow();
-    PumpEvents(10);
+    ASSERT_TRUE(ActivateWindow(Form1));
   }
   void TearDown() override {
     SetShellOpenHookForTests({});
@@ -193,8 +192,7 @@ class FavouritesMenusGui : public GuiFolderTest {
   // A key pressed in ListBox5 of the active main window, where the items'
   // shortcuts act.
   static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Form1->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, 1000));
+    EXPECT_TRUE(ActivateWindow(Form1));
     Form1->ListBox5->setFocus();
     QTest::keyClick(Form1->ListBox5, static_cast<Qt::Key>(key), modifiers);
     PumpEvents(5);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -144,11 +148,10 @@ class FavouritesTabGui : public GuiFolderTest {
     WhenModalOpens([file](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
-      dialog->selectFile(QString::fromStdString(file.string()));
+      TypeFileName(dialog, QString::fromStdString(file.string()));
       static_cast<QDialog*>(dialog)->accept();
     });
   }
-
 };
 
 }  // namespace
@@ -322,6 +325,57 @@ TEST_F(FavouritesTabGui, SaveWritesTheEntryShownAfterTheFocusMoved) {
   EXPECT_EQ(ReadEntry(2, help).Name, "two");
   EXPECT_EQ(ReadEntry(1, help).QuelmorParam.Param, "k1");
   EXPECT_EQ(ReadEntry(3, help).QuelmorParam.Param, "k3");
+}
+
+// The picture chooser opens over the main window, as every dialog does (kept
+// on the screen, which it may be wider than), and its file list speaks the
+// program's language: kinds, sizes and dates in Russian, whatever the
+// system's locale.
+TEST_F(FavouritesTabGui, ThePictureChooserOpensOverTheMainWindowInTheProgramsLanguage) {
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);
+  WriteThreeEntries();
+  StartUp();
+  ClickRow(1);
+  MoveFrameTo(Form1, QPoint(60, 40));
+  ASSERT_TRUE(WaitUntil([] { return Form1->frameGeometry().topLeft() == QPoint(60, 40); }));
+  QRect chooser;
+  QStringList folderRow, fileRow;
+  QString fileDate, fileSize;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    chooser = dialog->frameGeometry();
+    dialog->setDirectory(QString::fromStdString(folder_.string()));
+    QAbstractProxyModel* proxy = dialog->proxyModel();
+    ASSERT_NE(proxy, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    ASSERT_NE(files, nullptr);
+    const QModelIndex folder = files->index(QString::fromStdString((folder_ / "pics").string()));
+    const QModelIndex file = files->index(QString::fromStdString((folder_ / "pics" / "red.bmp").string()));
+    // The file model reads the folder on a thread of its own.
+    WaitUntil([&] { return files->lastModified(file).isValid() && files->isDir(folder); });
+    for (int column = 0; column < 4; ++column) {
+      folderRow << proxy->mapFromSource(files->index(folder.row(), column, folder.parent())).data().toString();
+      fileRow << proxy->mapFromSource(files->index(file.row(), column, file.parent())).data().toString();
+    }
+    fileDate = QLocale(QLocale::Russian).toString(files->lastModified(file), QLocale::ShortFormat);
+    fileSize = QLocale(QLocale::Russian).formattedDataSize(files->size(file));
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  Click(Form1->SpeedButton17);
+  const QRect main = Form1->frameGeometry();
+  const QRect area = Form1->screen()->availableGeometry();
+  EXPECT_EQ(chooser.left(), std::max(area.left(), main.left() + (main.width() - chooser.width()) / 2));
+  EXPECT_EQ(chooser.top(), std::max(area.top(), main.top() + (main.height() - chooser.height()) / 2));
+  ASSERT_EQ(folderRow.size(), 4);
+  EXPECT_EQ(folderRow[0], QStringLiteral("pics"));
+  EXPECT_EQ(folderRow[2], Q("Папка"));
+  EXPECT_EQ(folderRow[3], QLocale(QLocale::Russian)
+                              .toString(QFileInfo(QString::fromStdString((folder_ / "pics").string())).lastModified(),
+                                        QLocale::ShortFormat));
+  ASSERT_EQ(fileRow.size(), 4);
+  EXPECT_EQ(fileRow[1], fileSize);
+  EXPECT_EQ(fileRow[3], fileDate);
 }
 
 TEST_F(FavouritesTabGui, PicturesChosenClearedAndKeptBySave) {

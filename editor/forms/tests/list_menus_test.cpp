@@ -81,8 +81,7 @@ TEST(PopupMenus, SubmenuItemsTakeTheirSubmenusState) {
 TEST(PopupMenus, ADisabledSubmenuStopsItsItemsShortcuts) {
   TForm1 form;
   form.show();
-  form.activateWindow();
-  PumpEvents(20);
+  ASSERT_TRUE(ActivateWindow(&form));
   int valuesSet = 0;
   // Only the count: the item's own command would open its question box.
   QObject::disconnect(form.N49, &QAction::triggered, nullptr, nullptr);

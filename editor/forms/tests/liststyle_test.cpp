@@ -390,8 +390,7 @@ TEST_F(StyledLists, AComboBoxDrawsItsEditFieldInTheSelectionStyleWhileFocused) {
   SolidPictures();
   Form1->show();
   Form1->SetActivePage(TForm1::pgFavourites);
-  QApplication::setActiveWindow(Form1);
-  PumpEvents(30);
+  ASSERT_TRUE(ActivateWindow(Form1));
   QComboBox* combo = Form1->ComboBox2;
   combo->clear();
   combo->addItems({"Group 1", "Group 2"});

@@ -398,8 +398,7 @@ TEST_F(MainFormResize, APaneOfAHiddenTabFollowsWhenTheTabIsShown) {
 TEST(MainFormMenus, AListsShortcutsActOnlyWhileTheListHasTheFocus) {
   TForm1 form;
   form.show();
-  form.activateWindow();
-  PumpEvents(20);
+  ASSERT_TRUE(ActivateWindow(&form));
   // Only the counts: the items' own commands would open their boxes.
   for (QAction* item : {form.nIzbOpenF, form.N49}) QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
   int opened = 0;

@@ -121,8 +121,7 @@ class ProfilesMenusGui : public GuiFolderTest {
     Form1->ReloadFileCombo("", Form1->ComboBox2);
     Form1->SetActivePage(TForm1::pgProfiles);
     Form1->show();
-    Form1->activateWindow();
-    PumpEvents(10);
+    ASSERT_TRUE(ActivateWindow(Form1));
   }
   void TearDown() override {
     SetShellOpenHookForTests(nullptr);
@@ -183,8 +182,7 @@ class ProfilesMenusGui : public GuiFolderTest {
   }
   static void Press(const QKeySequence& keys) {
     // A window that was closed before may have taken the activation along.
-    Form1->activateWindow();
-    PumpEvents();
+    ASSERT_TRUE(ActivateWindow(Form1));
     List()->setFocus();
     ASSERT_TRUE(List()->hasFocus());
     const QKeyCombination combination = keys[0];

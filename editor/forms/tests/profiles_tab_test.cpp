@@ -50,8 +50,7 @@ class ProfilesTabGui : public GuiFolderTest {
     Form1->NProfOpenF->setEnabled(true);
     Form1->SetActivePage(TForm1::pgProfiles);
     Form1->show();
-    Form1->activateWindow();
-    PumpEvents(10);
+    ASSERT_TRUE(ActivateWindow(Form1));
   }
   void TearDown() override {
     SetWriteFailureForTests(nullptr);
@@ -111,7 +110,7 @@ class ProfilesTabGui : public GuiFolderTest {
     WhenModalOpens([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
-      dialog->selectFile(QString::fromStdString((folder_ / "pics" / name).string()));
+      TypeFileName(dialog, QString::fromStdString((folder_ / "pics" / name).string()));
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     Form1->SpeedButton19->click();

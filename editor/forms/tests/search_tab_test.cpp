@@ -48,8 +48,7 @@ class SearchTabGui : public GuiFolderTest {
     SetPopupItemsEnabled(Form1->PopupMenu6, {Form1->N24, Form1->N26}, true);
     Form1->SetActivePage(TForm1::pgSearch);
     Form1->show();
-    Form1->activateWindow();
-    PumpEvents(10);
+    ASSERT_TRUE(ActivateWindow(Form1));
   }
   void TearDown() override {
     SetShellOpenHookForTests(nullptr);
@@ -432,8 +431,7 @@ TEST_F(SearchTabGui, ShortcutsRunTheirItemsFromTheirList) {
       seen = modal->windowTitle();
       static_cast<QDialog*>(modal)->reject();
     });
-    Form1->activateWindow();  // as the window system does when a dialog closes
-    PumpEvents(5);
+    ASSERT_TRUE(ActivateWindow(Form1));  // as the window system does when a dialog closes
     (Form1->*c.list)->setFocus();
     SendKey(Form1->*c.list, c.key, Qt::ControlModifier);
     PumpEvents(5);
@@ -444,8 +442,7 @@ TEST_F(SearchTabGui, ShortcutsRunTheirItemsFromTheirList) {
     seen = modal->objectName();
     static_cast<QDialog*>(modal)->done(2);
   });
-  Form1->activateWindow();
-  PumpEvents(5);
+  ASSERT_TRUE(ActivateWindow(Form1));
   Form1->ListBox1->setFocus();
   SendKey(Form1->ListBox1, Qt::Key_F, Qt::ControlModifier);
   PumpEvents(5);

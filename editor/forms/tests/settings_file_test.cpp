@@ -368,9 +368,40 @@ TEST_F(SettingsFile, AWindowIsNeverPlacedSmallerThanItsMinimum) {
   Put("[Window]\r\nLeft=-20\r\nTop=30\r\nHeight=100\r\nWidth=900\r\n");
   auto form = Start();
   EXPECT_EQ(form->pos(), QPoint(-20, 30));
-  // The stored width is the client area's; the minimum is the outer size.
-  EXPECT_EQ(form->width(), 900);
+  // The stored size is the outer one, as the minimum is.
+  EXPECT_EQ(form->frameGeometry().width(), 900);
   EXPECT_EQ(form->frameGeometry().height(), 480);
+}
+
+// Width and Height are the outer size, frame included, as Left and Top are
+// the frame's corner and the minimum of 640 by 480 is the outer one: a window
+// dragged to its minimum stores it, and every size comes back start after
+// start.
+TEST_F(SettingsFile, TheStoredSizeIsTheOuterOneAndStaysStartAfterStart) {
+  struct {
+    QSize asked;  // by the user, frame included
+    QSize stored;
+  } cases[] = {{{500, 300}, {640, 480}}, {{640, 480}, {640, 480}}, {{800, 601}, {800, 601}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.asked.width() << "x" << c.asked.height());
+    Put("[Window]\r\nLeft=40\r\nTop=30\r\nHeight=480\r\nWidth=640\r\n");
+    auto form = Start();
+    const QRect outer = form->frameGeometry(), client = form->geometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                         outer.bottom() - client.bottom());
+    form->resize(c.asked.shrunkBy(frame));
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      ASSERT_TRUE(form->close());
+      TIniFile::ClearCache();
+      TIniFile ini(folder_ + "Settings.ini");
+      EXPECT_EQ(ini.ReadInteger("Window", "Width", 0), c.stored.width());
+      EXPECT_EQ(ini.ReadInteger("Window", "Height", 0), c.stored.height());
+      form = Start();
+      EXPECT_EQ(form->frameGeometry().size(), c.stored);
+      EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(40, 30));
+    }
+  }
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeWrittenKeepsTheWindowOpen) {

@@ -12,6 +12,7 @@
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -206,15 +207,13 @@ TEST_F(SettingsTab, TheEditorChooserGivesTheWindowsFormPathAndCancelKeepsIt) {
     auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
     if (files) {
       const QModelIndex root = proxy->mapFromSource(files->index(native_ + "/bin"));
-      for (int i = 0; i < 100 && proxy->rowCount(root) < 2; ++i) PumpEvents(20);
+      // The folder is read on a thread of the model's own.
+      WaitUntil([&] { return proxy->rowCount(root) >= 2; });
       PumpEvents(50);
       for (int r = 0; r < proxy->rowCount(root); ++r) listed << proxy->index(r, 0, root).data().toString();
       listed.sort();
     }
-    // Typed as the user may; selectFile() misses through a proxy model.
-    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(program);
+    TypeFileName(d, program);
     Accept(d);
     if (d->isVisible()) {
       ADD_FAILURE() << "the dialog refused the file";
@@ -304,6 +303,22 @@ struct TCheckAllCase {
   std::vector<bool> after;
   int shows;  // visit place of the control whose look Edit2 shows; -1 as before the buttons
 };
+
+// The twelve boxes' captions, letter for letter as the program has them
+// ("Знчение" and "Сенкция" included), and the favourites group's boxes top to
+// bottom on the screen.
+TEST_F(LookPanel, TheBoxesCarryTheirOwnCaptions) {
+  QStringList captions;
+  for (QCheckBox* box : Looks(*form_).boxes) captions << box->text();
+  EXPECT_EQ(captions, (QStringList{Q("Знчение"), Q("Помощь"), Q("Файл"), Q("Секция"), Q("Параметр"), Q("Значение"),
+                                   Q("Маска"), Q("Описание"), Q("Файл"), Q("Сенкция"), Q("Параметр"), Q("Значение")}));
+  TForm1& f = *form_;
+  std::vector<QCheckBox*> favourites{f.CheckBox3, f.CheckBox4, f.CheckBox5, f.CheckBox6, f.CheckBox2};
+  std::sort(favourites.begin(), favourites.end(), [](QCheckBox* a, QCheckBox* b) { return a->y() < b->y(); });
+  QStringList onScreen;
+  for (QCheckBox* box : favourites) onScreen << box->text();
+  EXPECT_EQ(onScreen, (QStringList{Q("Помощь"), Q("Файл"), Q("Секция"), Q("Параметр"), Q("Знчение")}));
+}
 
 TEST_F(LookPanel, CheckAllButtons) {
   const std::vector<bool> profiles = Only({7, 8, 9, 10, 11}), favourites = Only({0, 1, 2, 3, 4});

@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -42,14 +44,25 @@ void WhenModalOpens(std::function<void(QWidget*)> action, int timeoutMs) {
   auto timer = new QTimer();
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
+  // Since when the window awaited has been open, not yet active.
+  auto inactive = std::make_shared<QElapsedTimer>();
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, open, action, timeoutMs]() {
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, inactive, open, action, timeoutMs]() {
     for (QPointer<QWidget>& p : *open)
       if (p && !p->isVisible()) p = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
     const bool wasOpen =
         std::any_of(open->begin(), open->end(), [modal](const QPointer<QWidget>& p) { return p == modal; });
     if (modal && !wasOpen && modal->isVisible() && modal->objectName() != QLatin1String("Form7")) {
+      // The window system activates a window some time after it was shown
+      // (a timer may well come first); before that, keys sent to its focus
+      // widget and focus given to its fields go astray.
+      if (!modal->isActiveWindow()) {
+        if (!inactive->isValid()) inactive->start();
+        if (inactive->elapsed() <= timeoutMs) return;
+        ADD_FAILURE() << modal->objectName().toStdString() << " opened but was not made active within " << timeoutMs
+                      << " ms";
+      }
       timer->stop();
       timer->deleteLater();
       action(modal);
@@ -122,4 +135,17 @@ void PumpEvents(int ms) {
   do {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   } while (t.elapsed() < ms);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+
+bool ActivateWindow(QWidget* window) {
+  window->activateWindow();
+  return WaitUntil([window] { return window->isActiveWindow(); });
+}
+
+void TypeFileName(QFileDialog* dialog, const QString& path) {
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(path);
 }

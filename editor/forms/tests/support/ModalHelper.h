@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QFileDialog;
+
 // Drives modal windows from a test. Each call arranges for an action to run
 // on the next modal window that opens, then returns; the test then opens the
 // window (exec() blocks until the action has closed it).
@@ -12,9 +14,10 @@
 // The modal window shown now, or the active window where nothing is modal.
 QWidget* CurrentModal();
 
-// Runs `action` on the modal window once one other than `notThis` is open
+// Runs `action` on the next modal window once it is open and the window
+// system has made it the active window, so that its focus widget takes keys
 // (polled from the event loop); fails the test if none opens within
-// `timeoutMs`.
+// `timeoutMs`, or if the one that opened is not made active within as long.
 void WhenModalOpens(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
 
 // Clicks the button with this objectName in the next modal window.
@@ -38,5 +41,19 @@ void SendClick(QWidget* target, const QPointF& at);
 void ClickThroughWindowSystem(QWidget* target, QPoint at = QPoint(-1, -1));
 void PressKeyThroughWindowSystem(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Types `path` into a file dialog's name field, as the user does: once the
+// dialog has the focus, selectFile() only selects in the list, which the
+// dialog's model fills later.
+void TypeFileName(QFileDialog* dialog, const QString& path);
+
 // Lets pending events run for about `ms` milliseconds.
 void PumpEvents(int ms = 0);
+
+// Lets events run until `done` holds, for at most `timeoutMs`; whether it
+// held. For what Qt produces later (an activation, a completion, a window
+// framed, a folder listed), which a busy machine may take long to deliver.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Asks for `window` to be the active window and waits until the window
+// system has made it so (shortcuts and keys go to the active window only).
+bool ActivateWindow(QWidget* window);
