@@ -194,7 +194,7 @@ TEST(Completeness, ANewGroupOrProfileNameStaysInItsFolder) {
   const struct {
     const char* name;
     bool valid;
-  } cases[] = {{"tweaks", true}, {"Мои правки", true}, {"a.b", true}, {" x ", true}, {"", false},
-               {"a\\b", false},  {"..\\x", false},    {"sub/x", false}, {"C:x", false}};
+  } cases[] = {{"tweaks", true}, {"Мои правки", true}, {"a.b", true},    {" x ", true}, {"", false},
+               {"a\\b", false},  {"..\\x", false},     {"sub/x", false}, {"C:x", false}};
   for (const auto& c : cases) EXPECT_EQ(NewEntryFileNameIsValid(Ansi(c.name)), c.valid) << c.name;
 }

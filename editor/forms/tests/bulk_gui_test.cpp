@@ -61,7 +61,6 @@ class BulkGui : public GuiFolderTest {
       Form3->BitBtn2->click();
     });
   }
-
 };
 
 // Answers every question box that opens, whoever opens it, so that a

@@ -33,7 +33,6 @@ class CopyMoveGui : public GuiFolderTest {
     if (Ui().ProgressShowing()) Ui().ProgressClose();
     DropFolder();
   }
-
 };
 
 }  // namespace
