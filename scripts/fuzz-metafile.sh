@@ -12,12 +12,12 @@ out=build/fuzz-metafile
 mkdir -p "$out/artifacts" "$out/corpus" "$out/seeds"
 cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -Ieditor -Ieditor/forms/tests/support)
-player=(editor/forms/Metafile.cpp editor/platform/AnsiString.cpp)
+       -fno-sanitize-recover=undefined -Ieditor -Ieditor/pictures/tests/support)
+player=(editor/pictures/Metafile.cpp editor/platform/AnsiString.cpp)
 
-"$cxx" "${flags[@]}" editor/forms/fuzz/fuzz_metafile.cpp "${player[@]}" -o "$out/fuzz_metafile" -luemf
-"$cxx" -std=c++20 -O1 -Ieditor/forms/tests/support editor/forms/fuzz/make_seeds.cpp \
-  editor/forms/tests/support/MetafileFixtures.cpp -o "$out/make_seeds" -luemf
+"$cxx" "${flags[@]}" editor/pictures/fuzz/fuzz_metafile.cpp "${player[@]}" -o "$out/fuzz_metafile" -luemf
+"$cxx" -std=c++20 -O1 -Ieditor/pictures/tests/support editor/pictures/fuzz/make_seeds.cpp \
+  editor/pictures/tests/support/MetafileFixtures.cpp -o "$out/make_seeds" -luemf
 "$out/make_seeds" "$out/seeds"
 
 [ "${1:-}" = "run" ] || exit 0

@@ -100,15 +100,6 @@ AnsiString ExpandAppPath(const AnsiString& Path) {
   return ProgramFolder() + Path;
 }
 
-TPictureKind PictureKindOf(std::string_view PictureFile) {
-  const AnsiString ext = AsciiLowerCase(ExtractFileExt(PictureFile));
-  if (ext == ".bmp") return pkBitmap;
-  if (ext == ".ico") return pkIcon;
-  if (ext == ".emf" || ext == ".wmf") return pkMetafile;
-  if (ext == ".jpg" || ext == ".jpeg") return pkJpeg;
-  return pkOther;
-}
-
 AnsiString ShrinkAppPath(const AnsiString& Path) {
   const AnsiString folder = ProgramFolder();
   if (Path.compare(0, folder.size(), folder) != 0) return Path;

@@ -81,11 +81,6 @@ void ApplyParamTemplateToLines(TStringList& Lines, const TQuelmorParam& Param);
 AnsiString ExpandAppPath(const AnsiString& Path);
 AnsiString ShrinkAppPath(const AnsiString& Path);
 
-// An entry picture's kind by its file's extension (letters A to Z in either
-// case), told from the name as stored, before the path is made absolute.
-enum TPictureKind { pkOther, pkBitmap, pkIcon, pkMetafile, pkJpeg };
-TPictureKind PictureKindOf(std::string_view PictureFile);
-
 std::int32_t MaxOf(std::int32_t A, std::int32_t B);
 
 // The folder exists and can be made current; the current folder is left as it was.

@@ -16,7 +16,7 @@
 #include "forms/Choosers.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
-#include "forms/Pictures.h"
+#include "forms/PictureBox.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"
 #include "platform/Files.h"

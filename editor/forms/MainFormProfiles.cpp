@@ -14,7 +14,7 @@
 #include "core/Profile_Izbr_Function.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormBuild.h"
-#include "forms/Pictures.h"
+#include "forms/PictureBox.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"
 

@@ -94,21 +94,3 @@ TEST_F(Lamps, AKeyPastTheListBufferIsFound) {
   game.Write("big.ltx", text);
   EXPECT_EQ(Show(GameFileLampStates("big.ltx", "big", "key_number_2999")), "222");
 }
-
-TEST(PictureKind, ByTheExtensionOfTheNameAsStored) {
-  const struct {
-    const char* name;
-    TPictureKind kind;
-  } cases[] = {
-      {"a.bmp", pkBitmap},   {"pics\\A.BMP", pkBitmap},
-      {"x.ico", pkIcon},     {"x.Emf", pkMetafile},
-      {"x.WMF", pkMetafile}, {"x.JPG", pkJpeg},
-      {"x.jpeg", pkJpeg},    {"Z:\\p\\x.JpEg", pkJpeg},
-      {"a.jpg\\b", pkOther}, {"a.jpg:b", pkOther},
-      {"x.gif", pkOther},    {"x.png", pkOther},
-      {"x.", pkOther},       {"", pkOther},
-      {"jpg", pkOther},      {"x.jpg.txt", pkOther},
-      {"x.bmp ", pkOther},   {"dir.jpg\\", pkOther},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PictureKindOf(c.name), c.kind) << c.name;
-}

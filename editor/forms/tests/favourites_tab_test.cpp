@@ -24,7 +24,7 @@
 #include "forms/FormsUi.h"
 #include "forms/MainForm.h"
 #include "forms/MessDlg.h"
-#include "forms/Pictures.h"
+#include "forms/PictureBox.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"
 #include "platform/Files.h"

@@ -26,7 +26,7 @@
 #include "core/StdFunct.h"
 #include "forms/FormsUi.h"
 #include "forms/MainForm.h"
-#include "forms/Pictures.h"
+#include "forms/PictureBox.h"
 #include "forms/QtAnsi.h"
 #include "forms/VclLook.h"
 #include "platform/IniFiles.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "MetafileFixtures.h"
-#include "forms/Metafile.h"
-#include "forms/Pictures.h"
+#include "pictures/Metafile.h"
+#include "pictures/Pictures.h"
 
 namespace {
 

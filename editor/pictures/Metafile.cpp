@@ -1,4 +1,4 @@
-#include "forms/Metafile.h"
+#include "pictures/Metafile.h"
 
 #include <uemf.h>
 #include <uemf_safe.h>

@@ -1,4 +1,4 @@
-#include "forms/Pictures.h"
+#include "pictures/Pictures.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -14,10 +14,10 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "core/StdFunct.h"
-#include "forms/Metafile.h"
+#include "pictures/Metafile.h"
+#include "platform/CaseRules.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/StrUtils.h"
 
 namespace {
 
@@ -497,6 +497,15 @@ class PainterCanvas : public metafile::MfCanvas {
 
 }  // namespace
 
+TPictureKind PictureKindOf(std::string_view PictureFile) {
+  const AnsiString ext = AsciiLowerCase(ExtractFileExt(PictureFile));
+  if (ext == ".bmp") return pkBitmap;
+  if (ext == ".ico") return pkIcon;
+  if (ext == ".emf" || ext == ".wmf") return pkMetafile;
+  if (ext == ".jpg" || ext == ".jpeg") return pkJpeg;
+  return pkOther;
+}
+
 namespace pictures {
 
 QImage DecodeBitmap(const std::string& bytes) { return ReadWithQt(Bytes(bytes), "bmp"); }
@@ -565,43 +574,26 @@ QImage RenderMetafile(const std::string& bytes, QSize box, QColor paper) {
   return image;
 }
 
-}  // namespace pictures
-
-bool LoadPictureFile(const AnsiString& PictureFile, QLabel* Image, const QPixmap& Placeholder) {
-  const TPictureKind kind = PictureKindOf(PictureFile);
-  if (kind == pkOther) {
-    if (Image) Image->setPixmap(Placeholder);
-    return true;
-  }
+QImage LoadPicture(const AnsiString& path, TPictureKind kind, QSize box, QColor paper) {
+  if (kind == pkOther) return {};
   try {
     std::string bytes;
-    QImage picture;
-    if (ReadFileBytes(ExpandAppPath(PictureFile), bytes)) {
-      switch (kind) {
-        case pkBitmap:
-          picture = pictures::DecodeBitmap(bytes);
-          break;
-        case pkIcon:
-          picture = pictures::DecodeIcon(bytes);
-          break;
-        case pkJpeg:
-          picture = pictures::DecodeJpeg(bytes);
-          break;
-        case pkMetafile:
-          picture = Image ? pictures::RenderMetafile(bytes, Image->contentsRect().size(),
-                                                     Image->palette().color(Image->backgroundRole()))
-                          : pictures::RenderMetafile(bytes, QSize(111, 215));
-          break;
-        case pkOther:
-          break;
-      }
-    }
-    if (!picture.isNull()) {
-      if (Image) Image->setPixmap(QPixmap::fromImage(std::move(picture)));
-      return true;
+    if (!ReadFileBytes(path, bytes)) return {};
+    switch (kind) {
+      case pkBitmap:
+        return DecodeBitmap(bytes);
+      case pkIcon:
+        return DecodeIcon(bytes);
+      case pkJpeg:
+        return DecodeJpeg(bytes);
+      case pkMetafile:
+        return RenderMetafile(bytes, box, paper);
+      case pkOther:
+        break;
     }
   } catch (...) {
   }
-  if (Image) Image->setPixmap(Placeholder);
-  return false;
+  return {};
 }
+
+}  // namespace pictures

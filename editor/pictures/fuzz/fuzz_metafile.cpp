@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "forms/Metafile.h"
+#include "pictures/Metafile.h"
 
 namespace {
 
