@@ -1,9 +1,14 @@
-# quelmor_add_test_suite(<name> LIBS <libs...> [GUI] [SOURCES <extra sources...>])
+# quelmor_add_test_suite(<name> LIBS <libs...> [GUI] [FOLDERS <sub-folders...>] [SOURCES <extra sources...>])
 # Builds one GoogleTest executable from every *_test.cpp in the calling
-# folder and registers each test case with CTest.
+# folder (and in the sub-folders named, where the tests mirror the code's
+# folders) and registers each test case with CTest.
 function(quelmor_add_test_suite name)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS;SOURCES" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;FOLDERS;SOURCES" ${ARGN})
+  set(test_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(folder ${ARG_FOLDERS})
+    list(APPEND test_patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  endforeach()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${test_patterns})
   add_executable(${name} ${test_sources} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)

@@ -5,7 +5,7 @@
 
 #include "forms/Application.h"
 #include "forms/FormsUi.h"
-#include "forms/MainForm.h"
+#include "forms/main/MainForm.h"
 
 // The program block: the application object, the windows, the message loop.
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <QTranslator>
 #include <cstdlib>
 
-#include "forms/QtAnsi.h"
-#include "forms/VclLook.h"
+#include "forms/look/QtAnsi.h"
+#include "forms/look/VclLook.h"
 #include "platform/Exceptions.h"
 
 TessquillApplication::TessquillApplication(int& argc, char** argv) : QApplication(argc, argv) {

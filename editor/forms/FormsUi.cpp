@@ -3,19 +3,19 @@
 #include <QApplication>
 
 #include "core/StdFunct.h"
-#include "forms/AddProf.h"
-#include "forms/BoxDlg.h"
-#include "forms/Dlg.h"
-#include "forms/EdMessDld.h"
-#include "forms/MainForm.h"
-#include "forms/MessDlg.h"
-#include "forms/Process.h"
-#include "forms/QtAnsi.h"
-#include "forms/SelIzbOrProf.h"
-#include "forms/VclLook.h"
-#include "forms/ZnachDlg.h"
-#include "forms/dopForm.h"
-#include "forms/wSearch.h"
+#include "forms/dialogs/AddProf.h"
+#include "forms/dialogs/BoxDlg.h"
+#include "forms/dialogs/Dlg.h"
+#include "forms/dialogs/EdMessDld.h"
+#include "forms/dialogs/MessDlg.h"
+#include "forms/dialogs/Process.h"
+#include "forms/dialogs/SelIzbOrProf.h"
+#include "forms/dialogs/ZnachDlg.h"
+#include "forms/dialogs/dopForm.h"
+#include "forms/dialogs/wSearch.h"
+#include "forms/look/QtAnsi.h"
+#include "forms/look/VclLook.h"
+#include "forms/main/MainForm.h"
 
 int FormsUi::AskDlg(const AnsiString& caption, const AnsiString& text, TAskButtons buttons) {
   Form5->SetButtons(buttons);

@@ -8,7 +8,7 @@
 
 #include "ModalHelper.h"
 #include "forms/Application.h"
-#include "forms/QtAnsi.h"
+#include "forms/look/QtAnsi.h"
 #include "platform/Exceptions.h"
 
 // The helper finds a modal window and answers it through a button's objectName.

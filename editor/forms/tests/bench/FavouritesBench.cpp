@@ -21,7 +21,7 @@
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
 #include "forms/FormsUi.h"
-#include "forms/MainForm.h"
+#include "forms/main/MainForm.h"
 #include "platform/IniFiles.h"
 #include "platform/Paths.h"
 

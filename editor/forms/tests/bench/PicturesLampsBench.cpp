@@ -25,10 +25,10 @@
 
 #include "core/StdFunct.h"
 #include "forms/FormsUi.h"
-#include "forms/MainForm.h"
-#include "forms/PictureBox.h"
-#include "forms/QtAnsi.h"
-#include "forms/VclLook.h"
+#include "forms/look/PictureBox.h"
+#include "forms/look/QtAnsi.h"
+#include "forms/look/VclLook.h"
+#include "forms/main/MainForm.h"
 #include "platform/IniFiles.h"
 #include "platform/Paths.h"
 

@@ -21,8 +21,8 @@
 #include "core/StdFunct.h"
 #include "core/StdFunct_Search.h"
 #include "forms/FormsUi.h"
-#include "forms/MainForm.h"
-#include "forms/VclLook.h"
+#include "forms/look/VclLook.h"
+#include "forms/main/MainForm.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
