@@ -1,20 +1,19 @@
 // The favourites tab: its controls, its two menus, the group and entry
 // lists, the info panel and its commands.
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QItemSelectionModel>
-#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <functional>
 
 #include "core/All_Dlg.h"
 #include "core/Profile_Izbr_Function.h"
 #include "forms/dialogs/Choosers.h"
+#include "forms/look/ListClicks.h"
 #include "forms/look/PictureBox.h"
+#include "forms/look/PopupMenus.h"
 #include "forms/look/QtAnsi.h"
 #include "forms/look/VclLook.h"
 #include "forms/main/MainForm.h"
@@ -26,74 +25,6 @@
 using namespace mainform;
 
 namespace {
-
-// Runs `changed` once for every mouse or key event on the list in which the
-// user changed its selection or its current row, or clicked a row (also the
-// one already selected). A change the program makes outside such an event
-// runs it at once, unless `quiet` says the program is filling or clearing
-// the list. A right click moves neither: it only opens the list's menu.
-class TListUserChanges : public QObject {
- public:
-  TListUserChanges(QListWidget* list, std::function<bool()> quiet, std::function<void()> changed)
-      : QObject(list),
-        list_(list),
-        viewport_(list->viewport()),
-        quiet_(std::move(quiet)),
-        changed_(std::move(changed)) {
-    viewport_->installEventFilter(this);
-    list->installEventFilter(this);
-    auto note = [this] { Changed(); };
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, note);
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, note);
-    connect(list, &QAbstractItemView::clicked, this, note);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    // Only the pointers are compared: events also come while the list is
-    // being destroyed.
-    const bool onViewport = watched == viewport_;
-    bool input = false;
-    if (onViewport && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                       type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove)) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::RightButton || (type == QEvent::MouseMove && mouse->buttons() == Qt::RightButton))
-        return true;  // the menu still opens: it comes as an event of its own
-      input = type != QEvent::MouseMove || mouse->buttons() != Qt::NoButton;
-    } else if (watched == list_ && type == QEvent::KeyPress) {
-      input = true;
-    }
-    if (!input || depth_ > 0) return false;
-    // The view handles the event inside this call, so that the signals of
-    // one press, however many, make one change.
-    ++depth_;
-    pending_ = false;
-    QCoreApplication::sendEvent(watched, event);
-    --depth_;
-    if (pending_) {
-      pending_ = false;
-      if (!quiet_()) changed_();
-    }
-    return true;
-  }
-
- private:
-  void Changed() {
-    if (depth_ > 0) {
-      pending_ = true;
-    } else if (!quiet_()) {
-      changed_();
-    }
-  }
-
-  QListWidget* list_;
-  QWidget* viewport_;
-  std::function<bool()> quiet_;
-  std::function<void()> changed_;
-  int depth_ = 0;
-  bool pending_ = false;
-};
 
 // Sets a flag for the life of the object.
 class TFlagScope {
@@ -248,8 +179,13 @@ void TForm1::BuildFavouritesTab() {
 
 void TForm1::ConnectFavouritesTab() {
   connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-  new TListUserChanges(
-      ListBox5, [this] { return izbrFillingList_; }, [this] { ListBox5Click(); });
+  // The panel follows every change of the list, the program's too, but for
+  // its fills and clears; a click on the row already chosen shows it again.
+  const auto filling = [this] { return izbrFillingList_; };
+  new TListClicks(
+      ListBox5, [this](TListClickAt) { ListBox5Click(); },
+      [this](TListClickAt) { RunMenuCommand([this] { ListBox5DblClick(); }); },
+      {.ignored = Qt::RightButton, .viewClicks = true, .programChanges = true, .quiet = filling});
   OnRealTextChange(Memo4, memo4Text_, this, [this] { Memo4Change(); });
   OnRealTextChange(Memo1, memo1Text_, this, [this] { Memo1Change(); });
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);

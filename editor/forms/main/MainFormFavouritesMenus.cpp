@@ -2,9 +2,6 @@
 // and the entry menu of ListBox5. The handlers gather their arguments from
 // the tab, ask where a question is due, run one command and reload.
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-
 #include "core/All_Dlg.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
@@ -17,33 +14,6 @@
 #include "platform/StringList.h"
 
 namespace {
-
-// Runs `doubleClicked` after the view has taken each left double click on
-// the viewport, on a row or below the last one.
-class TDoubleClicks : public QObject {
- public:
-  TDoubleClicks(QWidget* viewport, std::function<void()> doubleClicked)
-      : QObject(viewport), doubleClicked_(std::move(doubleClicked)) {
-    viewport->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (inside_ || event->type() != QEvent::MouseButtonDblClick ||
-        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-      return false;
-    // The press of the double click first selects, as a press does.
-    inside_ = true;
-    QCoreApplication::sendEvent(watched, event);
-    inside_ = false;
-    doubleClicked_();
-    return true;
-  }
-
- private:
-  std::function<void()> doubleClicked_;
-  bool inside_ = false;
-};
 
 AnsiString CurrentText(const QComboBox* combo) { return FromQ(combo->currentText()); }
 
@@ -65,7 +35,6 @@ void CopyOrMoveFavourites(TForm1& form, bool Copy, bool AllRows, bool ToProfile)
 void TForm1::ConnectFavouritesMenus() {
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
   connect(IzbrParMenu, &QMenu::aboutToShow, this, &TForm1::IzbrParMenuPopup);
-  new TDoubleClicks(ListBox5->viewport(), [this] { RunMenuCommand([this] { ListBox5DblClick(); }); });
   const std::pair<QAction*, void (TForm1::*)()> commands[] = {
       {N1, &TForm1::N1Click},           {N3, &TForm1::N3Click},   {N4, &TForm1::N4Click},
       {N6, &TForm1::N6Click},           {N7, &TForm1::N7Click},   {N31, &TForm1::N31Click},

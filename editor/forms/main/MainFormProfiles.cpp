@@ -1,17 +1,14 @@
 // The profiles tab: its controls, its two menus, the profile's rows with
 // their states, the info panel and its commands.
 
-#include <QCoreApplication>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScopeGuard>
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "core/Profile_Izbr_Function.h"
+#include "forms/look/ListClicks.h"
 #include "forms/look/PictureBox.h"
 #include "forms/look/QtAnsi.h"
 #include "forms/look/VclLook.h"
@@ -36,84 +33,13 @@ bool ClickOnStatePicture(const QListWidget* list) {
   return *clickX < list->visualItemRect(list->item(0)).left() + kStateStripWidth;
 }
 
-// The user's mouse and keys on the entry list, turned into the tab's
-// handlers: a left press on a row (or one that moved the selection) runs
-// the click handler with the press's position, a double click the
-// double-click handler, a key that moved the current row or the selection
-// the click handler without a position; keys pressed and released (and the
-// focus leaving) set and clear ProfListKeyDown. What the program does to
-// the list runs nothing. A right click only opens the menu.
-class TProfListInput : public QObject {
- public:
-  TProfListInput(TForm1& form, QListWidget* list)
-      : QObject(list), form_(form), list_(list), viewport_(list->viewport()) {
-    list->viewport()->installEventFilter(this);
-    list->installEventFilter(this);
-    auto note = [this] { moved_ = true; };
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, note);
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, note);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (depth_ > 0) return false;
-    const QEvent::Type type = event->type();
-    if (watched == list_) {
-      if (type == QEvent::FocusOut) form_.ProfListKeyDown = false;
-      if (type == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) form_.listParamProfKeyUp();
-      if (type != QEvent::KeyPress) return false;
-      form_.listParamProfKeyDown();
-      if (Dispatch(watched, event)) Run(&TForm1::listParamProfClick, std::nullopt);
-      event->accept();  // the view's own delivery took it to the parents already
-      return true;
-    }
-    // Compared by the pointer kept: while the list is destroyed its
-    // viewport must not be asked for.
-    if (watched != viewport_) return false;
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick &&
-        type != QEvent::MouseMove)
-      return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton || (type == QEvent::MouseMove && (mouse->buttons() & Qt::RightButton)))
-      return true;  // the menu still opens: it comes as an event of its own
-    const QPoint at = mouse->position().toPoint();
-    const bool onRow = list_->indexAt(at).isValid();
-    const bool moved = Dispatch(watched, event);
-    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && (onRow || moved)) {
-      Run(&TForm1::listParamProfClick, at.x());
-    } else if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
-      Run(&TForm1::listParamProfDblClick, at.x());
-    } else if (type == QEvent::MouseMove && moved) {
-      // Dragging over the rows selects them: shown, never stepped.
-      Run(&TForm1::listParamProfClick, std::nullopt);
-    }
-    event->accept();
-    return true;
-  }
-
- private:
-  // The view handles the event now; true when that moved the current row or
-  // the selection.
-  bool Dispatch(QObject* watched, QEvent* event) {
-    ++depth_;
-    moved_ = false;
-    QCoreApplication::sendEvent(watched, event);
-    --depth_;
-    return std::exchange(moved_, false);
-  }
-
-  void Run(void (TForm1::*handler)(), std::optional<int> x) {
-    clickX = x;
-    const auto reset = qScopeGuard([] { clickX.reset(); });
-    (form_.*handler)();
-  }
-
-  TForm1& form_;
-  QListWidget* list_;
-  QWidget* viewport_;
-  int depth_ = 0;
-  bool moved_ = false;
-};
+// Runs a handler of the entry list with the position of the mouse event
+// that runs it, for ClickOnStatePicture.
+void RunAt(TForm1& form, void (TForm1::*handler)(), TListClickAt at) {
+  clickX = at ? std::optional<int>(at->x()) : std::nullopt;
+  const auto reset = qScopeGuard([] { clickX.reset(); });
+  (form.*handler)();
+}
 
 TStringList LinesOf(const QPlainTextEdit* memo) {
   TStringList lines;
@@ -220,7 +146,15 @@ void TForm1::BuildProfilesTab() {
 
 void TForm1::ConnectProfilesTab() {
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-  new TProfListInput(*this, listParamProf);
+  // A left press on a row shows it and may step its state, a key or a drag
+  // that moves the rows only shows; keys held in the list step nothing.
+  new TListClicks(
+      listParamProf, [this](TListClickAt at) { RunAt(*this, &TForm1::listParamProfClick, at); },
+      [this](TListClickAt at) { RunAt(*this, &TForm1::listParamProfDblClick, at); },
+      {.ignored = Qt::RightButton,
+       .oncePerPress = true,
+       .keyDown = [this] { listParamProfKeyDown(); },
+       .keyUp = [this] { listParamProfKeyUp(); }});
   OnRealTextChange(Memo5, memo5Text_, this, [this] { Memo5Change(); });
   OnRealTextChange(Memo6, memo6Text_, this, [this] { Memo6Change(); });
   // Only the user's click: showing a profile sets the box without writing.

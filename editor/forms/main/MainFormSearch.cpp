@@ -192,9 +192,9 @@ void TForm1::ConnectSearchTab() {
   connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
   connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
   new TListClicks(
-      ListBox1, [this] { ListBox1Click(); }, [this] { ListBox1DblClick(); });
-  new TListClicks(ListBox2, [this] { ListBox2Click(); });
-  new TListClicks(ListBox3, [this] { ListBox3Click(); });
+      ListBox1, [this](TListClickAt) { ListBox1Click(); }, [this](TListClickAt) { ListBox1DblClick(); });
+  new TListClicks(ListBox2, [this](TListClickAt) { ListBox2Click(); });
+  new TListClicks(ListBox3, [this](TListClickAt) { ListBox3Click(); });
 }
 
 int TForm1::GetFindSelection(TQuelmorParam& Selection) {
