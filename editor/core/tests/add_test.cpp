@@ -40,16 +40,11 @@ std::string GameText(int sections, int keys) {
 
 }  // namespace
 
-class AddTest : public StoreFixture {
+class AddTest : public StoreWithBackupsFixture {
  protected:
   void SetUp() override {
-    StoreFixture::SetUp();
-    SetProgramFolderForTests(root.Win());
+    StoreWithBackupsFixture::SetUp();
     ContinueWork = true;
-  }
-  void TearDown() override {
-    SetProgramFolderForTests(std::nullopt);
-    StoreFixture::TearDown();
   }
 
   void WriteGame(const std::string& rel, const std::string& text) { root.Write("gamedata/" + rel, text); }

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::time_t kMinute = 1709474700;  // some minute of March 2024
-
 // One entry of a profile file as the test writes it.
 struct Entry {
   bool enabled;
@@ -27,19 +25,8 @@ struct Entry {
 };
 
 // A program folder whose profiles, game files and backups lie below it.
-class ApplyTest : public StoreFixture {
+class ApplyTest : public StoreWithBackupsFixture {
  protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    SetProgramFolderForTests(root.Win());
-    SetClockForTests(kMinute);
-  }
-  void TearDown() override {
-    SetClockForTests(std::nullopt);
-    SetProgramFolderForTests(std::nullopt);
-    StoreFixture::TearDown();
-  }
-
   // The profile file's text, "General" first, entries numbered from 1.
   static std::string ProfileText(bool safe, const std::vector<Entry>& entries) {
     std::string text = std::string("[General]\r\nSafe=") + (safe ? "1" : "0") + "\r\n\r\n";

@@ -21,24 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::time_t kMinute = 1709474700;  // some minute of March 2024
-
 // The program folder is the fixture's root: favourites in "Pages\",
 // profiles in "Profiles\", game files in "gamedata\", copies in "Backup\".
-class BackupTabTest : public StoreFixture {
+class BackupTabTest : public StoreWithBackupsFixture {
  protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    SetProgramFolderForTests(root.Win());
-    SetClockForTests(kMinute);
-  }
-  void TearDown() override {
-    SetShellOpenHookForTests(nullptr);
-    SetClockForTests(std::nullopt);
-    SetProgramFolderForTests(std::nullopt);
-    StoreFixture::TearDown();
-  }
-
   void WriteCopy(const std::string& rel, const std::string& bytes = "copy") { root.Write("Backup/" + rel, bytes); }
   bool HasCopy(const std::string& rel) const { return root.Exists("Backup/" + rel); }
 

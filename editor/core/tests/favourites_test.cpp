@@ -30,19 +30,8 @@ TStringList Lines(std::initializer_list<const char*> lines) {
   return list;
 }
 
-class FavouritesTab : public StoreFixture {
+class FavouritesTab : public StoreWithBackupsFixture {
  protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    SetProgramFolderForTests(root.Win());
-    SetClockForTests(kMinute);
-  }
-  void TearDown() override {
-    SetClockForTests(std::nullopt);
-    SetProgramFolderForTests(std::nullopt);
-    StoreFixture::TearDown();
-  }
-
   // Entry lines of a group file as the editor writes them.
   static std::string Entry(int n, const std::string& name, const std::string& icon = "",
                            const std::string& file = "w.ltx") {
@@ -55,7 +44,6 @@ class FavouritesTab : public StoreFixture {
     return izbr;
   }
 
-  static constexpr std::time_t kMinute = 1709474700;
   ScopedScriptedUi scripted;
 };
 

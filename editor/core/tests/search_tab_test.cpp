@@ -37,19 +37,12 @@ TQuelmorParam Selection(const AnsiString& file, const AnsiString& section, const
 
 }  // namespace
 
-class SearchTabTest : public StoreFixture {
+class SearchTabTest : public StoreWithBackupsFixture {
  protected:
   void SetUp() override {
-    StoreFixture::SetUp();
-    SetProgramFolderForTests(root.Win());
+    StoreWithBackupsFixture::SetUp();
     root.Write("gamedata/a/w.ltx", "[s1]\r\nk1=1\r\nk2=2\r\n[s2]\r\nk3=3\r\n");
     root.Write("gamedata/b.ltx", "[t]\r\nx=9\r\n");
-  }
-  void TearDown() override {
-    SetClockForTests(std::nullopt);
-    SetShellOpenHookForTests(nullptr);
-    SetProgramFolderForTests(std::nullopt);
-    StoreFixture::TearDown();
   }
 
   ScopedScriptedUi scripted;

@@ -4,9 +4,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "TempFolder.h"
+#include "TestDataPaths.h"
 #include "core/StdFunct.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -17,23 +19,10 @@
 // profiles in "Profiles\", game files in "gamedata\".
 class StoreFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedIzbr_ = IzbrPath;
-    savedProf_ = ProfPath;
-    savedGame_ = GamePath;
-    std::filesystem::create_directories(root.Native() / "Pages");
-    std::filesystem::create_directories(root.Native() / "Profiles");
-    std::filesystem::create_directories(root.Native() / "gamedata");
-    IzbrPath = root.Win() + "Pages\\";
-    ProfPath = root.Win() + "Profiles\\";
-    GamePath = root.Win() + "gamedata\\";
-    TIniFile::ClearCache();
-  }
+  void SetUp() override { paths_.emplace(root); }
   void TearDown() override {
     SetWriteFailureForTests(nullptr);
-    IzbrPath = savedIzbr_;
-    ProfPath = savedProf_;
-    GamePath = savedGame_;
+    paths_.reset();
   }
 
   static std::string Group(const std::string& name) { return "Pages/" + name + ".izbr"; }
@@ -86,7 +75,7 @@ class StoreFixture : public ::testing::Test {
   TempFolder root;
 
  private:
-  AnsiString savedIzbr_, savedProf_, savedGame_;
+  std::optional<TestDataPaths> paths_;
 };
 
 // The same with the program folder (and so "Backup\") in the test's folder

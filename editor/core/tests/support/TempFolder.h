@@ -10,14 +10,15 @@
 #include "platform/AnsiString.h"
 #include "platform/Paths.h"
 
-// A fresh folder for one test, removed with everything in it afterwards.
-// Win() is its Windows form with a trailing "\", as the editor's folders are.
+// A fresh folder for one test, removed with everything in it afterwards;
+// its name starts with `prefix`. Win() is its Windows form with a trailing
+// "\", as the editor's folders are.
 class TempFolder {
  public:
-  TempFolder() {
+  explicit TempFolder(const std::string& prefix = "tq_core_") {
     std::random_device rd;
     for (;;) {
-      native_ = std::filesystem::temp_directory_path() / ("tq_core_" + std::to_string(rd()) + std::to_string(rd()));
+      native_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
       if (std::filesystem::create_directory(native_)) break;
     }
     win_ = FromNativePath(native_.string());

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/StdFunct.h"
 #include "forms/FormsUi.h"
@@ -21,23 +21,16 @@
 #include "forms/look/QtAnsi.h"
 #include "forms/main/MainForm.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The backup tab of the real main window, over a program folder of its own.
-class BackupTabGui : public ::testing::Test {
+class BackupTabGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_backup_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    win_ = FromNativePath(folder_.string()) + "\\";
-    SetProgramFolderForTests(win_);
+    MakeFolder("tq_backup_gui_");
     Form1->show();
     PumpEvents(10);
     Form1->SetActivePage(TForm1::pgFavourites);
@@ -52,16 +45,11 @@ class BackupTabGui : public ::testing::Test {
     Form1->SetActivePage(TForm1::pgFavourites);
     Form1->BackupList->clear();
     Form1->BackTree->clear();
-    SetProgramFolderForTests(std::nullopt);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
-  void WriteCopy(const std::string& rel) {
-    fs::create_directories((folder_ / "Backup" / rel).parent_path());
-    std::ofstream(folder_ / "Backup" / rel) << "copy";
-  }
-  bool HasCopy(const std::string& rel) const { return fs::exists(folder_ / "Backup" / rel); }
+  void WriteCopy(const std::string& rel) { Write("Backup/" + rel, "copy"); }
+  bool HasCopy(const std::string& rel) const { return Exists("Backup/" + rel); }
 
   static QStringList ListRows() {
     QStringList rows;
@@ -121,9 +109,6 @@ class BackupTabGui : public ::testing::Test {
     PumpEvents(10);
     Form1->BackMenu->hide();
   }
-
-  fs::path folder_;
-  AnsiString win_;
 };
 
 QImage ImageOf(const QIcon& icon, QIcon::Mode mode) { return icon.pixmap(16, 16, mode).toImage(); }

@@ -4,37 +4,24 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
+#include "GuiFolderTest.h"
 #include "ModalHelper.h"
 #include "core/StdFunct.h"
 #include "forms/FormsUi.h"
 #include "forms/look/QtAnsi.h"
 #include "forms/look/VclLook.h"
 #include "forms/main/MainForm.h"
-#include "platform/IniFiles.h"
-#include "platform/Paths.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // The lamps of the real main window over a gamedata folder of the test's own.
-class LampsGui : public ::testing::Test {
+class LampsGui : public GuiFolderTest {
  protected:
-  static void SetUpTestSuite() { CreateForms(); }
-
   void SetUp() override {
-    std::random_device rd;
-    do folder_ = fs::temp_directory_path() / ("tq_lamps_gui_" + std::to_string(rd()));
-    while (!fs::create_directory(folder_));
-    fs::create_directories(folder_ / "config");
-    std::ofstream(folder_ / "config" / "w.ltx") << "[wpn]\r\nammo=10\r\n";
-    savedGamePath_ = GamePath;
-    GamePath = FromNativePath(folder_.string()) + "\\";
+    MakeFolder("tq_lamps_gui_");
+    Write("gamedata/config/w.ltx", "[wpn]\r\nammo=10\r\n");
     Form1->show();
     PumpEvents(10);
     // As start-up leaves them.
@@ -45,10 +32,7 @@ class LampsGui : public ::testing::Test {
     for (TLabeledEdit* e : {Form1->LabeledEdit5, Form1->LabeledEdit6, Form1->LabeledEdit7, Form1->LabeledEdit3,
                             Form1->LabeledEdit1, Form1->LabeledEdit2})
       e->clear();
-    GamePath = savedGamePath_;
-    TIniFile::ClearCache();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    DropFolder();
   }
 
   // 0 grey, 1 red, 2 green, -1 something else, per lamp.
@@ -66,9 +50,6 @@ class LampsGui : public ::testing::Test {
   }
   static std::string Favourites() { return States({Form1->iLampF, Form1->iLampS, Form1->IlampP}); }
   static std::string Profiles() { return States({Form1->iLampPF, Form1->iLampPS, Form1->iLampPP}); }
-
-  fs::path folder_;
-  AnsiString savedGamePath_;
 };
 
 }  // namespace

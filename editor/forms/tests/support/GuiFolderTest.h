@@ -4,15 +4,19 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
+#include "TempFolder.h"
+#include "TestDataPaths.h"
 #include "platform/AnsiString.h"
 
 // A GUI test over a program folder of its own under the temporary folder:
 // "Pages", the profiles folder and "gamedata" in it, the favourites,
-// profiles and game paths and the program folder pointing there. DropFolder
-// puts the paths and the program folder back, forgets the ini cache and
-// removes the folder.
+// profiles and game paths and the program folder pointing there (core's
+// tests have the same folders through StoreFixture). DropFolder puts the
+// paths and the program folder back, forgets the ini cache and removes the
+// folder.
 class GuiFolderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
@@ -24,13 +28,14 @@ class GuiFolderTest : public ::testing::Test {
   void DropFolder();
 
   // The bytes of a file below the folder, its folders made as needed.
-  void Write(const std::string& rel, const std::string& text) const;
-  std::string Read(const std::string& rel) const;
-  bool Exists(const std::string& rel) const;
+  void Write(const std::string& rel, const std::string& text) const { root_->Write(rel, text); }
+  std::string Read(const std::string& rel) const { return root_->Read(rel); }
+  bool Exists(const std::string& rel) const { return root_->Exists(rel); }
 
   std::filesystem::path folder_;
   AnsiString win_;  // the folder's Windows-form path, with a closing backslash
 
  private:
-  AnsiString savedIzbr_, savedProf_, savedGame_;
+  std::optional<TempFolder> root_;
+  std::optional<TestDataPaths> paths_;
 };
