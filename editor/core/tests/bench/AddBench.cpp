@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchFiles.h"
 #include "ScriptedUi.h"
 #include "core/Profile_Izbr_Function.h"
 #include "platform/Files.h"
@@ -21,25 +22,21 @@
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 namespace {
 
 constexpr int kKeysPerSection = 50;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
 std::string GameName(int sections) { return "game_" + std::to_string(sections) + ".ltx"; }
 
 void WriteGameFile(const fs::path& game, int sections) {
-  std::string text;
-  for (int s = 0; s < sections; ++s) {
-    text += "[section_" + std::to_string(s) + "]\r\n";
-    for (int k = 0; k < kKeysPerSection; ++k) text += "key_" + std::to_string(k) + " = 0.125, 0.250, 0.5\r\n";
-    text += "\r\n";
-  }
-  std::ofstream out(game / GameName(sections), std::ios::binary | std::ios::trunc);
-  out << text;
+  bench::WriteText(
+      game / GameName(sections),
+      bench::GameFileText({.section = "section_", .sections = sections, .keys = kKeysPerSection, .value = [](int, int) {
+                             return std::string("0.125, 0.250, 0.5");
+                           }}));
 }
 
 void Check(bool ok, const char* what) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "ScriptedUi.h"
 #include "core/Profile_Izbr_Function.h"
 #include "platform/Files.h"
@@ -24,26 +25,26 @@
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::WriteText;
 
 namespace {
 
 constexpr int kKeysPerSection = 100;
 
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
+// Entry i: key i % 100 of section i / 100, its value "value_<i>" in both.
 void WriteFixture(const fs::path& root, int entries) {
-  std::string game, profile = "[General]\r\nSafe=1\r\nHelp=4164640D0A\r\n\r\n";
+  const std::string game =
+      bench::GameFileText({.sections = entries / kKeysPerSection, .keys = kKeysPerSection, .value = [](int s, int k) {
+                             return "value_" + std::to_string(s * kKeysPerSection + k);
+                           }});
+  std::string profile = "[General]\r\nSafe=1\r\nHelp=4164640D0A\r\n\r\n";
   for (int i = 0; i < entries; ++i) {
-    const std::string sec = "sec_" + std::to_string(i / kKeysPerSection), key = "key_" + std::to_string(i);
-    if (i % kKeysPerSection == 0) game += (i ? "\r\n[" : "[") + sec + "]\r\n";
-    game += key + "=value_" + std::to_string(i) + "\r\n";
-    profile += "[Param_" + std::to_string(i + 1) + "]\r\nProfName=" + key + "\r\nIcon=\r\nEnabled=1\r\nRemove=0\r\n" +
-               "FileName=big.ltx\r\nSection=" + sec + "\r\nParam=" + key + "\r\nValue=value_" + std::to_string(i) +
-               "\r\n\r\n";
+    const std::string sec = "sec_" + std::to_string(i / kKeysPerSection),
+                      key = "key_" + std::to_string(i % kKeysPerSection);
+    profile += "[Param_" + std::to_string(i + 1) + "]\r\nProfName=" + key +
+               "\r\nIcon=\r\nEnabled=1\r\nRemove=0\r\nFileName=big.ltx\r\nSection=" + sec + "\r\nParam=" + key +
+               "\r\nValue=value_" + std::to_string(i) + "\r\n\r\n";
   }
   WriteText(root / "gamedata" / "big.ltx", game);
   WriteText(root / "Profiles" / "bench.prof", profile);

@@ -30,6 +30,7 @@
 #include "core/ExtendedSearch.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
+#include "core/tests/bench/BenchFiles.h"
 #include "forms/FormsUi.h"
 #include "forms/dialogs/Process.h"
 #include "forms/dialogs/wSearch.h"
@@ -45,15 +46,7 @@ namespace {
 
 double Ms(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, Ms(t0));
-  }
-  return best;
-}
+double Best(int runs, const std::function<void()>& f) { return bench::BestMs(f, runs); }
 
 long StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");

@@ -20,6 +20,7 @@
 
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
+#include "core/tests/bench/BenchFiles.h"
 #include "forms/FormsUi.h"
 #include "forms/main/MainForm.h"
 #include "platform/IniFiles.h"
@@ -88,28 +89,23 @@ int main(int argc, char** argv) {
   IzbrPath = win + "Pages\\";
   GamePath = win + "gamedata\\";
 
-  // The game file: 10 MB in 2,000 sections; the favourites point into it.
-  {
-    std::string s;
-    for (int i = 0; s.size() < (10u << 20); ++i) {
-      s += "[section_" + std::to_string(i) + "]\r\n";
-      for (int k = 0; k < 100; ++k)
-        s += "key_" + std::to_string(k) + " = value " + std::to_string(k) + " of " + std::to_string(i) + "\r\n";
-    }
-    std::ofstream(root / "gamedata" / "big.ltx", std::ios::binary) << s;
-  }
+  // The game file: 10 MB in 2,000 sections; the favourites point into it,
+  // favourite n (from 1) at key n % 100 of section n % 1000.
+  bench::WriteText(
+      root / "gamedata" / "big.ltx",
+      bench::GameFileText(
+          {.section = "section_", .sections = 2000, .keys = 100, .bytes = 10u << 20, .value = [](int s, int k) {
+             return "value " + std::to_string(k) + " of " + std::to_string(s);
+           }}));
   {
     TStringList help;
     help.Add("The first line of the help of this favourite");
     help.Add("%F% [%S%] %P%");
     help.Add("and a third line");
-    const AnsiString hex = LinesToHexStream(help);
-    std::string s;
-    for (int n = 1; n <= 5000; ++n)
-      s += "[Param_" + std::to_string(n) + "]\r\nName=favourite " + std::to_string(n) + "\r\nHelp=" + hex +
-           "\r\nIcon=\r\nFileName=big.ltx\r\nFileSection=section_" + std::to_string(n % 1000) + "\r\nFileParam=key_" +
-           std::to_string(n % 100) + "\r\n\r\n";
-    std::ofstream(root / "Pages" / "g.izbr", std::ios::binary) << s;
+    bench::WriteGroup(root / "Pages" / "g.izbr", 5000, help, [](int i) {
+      return "FileName=big.ltx\r\nFileSection=section_" + std::to_string((i + 1) % 1000) + "\r\nFileParam=key_" +
+             std::to_string((i + 1) % 100) + "\r\n";
+    });
   }
   const fs::path group = root / "Pages" / "g.izbr", game = root / "gamedata" / "big.ltx";
   const auto groupSize = fs::file_size(group), gameSize = fs::file_size(game);

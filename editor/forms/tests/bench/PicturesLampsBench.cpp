@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "core/StdFunct.h"
+#include "core/tests/bench/BenchFiles.h"
 #include "forms/FormsUi.h"
 #include "forms/look/PictureBox.h"
 #include "forms/look/QtAnsi.h"
@@ -36,28 +37,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Ms(const std::function<void()>& f, int runs = 5) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
+using bench::BestMs;
 
+// About `bytes` bytes in `sections` sections.
 std::string GameFile(std::size_t bytes, int sections) {
-  std::string s;
-  s.reserve(bytes + 4096);
-  const std::size_t perSection = bytes / std::size_t(sections);
-  for (int i = 0; i < sections; ++i) {
-    const std::size_t start = s.size();
-    s += "[section_" + std::to_string(i) + "]\r\n";
-    for (int k = 0; s.size() - start < perSection; ++k)
-      s += "key_" + std::to_string(k) + " = value number " + std::to_string(k) + " of section " + std::to_string(i) +
-           "\r\n";
-  }
-  return s;
+  return bench::GameFileText(
+      {.section = "section_", .sections = sections, .keys = 0, .bytes = bytes, .value = [](int s, int k) {
+         return "value number " + std::to_string(k) + " of section " + std::to_string(s);
+       }});
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -126,26 +113,26 @@ int main(int argc, char** argv) {
     Form1->LabeledEdit5->setText(ToQ(AnsiString(g.name)));
     Form1->LabeledEdit6->setText(Q("section_1999"));
     Form1->LabeledEdit7->setText(Q("key_3"));
-    const double plain = Ms([&] {
+    const double plain = BestMs([&] {
       volatile auto n = ReadAll(path).size();
       (void)n;
     });
-    const double first = Ms([&] {
+    const double first = BestMs([&] {
       TIniFile::ClearCache();
       volatile auto n = TIniFile(win).ReadString("section_1999", "key_3", "").size();
       (void)n;
     });
-    const double cold = Ms([&] {
+    const double cold = BestMs([&] {
       TIniFile::ClearCache();
       Form1->UpdateLamps(true);
     });
     Form1->UpdateLamps(true);
-    const double settled = Ms([&] { Form1->UpdateLamps(true); }, 50);
+    const double settled = BestMs([&] { Form1->UpdateLamps(true); }, 50);
     // A change: the same bytes written anew, then the lamps at once.
     const std::string bytes = ReadAll(path);
     std::ofstream(path, std::ios::binary) << bytes;
     Form1->UpdateLamps(true);
-    const double young = Ms([&] { Form1->UpdateLamps(true); });
+    const double young = BestMs([&] { Form1->UpdateLamps(true); });
     std::printf(
         "%s (%zu MB): plain read %.1f ms, first ReadString %.1f ms | UpdateLamps cold %.1f ms, settled %.3f ms, "
         "within 3 s of a change %.1f ms\n",
@@ -164,12 +151,12 @@ int main(int argc, char** argv) {
     img.save(QString::fromStdString(bmp.string()), "BMP");
   }
   SetProgramFolderForTests(FromNativePath(dir.string()) + "\\");
-  const double jpegLoad = Ms([&] { LoadPictureFile("big.jpg", &label, placeholder); }, 3);
+  const double jpegLoad = BestMs([&] { LoadPictureFile("big.jpg", &label, placeholder); }, 3);
   const std::string djpegCmd = "djpeg -outfile /dev/null '" + jpg.string() + "'";
   const double djpeg =
-      std::system("command -v djpeg >/dev/null") == 0 ? Ms([&] { (void)std::system(djpegCmd.c_str()); }, 3) : -1;
-  const double bmpLoad = Ms([&] { LoadPictureFile("big.bmp", &label, placeholder); }, 3);
-  const double bmpRead = Ms(
+      std::system("command -v djpeg >/dev/null") == 0 ? BestMs([&] { (void)std::system(djpegCmd.c_str()); }, 3) : -1;
+  const double bmpLoad = BestMs([&] { LoadPictureFile("big.bmp", &label, placeholder); }, 3);
+  const double bmpRead = BestMs(
       [&] {
         volatile auto n = ReadAll(bmp).size();
         (void)n;

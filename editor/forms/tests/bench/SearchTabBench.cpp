@@ -20,6 +20,7 @@
 
 #include "core/StdFunct.h"
 #include "core/StdFunct_Search.h"
+#include "core/tests/bench/BenchFiles.h"
 #include "forms/FormsUi.h"
 #include "forms/look/VclLook.h"
 #include "forms/main/MainForm.h"
@@ -29,15 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double BestMs(const std::function<void()>& f, int runs = 5) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
+using bench::BestMs;
 
 // Ten files per folder, two of each kind that the masks find.
 void WriteFolder(const fs::path& folder) {
