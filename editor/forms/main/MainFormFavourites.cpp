@@ -181,11 +181,12 @@ void TForm1::ConnectFavouritesTab() {
   connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
   // The panel follows every change of the list, the program's too, but for
   // its fills and clears; a click on the row already chosen shows it again.
+  // Like a list box it takes the left button only.
   const auto filling = [this] { return izbrFillingList_; };
   new TListClicks(
       ListBox5, [this](TListClickAt) { ListBox5Click(); },
       [this](TListClickAt) { RunMenuCommand([this] { ListBox5DblClick(); }); },
-      {.ignored = Qt::RightButton, .viewClicks = true, .programChanges = true, .quiet = filling});
+      {.viewClicks = true, .programChanges = true, .quiet = filling});
   OnRealTextChange(Memo4, memo4Text_, this, [this] { Memo4Change(); });
   OnRealTextChange(Memo1, memo1Text_, this, [this] { Memo1Change(); });
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);

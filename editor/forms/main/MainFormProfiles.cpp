@@ -148,13 +148,11 @@ void TForm1::ConnectProfilesTab() {
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   // A left press on a row shows it and may step its state, a key or a drag
   // that moves the rows only shows; keys held in the list step nothing.
+  // Other buttons than the left move nothing, as in a list box.
   new TListClicks(
       listParamProf, [this](TListClickAt at) { RunAt(*this, &TForm1::listParamProfClick, at); },
       [this](TListClickAt at) { RunAt(*this, &TForm1::listParamProfDblClick, at); },
-      {.ignored = Qt::RightButton,
-       .oncePerPress = true,
-       .keyDown = [this] { listParamProfKeyDown(); },
-       .keyUp = [this] { listParamProfKeyUp(); }});
+      {.oncePerPress = true, .keyDown = [this] { listParamProfKeyDown(); }, .keyUp = [this] { listParamProfKeyUp(); }});
   OnRealTextChange(Memo5, memo5Text_, this, [this] { Memo5Change(); });
   OnRealTextChange(Memo6, memo6Text_, this, [this] { Memo6Change(); });
   // Only the user's click: showing a profile sets the box without writing.

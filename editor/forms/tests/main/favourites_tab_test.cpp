@@ -204,12 +204,20 @@ TEST_F(FavouritesTabGui, ARowClickFillsThePanelFromTheEntryAndTheGameFile) {
   EXPECT_EQ(Form1->Memo4->toPlainText(), Q("20"));
   EXPECT_TRUE(ShowsPlaceholder());
 
-  // A right click opens the menu and moves nothing.
+  // A right click opens the menu and moves nothing; other buttons than the
+  // left, single or double, move nothing either.
   QWidget* viewport = Form1->ListBox5->viewport();
-  QTest::mouseClick(viewport, Qt::RightButton, {}, Form1->ListBox5->visualItemRect(Form1->ListBox5->item(2)).center());
+  const QPoint third = Form1->ListBox5->visualItemRect(Form1->ListBox5->item(2)).center();
+  QTest::mouseClick(viewport, Qt::RightButton, {}, third);
   PumpEvents(10);
   Form1->IzbrParMenu->hide();
+  for (Qt::MouseButton button : {Qt::MiddleButton, Qt::BackButton}) {
+    QTest::mouseClick(viewport, button, {}, third);
+    QTest::mouseDClick(viewport, button, {}, third);
+  }
+  PumpEvents(10);
   EXPECT_EQ(Form1->ListBox5->currentRow(), 1);
+  EXPECT_EQ(Form1->ListBox5->selectedItems().size(), 1);
   EXPECT_EQ(Form1->Memo4->toPlainText(), Q("20"));
 
   // An empty group: the click shows nothing and leaves the flag clear.

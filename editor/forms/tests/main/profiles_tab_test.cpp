@@ -152,6 +152,16 @@ TEST_F(ProfilesTabGui, ClicksOnTheStatePictureCycleTheStateAndOtherClicksOnlySho
   EXPECT_EQ(Flags(2), "0/0");
   EXPECT_FALSE(FillingPanel);
 
+  // Other buttons than the left select, show and step nothing.
+  for (Qt::MouseButton button : {Qt::MiddleButton, Qt::BackButton}) {
+    QTest::mouseClick(Window(), button, Qt::NoModifier, At(0, 8));
+    QTest::mouseDClick(Window(), button, Qt::NoModifier, At(0, 8));
+  }
+  PumpEvents();
+  EXPECT_EQ(List()->currentRow(), 1);
+  EXPECT_EQ(ShownFile(), "f2.ltx");
+  EXPECT_EQ(Flags(1), "1/0");
+
   // A double click on the picture: two steps.
   QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier, At(2, 8));
   PumpEvents();
