@@ -1,6 +1,8 @@
 #include "WindowManagerDisplay.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,22 +10,42 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
-pid_t Spawn(std::vector<std::string> args, const std::string& display) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+extern "C" char** environ;
+
+// Starts a program with its output sent to `log` (or dropped), DISPLAY set
+// to `display` when given. posix_spawn: the test process may have threads
+// by now, and a forked child that allocates can hang on a lock that another
+// thread held, which leaves the display without its window manager.
+pid_t Spawn(std::vector<std::string> args, const std::string& display, const std::string& log = "/dev/null") {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with("DISPLAY=")) env.emplace_back(*e);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// False once the program has ended (then it is reaped and pid is cleared).
+bool Running(pid_t& pid) {
+  if (pid <= 0) return false;
+  if (waitpid(pid, nullptr, WNOHANG) == 0) return true;
+  pid = -1;
+  return false;
 }
 
 void Stop(pid_t& pid) {
@@ -64,16 +86,41 @@ TWindowManagerDisplay::TWindowManagerDisplay() {
     return;
   }
   display_ = ":" + number;
-  wm_ = Spawn({"/usr/bin/openbox"}, display_);
   // Managing windows once it has named itself on the root window; a busy
-  // machine may take seconds for that.
+  // machine may take seconds for that. One that has not done so in time is
+  // started again; without one the display is given up, and the tests that
+  // need it skip themselves.
   if (access("/usr/bin/xprop", X_OK) != 0) {
+    wm_ = Spawn({"/usr/bin/openbox"}, display_);
     usleep(1500000);
     return;
   }
   const std::string check =
       "/usr/bin/xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-  for (int i = 0; i < 300 && std::system(check.c_str()) != 0; ++i) usleep(100000);
+  char logName[] = "/tmp/quelmor-openbox-XXXXXX";
+  const int logFd = mkstemp(logName);
+  if (logFd >= 0) close(logFd);
+  const std::string log = logFd >= 0 ? logName : "/dev/null";
+  bool managing = false;
+  for (int attempt = 0; attempt < 3 && !managing; ++attempt) {
+    Stop(wm_);
+    wm_ = Spawn({"/usr/bin/openbox"}, display_, log);
+    for (int i = 0; i < 150 && Running(wm_); ++i) {
+      if (std::system(check.c_str()) == 0) {
+        managing = true;
+        break;
+      }
+      usleep(100000);
+    }
+  }
+  if (!managing) {
+    std::fprintf(stderr, "openbox did not start on %s; what it said:\n%s\n", display_.c_str(),
+                 Output("cat " + log).c_str());
+    Stop(wm_);
+    Stop(xvfb_);
+    display_.clear();
+  }
+  if (logFd >= 0) unlink(logName);
   usleep(200000);
 }
 
