@@ -80,6 +80,7 @@ std::string Convert(std::string_view winPath, bool lookupLast) {
 
   // "." and ".." are resolved by name, as Windows does, not through links.
   std::vector<std::string_view> parts;
+  parts.reserve(16);
   for (size_t i = 0; i < rest.size();) {
     while (i < rest.size() && IsSeparator(rest[i])) ++i;
     size_t j = i;
@@ -108,16 +109,21 @@ std::string Convert(std::string_view winPath, bool lookupLast) {
     parts.push_back(part);
   }
 
-  std::vector<std::string> names;
-  names.reserve(parts.size());
-  for (std::string_view part : parts) names.push_back(AnsiToUtf8(part));
-  auto prefix = [&](size_t count) {
-    std::string p = root;
-    for (size_t k = 0; k < count; ++k) {
-      if (k > 0) p += '/';
-      p += names[k];
-    }
-    return p;
+  // The path as spelt, built once; the first `count` components of it end
+  // at prefixEnd(count).
+  std::string spelt = root;
+  std::vector<size_t> ends;
+  ends.reserve(parts.size());
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) spelt += '/';
+    AppendAnsiAsUtf8(spelt, parts[k]);
+    ends.push_back(spelt.size());
+  }
+  const auto prefixEnd = [&](size_t count) { return count == 0 ? root.size() : ends[count - 1]; };
+  const auto prefix = [&](size_t count) { return spelt.substr(0, prefixEnd(count)); };
+  const auto name = [&](size_t k) {
+    const size_t begin = k == 0 ? root.size() : ends[k - 1] + 1;
+    return std::string_view(spelt).substr(begin, ends[k] - begin);
   };
   auto finish = [&](std::string p) {
     if (trailing && !parts.empty()) p += '/';
@@ -128,25 +134,24 @@ std::string Convert(std::string_view winPath, bool lookupLast) {
   // Mostly the path exists as spelt: one lstat. Otherwise the longest prefix
   // that exists as spelt is kept, and only the components after it are
   // looked up without regard to case.
-  const size_t lookedUp = lookupLast ? names.size() : (names.empty() ? 0 : names.size() - 1);
-  std::string result = prefix(names.size());
-  if (lookedUp == 0 || Exists(prefix(lookedUp))) return finish(std::move(result));
+  const size_t lookedUp = lookupLast ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
+  if (lookedUp == 0 || Exists(lookedUp == parts.size() ? spelt : prefix(lookedUp))) return finish(std::move(spelt));
   size_t known = lookedUp - 1;
   while (known > 0 && !Exists(prefix(known))) --known;
 
-  result = prefix(known);
+  std::string result = prefix(known);
   bool lookup = true;  // below a missing component nothing can be found either
-  for (size_t k = known; k < names.size(); ++k) {
+  for (size_t k = known; k < parts.size(); ++k) {
     if (k > 0) result += '/';
     // The component at `known` is known to be missing as spelt.
-    if (!lookup || k >= lookedUp || parts[k] == ".." || (k > known && Exists(result + names[k]))) {
-      result += names[k];
+    if (!lookup || k >= lookedUp || parts[k] == ".." || (k > known && Exists(result + std::string(name(k))))) {
+      result += name(k);
       continue;
     }
     const std::string variant = FindCaseVariant(result, AnsiString(parts[k]));
     if (variant.empty()) {
       lookup = false;
-      result += names[k];
+      result += name(k);
     } else {
       result += variant;
     }

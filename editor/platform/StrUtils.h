@@ -11,9 +11,18 @@ AnsiString Trim(std::string_view s);
 AnsiString TrimLeft(std::string_view s);
 AnsiString TrimRight(std::string_view s);
 // The same without a copy, for parsers that run over every line of large files.
-std::string_view TrimView(std::string_view s);
-std::string_view TrimLeftView(std::string_view s);
-std::string_view TrimRightView(std::string_view s);
+// Inline: the ini engines trim every name and value they meet.
+inline std::string_view TrimLeftView(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  return s.substr(b);
+}
+inline std::string_view TrimRightView(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(0, e);
+}
+inline std::string_view TrimView(std::string_view s) { return TrimLeftView(TrimRightView(s)); }
 
 AnsiString IntToStr(long long value);
 // Signed decimal, or hexadecimal after "$" or "0x"/"0X"; anything else gives def.
