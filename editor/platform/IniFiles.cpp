@@ -88,7 +88,11 @@ uint64_t FoldedHash(uint64_t seed, std::string_view name) {
   }
   if (i < name.size()) {
     uint64_t w = 0;
-    for (size_t j = name.size(); j-- > i;) w = (w << 8) | fold[static_cast<unsigned char>(name[j])];
+    std::memcpy(&w, name.data() + i, name.size() - i);
+    if ((w & 0x8080808080808080ull) != 0) {
+      w = 0;
+      for (size_t j = name.size(); j-- > i;) w = (w << 8) | fold[static_cast<unsigned char>(name[j])];
+    }
     mix(w & ~0x2020202020202020ull);
   }
   // The index takes the low bits: every byte must reach them.
@@ -958,11 +962,18 @@ int WriteHeld(const std::string& native, PendingFile& file) {
 namespace platform_detail {
 
 bool HasLineBreak(std::string_view s) {
-  // Two plain searches: much faster than one for either byte over the long
-  // hex streams of help lines.
-  return !s.empty() &&
-         (std::memchr(s.data(), '\r', s.size()) != nullptr || std::memchr(s.data(), '\n', s.size()) != nullptr);
+  // Names and short values are looked at byte by byte; over longer texts
+  // (the hex streams of help lines) two plain searches are much faster than
+  // one for either byte.
+  if (s.size() < 16) {
+    for (const char c : s)
+      if (c == '\r' || c == '\n') return true;
+    return false;
+  }
+  return std::memchr(s.data(), '\r', s.size()) != nullptr || std::memchr(s.data(), '\n', s.size()) != nullptr;
 }
+
+uint64_t FoldedNameHash(uint64_t seed, std::string_view name) { return FoldedHash(seed, name); }
 
 std::string_view IniUnquoted(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);

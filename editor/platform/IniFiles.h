@@ -208,33 +208,40 @@ class TMemIniFile {
   bool IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const;
 
  private:
+  struct Line;
   struct Section;
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
-  Section& Add(AnsiString name);
-  static void Put(Section& s, std::string_view key, std::string_view value);
+  // A section of that name (a view that lives as long as the file) at the end.
+  Section& Add(std::string_view name);
+  void Put(Section& s, std::string_view key, std::string_view value);
+  Line MakeLine(std::string_view key, std::string_view value);
+  std::string_view Keep(std::string_view text);
 
   AnsiString fileName_;
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;  // the sections' lines
+  // Sections, their line lists and every line made after loading. Nothing in
+  // it is freed one by one: a file of many entries holds many short lines.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+  // The bytes loaded; a line or name kept as it stands there points into them.
+  std::string bytes_;
   bool utf8Mark_ = false;
   bool sectionsAsIniFile_ = true;
   // In file order; an erased section leaves an empty place until the next
   // compaction, so that erasing many sections costs no shifting each.
-  std::vector<std::unique_ptr<Section>> sections_;
+  std::vector<Section*> sections_;
   size_t erased_ = 0;
   // Hashing and equality without regard to case, so that a lookup by any
   // spelling needs no folded copy of the name.
   struct FoldedHash {
-    using is_transparent = void;
     size_t operator()(std::string_view name) const;
   };
   struct FoldedEqual {
-    using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  // Name -> the sections of that name in file order (the first counts).
-  std::unordered_map<std::string, std::vector<Section*>, FoldedHash, FoldedEqual> index_;
+  // Name -> the first section of that name; the others follow it in file
+  // order, each linked to the next.
+  std::pmr::unordered_map<std::string_view, Section*, FoldedHash, FoldedEqual> index_;
   // The section found last: an entry's keys are read and written one by one.
   mutable const Section* last_ = nullptr;
 };
@@ -290,6 +297,9 @@ std::string_view IniUnquoted(std::string_view value);
 inline constexpr std::size_t kIniReadLimit = 2047;
 // True when the text holds a CR or an LF.
 bool HasLineBreak(std::string_view s);
+// A hash of the name folded by the code-page rule: names equal without regard
+// to case hash alike.
+uint64_t FoldedNameHash(uint64_t seed, std::string_view name);
 // True when a write of these names can be found again by the reader: no
 // line break, no "]" in the section name, no key name starting with ";" or
 // "[" or holding "=" (names as trimmed).
