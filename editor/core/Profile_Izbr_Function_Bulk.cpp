@@ -185,14 +185,13 @@ void SetEntryField(bool AllRows, const TListView& List, const AnsiString& Name, 
 // The template goes into each entry's own name only; the entry goes back
 // into the file it came from with everything else as read.
 template <typename Rows>
-void RenameSelected(const AnsiString& Name, const TListView& List, const AnsiString& Typed) {
-  TEntryBatch batch;
-  Rows rows(batch, Name);
+void RenameSelected(TEntryBatch& Batch, const AnsiString& Name, const TListView& List, const AnsiString& Typed) {
+  Rows rows(Batch, Name);
   for (int r = 0; r < List.Count; ++r) {
     if (!List.IsSelected(r) || !rows.Read(r)) continue;
     rows.Rename(Typed);
   }
-  batch.Flush();
+  Batch.Flush();
 }
 
 // Full paths of the selected entries' game files, sorted without regard to
@@ -299,8 +298,10 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
     favourites = false;
   else
     return false;
-  // A profile file without any section counts -1: no entries either.
-  if (CountEntries(Name, favourites) < 1) return false;
+  // The file is loaded once, for the count too. A profile file without any
+  // section counts -1: no entries either.
+  TEntryBatch batch;
+  if (batch.CountEntries(Name, favourites) < 1) return false;
 
   AnsiString typed;
   if (List.ItemIndex >= 0 && List.ItemIndex < List.Count && List.ItemIndex < static_cast<int>(List.Items.size()))
@@ -308,9 +309,9 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
   if (InputTextDlg(Ansi("Переименование..."), Ansi("Введите имя параметра:"), typed) != 1) return false;
 
   if (favourites)
-    RenameSelected<TFavouriteRows>(Name, List, typed);
+    RenameSelected<TFavouriteRows>(batch, Name, List, typed);
   else
-    RenameSelected<TProfileRows>(Name, List, typed);
+    RenameSelected<TProfileRows>(batch, Name, List, typed);
   return true;
 }
 

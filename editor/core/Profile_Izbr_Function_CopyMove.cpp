@@ -90,17 +90,9 @@ class TProfileSource {
 // it through the batch. Write gives back the number the writer used, 0 when
 // it wrote nothing, and the file it used, as the writer's own rule names it.
 
-int Append(TEntryBatch& Batch, TIzbr& Izbr, AnsiString& File) {
-  const int index = Batch.AppendIzbr(Izbr);
-  File = IzbrTargetFileName(Izbr);
-  return index;
-}
+int Append(TEntryBatch& Batch, TIzbr& Izbr, AnsiString& File) { return Batch.AppendIzbr(Izbr, &File); }
 
-int Append(TEntryBatch& Batch, TProfPar& ProfPar, AnsiString& File) {
-  const int index = Batch.AppendProfPar(ProfPar);
-  File = ProfTargetFileName(ProfPar);
-  return index;
-}
+int Append(TEntryBatch& Batch, TProfPar& ProfPar, AnsiString& File) { return Batch.AppendProfPar(ProfPar, &File); }
 
 // The reader leaves the record alone when it cannot read (a location that is
 // incomplete or leads out of the gamedata folder): the value must then be
@@ -253,7 +245,9 @@ void FinishMove(TEntryBatch& Batch, bool Favourites, bool AllRows, const TListVi
 template <typename Source, typename Target>
 bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TListView& List,
                 const AnsiString& SourceName) {
-  if (CountEntries(SourceName, Source::kFavourites) < 1) return false;
+  // The source is loaded once, for the count too.
+  TEntryBatch batch;
+  if (batch.CountEntries(SourceName, Source::kFavourites) < 1) return false;
   AnsiString targetName = Texts.SourceNameFirst ? SourceName : AnsiString();
   if (SelectNameDlg(Ansi(Copy ? Texts.CopyCaption : Texts.MoveCaption), Ansi(Texts.Label), Texts.Names, targetName) !=
       1)
@@ -267,7 +261,6 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   // copied before it written (the batch's end) and nothing of the source
   // deleted.
   try {
-    TEntryBatch batch;
     TWritten written = CopyRows<Source, Target>(batch, AllRows, List, SourceName, targetName);
     if (Copy || !ContinueWork || written.Count == 0)
       batch.Flush();

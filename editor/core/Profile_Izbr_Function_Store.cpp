@@ -1,6 +1,7 @@
 #include "core/Profile_Izbr_Function_Store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <exception>
 #include <optional>
@@ -157,10 +158,11 @@ bool ReadIzbrFrom(const File& file, TIzbr& Izbr) {
 }
 
 // The private-profile reader's view of a group file held in memory: the
-// keys of one section are taken once for the reads of an entry.
+// keys of one section are taken once for the reads of an entry, into a list
+// that the caller keeps from entry to entry.
 class THeldGroupFile {
  public:
-  explicit THeldGroupFile(const TMemIniFile& File) : file_(File) {}
+  THeldGroupFile(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys) : file_(File), keys_(Keys) {}
   // A section counts with a key of a name, as TIniFile::SectionExists.
   bool SectionExists(const AnsiString& s) const {
     const auto& keys = KeysOf(s);
@@ -189,7 +191,7 @@ class THeldGroupFile {
   }
   const TMemIniFile& file_;
   mutable std::optional<AnsiString> section_;
-  mutable std::vector<TMemIniFile::TKeyValue> keys_;
+  std::vector<TMemIniFile::TKeyValue>& keys_;
 };
 
 // A profile file held in memory over many writes, read as loading it after
@@ -413,7 +415,12 @@ TProfState ProfStateOf(bool Enabled, bool Remove) {
   return Remove ? psRemove : psWrite;
 }
 
-AnsiString EntrySectionName(int Index) { return kEntryPrefix + IntToStr(Index); }
+AnsiString EntrySectionName(int Index) {
+  // Made several times for every entry a command goes over: in one piece.
+  char name[32] = "Param_";
+  const auto made = std::to_chars(name + sizeof(kEntryPrefix) - 1, name + sizeof name, Index);
+  return AnsiString(name, made.ptr);
+}
 
 int SectionEntryNumber(std::string_view SectionName) {
   const std::size_t prefixLength = sizeof(kEntryPrefix) - 1;
@@ -601,6 +608,8 @@ struct TEntryBatch::Target {
   int Sections = 0;     // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
+  // The keys of the section read last, the list kept for the next read.
+  std::vector<TMemIniFile::TKeyValue> Keys;
 };
 
 TEntryBatch::TEntryBatch() = default;
@@ -645,9 +654,11 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   return *t;
 }
 
-int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, AnsiString* File) {
   if (!IzbrIsComplete(Izbr)) return 0;
-  Target& t = TargetFor(IzbrTargetFileName(Izbr));
+  AnsiString name = IzbrTargetFileName(Izbr);
+  Target& t = TargetFor(name);
+  if (File != nullptr) *File = std::move(name);
   if (t.Direct) {
     Izbr.Index = 0;
     WriteIzbr(Izbr);
@@ -661,8 +672,10 @@ int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
   return index;
 }
 
-int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
-  Target& t = TargetFor(ProfTargetFileName(ProfPar));
+int TEntryBatch::AppendProfPar(TProfPar& ProfPar, AnsiString* File) {
+  AnsiString name = ProfTargetFileName(ProfPar);
+  Target& t = TargetFor(name);
+  if (File != nullptr) *File = std::move(name);
   if (t.Direct) {
     ProfPar.Index = 0;
     WriteProfPar(ProfPar);
@@ -677,13 +690,31 @@ int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
   return index;
 }
 
+int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
+  if (Name.empty()) return 0;
+  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  if (!t.Exists) return 0;
+  // The private-profile reader's count, of what the file holds now.
+  if (t.Direct || t.LoadError) return ::CountEntries(Name, Favourites);
+  // Loaded whole, the file has the reader's sections; it lists no section
+  // without a name, though.
+  TStringList sections;
+  t.File->ReadSections(sections);
+  TStringList named;
+  for (const AnsiString& s : sections.Strings())
+    if (!s.empty()) named.Add(s);
+  if (Favourites) return named.Count();
+  if (named.Count() == 0) return -1;
+  return ProfileEntries(named);
+}
+
 bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
   Target& t = TargetFor(IzbrFileName(Izbr.Group));
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadIzbrFrom(THeldGroupFile(*t.File), Izbr);
+  return ReadIzbrFrom(THeldGroupFile(*t.File, t.Keys), Izbr);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {

@@ -123,8 +123,12 @@ class TEntryBatch {
   TEntryBatch(const TEntryBatch&) = delete;
   TEntryBatch& operator=(const TEntryBatch&) = delete;
 
-  int AppendIzbr(TIzbr& Izbr);
-  int AppendProfPar(TProfPar& ProfPar);
+  // File, when given, receives the name of the file appended to
+  // (IzbrTargetFileName / ProfTargetFileName).
+  int AppendIzbr(TIzbr& Izbr, AnsiString* File = nullptr);
+  int AppendProfPar(TProfPar& ProfPar, AnsiString* File = nullptr);
+  // CountEntries of the group (Favourites) or profile as the batch holds it.
+  int CountEntries(const AnsiString& Name, bool Favourites);
 
   bool ReadIzbr(TIzbr& Izbr);
   bool ReadProfPar(TProfPar& ProfPar);

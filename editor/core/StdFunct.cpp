@@ -62,19 +62,20 @@ AnsiString ReplaceNoCase(const AnsiString& Text, const AnsiString& NewText, cons
     }
     return true;
   };
+  const unsigned char first = AsciiLowerChar(static_cast<unsigned char>(Pattern[0]));
   AnsiString result;
   result.reserve(Text.size());
-  std::size_t i = 0;
-  while (i + Pattern.size() <= Text.size()) {
-    if (matchesAt(i)) {
-      result += NewText;
-      i += Pattern.size();
-    } else {
-      result += Text[i];
-      ++i;
-    }
+  // Text between matches is copied in runs, up to each place where the
+  // pattern's first character stands.
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i + Pattern.size() <= Text.size(); ++i) {
+    if (AsciiLowerChar(static_cast<unsigned char>(Text[i])) != first || !matchesAt(i)) continue;
+    result.append(Text, copied, i - copied);
+    result += NewText;
+    copied = i + Pattern.size();
+    i = copied - 1;
   }
-  result.append(Text, i, AnsiString::npos);
+  result.append(Text, copied, AnsiString::npos);
   return result;
 }
 
