@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/AnsiString.h"
@@ -206,6 +205,10 @@ class TMemIniFile {
   // is a key of that name with an empty value; a name may be empty or come
   // twice, the first counting). False, and no keys, without such a section.
   bool IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const;
+  // The key lines of the first section of that name as this class reads
+  // them, in file order: what ReadString finds is the first of a name.
+  // False, and no keys, without such a section.
+  bool SectionKeys(const AnsiString& section, std::vector<TKeyValue>& keys) const;
 
  private:
   struct Line;
@@ -213,8 +216,13 @@ class TMemIniFile {
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
-  // A section of that name (a view that lives as long as the file) at the end.
+  // A section of that name (a view that lives as long as the file) at the
+  // end, indexed (Add) or to be indexed with all the others (Append,
+  // BuildIndex).
   Section& Add(std::string_view name);
+  Section& Append(std::string_view name);
+  void BuildIndex();
+  void Index(Section& s, uint32_t hash);
   void Put(Section& s, std::string_view key, std::string_view value);
   Line MakeLine(std::string_view key, std::string_view value);
   std::string_view Keep(std::string_view text);
@@ -231,17 +239,22 @@ class TMemIniFile {
   // compaction, so that erasing many sections costs no shifting each.
   std::vector<Section*> sections_;
   size_t erased_ = 0;
-  // Hashing and equality without regard to case, so that a lookup by any
-  // spelling needs no folded copy of the name.
-  struct FoldedHash {
-    size_t operator()(std::string_view name) const;
-  };
-  struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
   // Name -> the first section of that name; the others follow it in file
-  // order, each linked to the next.
-  std::pmr::unordered_map<std::string_view, Section*, FoldedHash, FoldedEqual> index_;
+  // order, each linked to the next. Open addressing by a 32-bit hash of the
+  // name without regard to case, one flat table of 8-byte slots: a file of
+  // many sections costs few cache misses to index and to look up.
+  struct IndexSlot {
+    uint32_t hash = 0;
+    uint32_t id = 0;  // 0: free; kErased: passed over by lookups; else made_[id - 1]
+  };
+  static constexpr uint32_t kErased = ~uint32_t{0};
+  IndexSlot* FindSlot(std::string_view name, uint32_t hash);
+  void IndexAdd(Section* s, uint32_t hash);
+  // The table made anew for `count` names, the slots held taken over.
+  void Regrow(size_t count);
+  std::vector<IndexSlot> index_;
+  size_t indexUsed_ = 0;        // slots not free
+  std::vector<Section*> made_;  // every section made, by id - 1
   // The section found last: an entry's keys are read and written one by one.
   mutable const Section* last_ = nullptr;
 };

@@ -38,6 +38,8 @@ struct TMemIniFile::Section {
   std::pmr::vector<Line> lines;
   size_t pos = 0;                 // its place in sections_
   Section* nextOfName = nullptr;  // the next section of the same name, in file order
+  uint32_t id = 0;                // made_[id - 1]
+  bool first = false;             // the first of its name: the one a lookup finds
 };
 
 namespace {
@@ -84,9 +86,7 @@ bool HeaderReadOtherwise(std::string_view s) {
 }  // namespace
 
 TMemIniFile::TMemIniFile(AnsiString fileName)
-    : fileName_(std::move(fileName)),
-      arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()),
-      index_(arena_.get()) {
+    : fileName_(std::move(fileName)), arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {
   int err = 0;
   if (!ReadFileBytes(fileName_, bytes_, &err)) {
     bytes_.clear();
@@ -124,7 +124,7 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
     if (HeaderReadOtherwise(s)) sectionsAsIniFile_ = false;
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
       close();
-      current = &Add(TrimView(s.substr(1, s.size() - 2)));
+      current = &Append(TrimView(s.substr(1, s.size() - 2)));
     } else if (current != nullptr) {
       const size_t eq = s.find('=');
       if (eq == std::string_view::npos) {
@@ -141,15 +141,27 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
     }
   }
   close();
+  // Indexed once all are known: the table made in its size at once.
+  BuildIndex();
 }
 
 TMemIniFile::~TMemIniFile() = default;
 
-size_t TMemIniFile::FoldedHash::operator()(std::string_view name) const {
-  return static_cast<size_t>(platform_detail::FoldedNameHash(0, name));
+namespace {
+
+uint32_t NameHash(std::string_view name) {
+  const uint64_t h = platform_detail::FoldedNameHash(0, name);
+  return static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32);
 }
 
-bool TMemIniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+// A table of at most half its slots taken once `count` more are in.
+size_t IndexSize(size_t count) {
+  size_t size = 16;
+  while ((count + 1) * 2 > size) size *= 2;
+  return size;
+}
+
+}  // namespace
 
 std::string_view TMemIniFile::Keep(std::string_view text) {
   if (text.empty()) return {};
@@ -167,35 +179,109 @@ TMemIniFile::Line TMemIniFile::MakeLine(std::string_view key, std::string_view v
   return {p, size, key.size()};
 }
 
+TMemIniFile::IndexSlot* TMemIniFile::FindSlot(std::string_view name, uint32_t hash) {
+  if (index_.empty()) return nullptr;
+  const size_t mask = index_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    IndexSlot& slot = index_[i];
+    if (slot.id == 0) return nullptr;
+    if (slot.id != kErased && slot.hash == hash && SameText(made_[slot.id - 1]->name, name)) return &slot;
+  }
+}
+
+void TMemIniFile::Regrow(size_t count) {
+  std::vector<IndexSlot> old = std::move(index_);
+  index_.assign(IndexSize(count), IndexSlot{});
+  indexUsed_ = 0;
+  const size_t mask = index_.size() - 1;
+  for (const IndexSlot& slot : old) {
+    if (slot.id == 0 || slot.id == kErased) continue;
+    size_t i = slot.hash & mask;
+    while (index_[i].id != 0) i = (i + 1) & mask;
+    index_[i] = slot;
+    ++indexUsed_;
+  }
+}
+
+void TMemIniFile::IndexAdd(Section* s, uint32_t hash) {
+  if ((indexUsed_ + 1) * 2 > index_.size()) {
+    // Made anew without the erased slots, a quarter full at most.
+    size_t live = 0;
+    for (const IndexSlot& slot : index_) live += slot.id != 0 && slot.id != kErased;
+    Regrow(2 * live + 1);
+  }
+  const size_t mask = index_.size() - 1;
+  size_t i = hash & mask;
+  while (index_[i].id != 0) i = (i + 1) & mask;
+  index_[i] = {hash, s->id};
+  ++indexUsed_;
+}
+
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
   // Byte-equal to the last name found is the same section.
   if (last_ != nullptr && last_->name == name) return const_cast<Section*>(last_);
-  const auto it = index_.find(name);
-  if (it == index_.end()) return nullptr;
-  last_ = it->second;
-  return it->second;
+  // A command over many entries mostly goes on with the section after the
+  // one it found last: found so, without a look into the index.
+  if (last_ != nullptr && last_->pos + 1 < sections_.size()) {
+    Section* next = sections_[last_->pos + 1];
+    if (next != nullptr && next->first && SameText(next->name, name)) {
+      last_ = next;
+      return next;
+    }
+  }
+  IndexSlot* slot = FindSlot(name, NameHash(name));
+  if (slot == nullptr) return nullptr;
+  last_ = made_[slot->id - 1];
+  return made_[slot->id - 1];
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
   return const_cast<TMemIniFile*>(this)->Find(name);
 }
 
-TMemIniFile::Section& TMemIniFile::Add(std::string_view name) {
+TMemIniFile::Section& TMemIniFile::Append(std::string_view name) {
   Section* s = new (arena_->allocate(sizeof(Section), alignof(Section))) Section(arena_.get());
   s->name = name;
   s->pos = sections_.size();
   sections_.push_back(s);
-  const auto [it, added] = index_.try_emplace(name, s);
-  if (added) {
-    // A new entry's keys are written one after another; a lookup of the name
-    // finds the first section of it, though.
-    last_ = s;
-  } else {
-    Section* before = it->second;
-    while (before->nextOfName != nullptr) before = before->nextOfName;
-    before->nextOfName = s;
-  }
+  made_.push_back(s);
+  s->id = static_cast<uint32_t>(made_.size());
   return *s;
+}
+
+void TMemIniFile::BuildIndex() {
+  index_.assign(IndexSize(sections_.size()), IndexSlot{});
+  indexUsed_ = 0;
+  // The hashes first, so that each slot can be fetched ahead of its turn.
+  std::vector<uint32_t> hashes(sections_.size());
+  for (size_t k = 0; k < sections_.size(); ++k) hashes[k] = NameHash(sections_[k]->name);
+  const size_t mask = index_.size() - 1;
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < sections_.size(); ++k) {
+    if (k + kAhead < sections_.size()) __builtin_prefetch(&index_[hashes[k + kAhead] & mask], 1);
+    Index(*sections_[k], hashes[k]);
+  }
+  last_ = nullptr;
+}
+
+void TMemIniFile::Index(Section& s, uint32_t hash) {
+  if (IndexSlot* slot = FindSlot(s.name, hash)) {
+    Section* before = made_[slot->id - 1];
+    while (before->nextOfName != nullptr) before = before->nextOfName;
+    before->nextOfName = &s;
+    return;
+  }
+  IndexAdd(&s, hash);
+  s.first = true;
+}
+
+TMemIniFile::Section& TMemIniFile::Add(std::string_view name) {
+  Section& s = Append(name);
+  Index(s, NameHash(name));
+  // A new entry's keys are written one after another; a lookup of the name
+  // finds the first section of it, though.
+  if (s.first) last_ = &s;
+  return s;
 }
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
@@ -236,8 +322,39 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
   for (const TKeyValue& k : keys)
     if (!KeyAndValueWritable(k.Key, k.Value)) throw EIniFileException("Unable to write to " + fileName_);
   Section& s = FindOrAdd(section);
-  if (s.lines.empty()) s.lines.reserve(keys.size());
-  for (const TKeyValue& k : keys) Put(s, k.Key, k.Value);
+  // Keys of distinct names, as an entry's are, need no search for their
+  // lines where the section holds them first, in the same order and
+  // spelling (as this writer left them), and a new section takes them as
+  // they come; the rest go the way of WriteString.
+  bool distinct = true;
+  for (size_t i = 0; i < keys.size() && distinct; ++i)
+    for (size_t j = 0; j < i && distinct; ++j) distinct = !SameText(keys[i].Key, keys[j].Key);
+  size_t i = 0;
+  if (distinct && s.lines.empty()) {
+    size_t bytes = 0;
+    for (const TKeyValue& k : keys) bytes += k.Key.size() + 1 + k.Value.size();
+    char* p = static_cast<char*>(arena_->allocate(bytes == 0 ? 1 : bytes, 1));
+    s.lines.reserve(keys.size());
+    for (const TKeyValue& k : keys) {
+      const size_t size = k.Key.size() + 1 + k.Value.size();
+      if (!k.Key.empty()) std::memcpy(p, k.Key.data(), k.Key.size());
+      p[k.Key.size()] = '=';
+      if (!k.Value.empty()) std::memcpy(p + k.Key.size() + 1, k.Value.data(), k.Value.size());
+      s.lines.push_back({p, size, k.Key.size()});
+      p += size;
+    }
+    return;
+  }
+  if (distinct) {
+    // Line i is the first of key i's name: the lines before it are those of
+    // the other keys.
+    for (; i < keys.size() && i < s.lines.size(); ++i) {
+      Line& line = s.lines[i];
+      if (line.eq != keys[i].Key.size() || line.Name() != keys[i].Key) break;
+      if (line.Value() != keys[i].Value) line = MakeLine(keys[i].Key, keys[i].Value);
+    }
+  }
+  for (; i < keys.size(); ++i) Put(s, keys[i].Key, keys[i].Value);
 }
 
 void TMemIniFile::Put(Section& s, std::string_view key, std::string_view value) {
@@ -289,11 +406,16 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) 
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
   last_ = nullptr;
-  const auto named = index_.find(std::string_view(section));
-  if (named == index_.end()) return;
-  Section* first = named->second;
-  index_.erase(named);
-  if (Section* next = first->nextOfName) index_.emplace(next->name, next);
+  IndexSlot* slot = FindSlot(section, NameHash(section));
+  if (slot == nullptr) return;
+  Section* first = made_[slot->id - 1];
+  // The next of the name is found by the same hash.
+  if (Section* next = first->nextOfName) {
+    slot->id = next->id;
+    next->first = true;
+  } else {
+    slot->id = kErased;
+  }
   sections_[first->pos] = nullptr;
   // Compacted once half the places are empty: erasing many sections stays
   // linear, and a short file is never kept with gaps.
@@ -327,7 +449,11 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
 }
 
 void TMemIniFile::SettleSection(const AnsiString& section) {
+  // The section settled is mostly one left behind: lookups go on from the
+  // one found before.
+  const Section* const found = last_;
   Section* s = Find(section);
+  last_ = found;
   if (s == nullptr) return;
   for (Line& line : s->lines) {
     if (!line.IsKey()) continue;
@@ -335,6 +461,15 @@ void TMemIniFile::SettleSection(const AnsiString& section) {
     if (value.size() == line.size - line.eq - 1) continue;
     line = MakeLine(line.Name(), value);
   }
+}
+
+bool TMemIniFile::SectionKeys(const AnsiString& section, std::vector<TKeyValue>& keys) const {
+  keys.clear();
+  const Section* s = Find(section);
+  if (s == nullptr) return false;
+  for (const Line& line : s->lines)
+    if (line.IsKey()) keys.push_back({line.Name(), line.Value()});
+  return true;
 }
 
 bool TMemIniFile::IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const {
