@@ -555,6 +555,8 @@ struct CacheEntry {
   // The bytes of our own whole-file write, parsed at their first use instead
   // (`ini` null): a program that rewrites a file often reads few of them.
   std::shared_ptr<const std::string> written;
+  // The file run (TFileRun) that takes the entry as the file, unasked.
+  std::uint64_t run = 0;
 
   size_t Size() const { return ini ? ini->Bytes().size() : written->size(); }
 };
@@ -563,12 +565,25 @@ class ParseCache {
  public:
   std::optional<CacheEntry> Find(const std::string& native) {
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->native != native) continue;
-      entries_.splice(entries_.begin(), entries_, it);
-      return entries_.front();
-    }
-    return std::nullopt;
+    const auto it = byName_.find(native);
+    if (it == byName_.end()) return std::nullopt;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return entries_.front();
+  }
+
+  // The parse that the file run takes as the file, or null.
+  std::shared_ptr<const ParsedIni> Trusted(const std::string& native, std::uint64_t run) {
+    std::lock_guard lock(mutex_);
+    const auto it = byName_.find(native);
+    if (it == byName_.end() || it->second->run != run || !it->second->ini) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->ini;
+  }
+  // The entry of that parse, checked against the file now, is taken as the
+  // file for the rest of the run.
+  void Trust(const std::string& native, const std::shared_ptr<const ParsedIni>& ini, std::uint64_t run) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = byName_.find(native); it != byName_.end() && it->second->ini == ini) it->second->run = run;
   }
 
   void Put(CacheEntry entry) {
@@ -576,8 +591,10 @@ class ParseCache {
     DropLocked(entry.native);
     bytes_ += entry.Size();
     entries_.push_front(std::move(entry));
+    byName_[entries_.front().native] = entries_.begin();
     while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes_ > kMaxBytes)) {
       bytes_ -= entries_.back().Size();
+      byName_.erase(entries_.back().native);
       entries_.pop_back();
     }
   }
@@ -586,12 +603,10 @@ class ParseCache {
   void Parsed(const std::string& native, const std::shared_ptr<const std::string>& written,
               std::shared_ptr<const ParsedIni> ini) {
     std::lock_guard lock(mutex_);
-    for (CacheEntry& e : entries_)
-      if (e.native == native && e.written == written) {
-        e.ini = std::move(ini);
-        e.written = nullptr;
-        return;
-      }
+    if (const auto it = byName_.find(native); it != byName_.end() && it->second->written == written) {
+      it->second->ini = std::move(ini);
+      it->second->written = nullptr;
+    }
   }
 
   void Drop(const std::string& native) {
@@ -602,6 +617,7 @@ class ParseCache {
   void Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    byName_.clear();
     bytes_ = 0;
   }
 
@@ -613,16 +629,16 @@ class ParseCache {
   static constexpr size_t kMaxBytes = 32u << 20;  // file bytes; a parse takes about three times more
 
   void DropLocked(const std::string& native) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->native != native) continue;
-      bytes_ -= it->Size();
-      entries_.erase(it);
-      return;
-    }
+    const auto it = byName_.find(native);
+    if (it == byName_.end()) return;
+    bytes_ -= it->second->Size();
+    entries_.erase(it->second);
+    byName_.erase(it);
   }
 
   std::mutex mutex_;
-  std::list<CacheEntry> entries_;
+  std::list<CacheEntry> entries_;  // the one used last first
+  std::unordered_map<std::string, std::list<CacheEntry>::iterator> byName_;
   size_t bytes_ = 0;
 };
 
@@ -710,6 +726,14 @@ CurrentFile LoadCurrent(const std::string& native) {
     cur.ini = std::move(pending);
     return cur;
   }
+  const std::uint64_t run = platform_detail::FileRunNumber();
+  if (run != 0) {
+    if (auto trusted = Cache().Trusted(native, run)) {
+      cur.result = ReadResult::ok;
+      cur.ini = std::move(trusted);
+      return cur;
+    }
+  }
   cur.ini = EmptyIni();
   std::optional<CacheEntry> hit = Cache().Find(native);
   if (hit && !hit->ini) {
@@ -722,6 +746,7 @@ CurrentFile LoadCurrent(const std::string& native) {
         (hit->own || (hit->checkedAt && Settled(hit->stamp, *hit->checkedAt)))) {
       cur.result = ReadResult::ok;
       cur.ini = hit->ini;
+      if (run != 0) Cache().Trust(native, cur.ini, run);
       return cur;
     }
   }
@@ -737,7 +762,7 @@ CurrentFile LoadCurrent(const std::string& native) {
     cur.ini = std::make_shared<const ParsedIni>(std::move(r.bytes));
   }
   if (r.steady) {
-    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr});
+    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr, run});
   } else if (hit) {
     Cache().Drop(native);
   }
@@ -942,6 +967,8 @@ int WriteParsed(const std::string& native, const AnsiString& winPath, const std:
                     st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
   CacheEntry entry{native, StampOf(st), std::nullopt, nullptr, ours, nullptr};
   keep(entry);
+  // The bytes the run's own write left are the file for the rest of the run.
+  if (ours) entry.run = platform_detail::FileRunNumber();
   Cache().Put(std::move(entry));
   return 0;
 }
