@@ -1,6 +1,7 @@
 #include "core/Profile_Izbr_Function_Store.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <exception>
@@ -100,26 +101,32 @@ AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*
 
 // The favourite's keys with the template applied to its name and help lines.
 void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
+  AnsiString name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
+  // Help lines without a template field go as they are, without a copy.
+  const auto templated = [](const AnsiString& line) { return line.find('%') != AnsiString::npos; };
+  if (!Izbr.Help || std::none_of(Izbr.Help->Strings().begin(), Izbr.Help->Strings().end(), templated)) {
+    IzbrKeys(Izbr, std::move(name), HelpHexOf(Izbr.Help), Out);
+    return;
+  }
   TStringList help;
-  if (Izbr.Help) help.Assign(*Izbr.Help);
+  help.Assign(*Izbr.Help);
   ApplyParamTemplateToLines(help, Izbr.QuelmorParam);
-  IzbrKeys(Izbr, ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam), LinesToHexStream(help), Out);
+  IzbrKeys(Izbr, std::move(name), LinesToHexStream(help), Out);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
   ProfParKeys(ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam), Out);
 }
 
-// Section "Param_" Index gets the keys, all or none; a file without sections
+// Section ("Param_" n) gets the keys, all or none; a file without sections
 // first gets "General" with "Safe" = 1 (AddGeneral), once the entry is sure
 // to be written.
-void PutEntry(TMemIniFile& File, int Index, bool AddGeneral, const TEntryKeys& Keys) {
-  const AnsiString sec = EntrySectionName(Index);
+void PutEntry(TMemIniFile& File, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys) {
   if (AddGeneral) {
-    for (const TMemIniFile::TKeyValue& k : Keys.Keys) File.CheckWritable(sec, k.Key, k.Value);
+    for (const TMemIniFile::TKeyValue& k : Keys.Keys) File.CheckWritable(Section, k.Key, k.Value);
     File.WriteBool(kGeneral, "Safe", true);
   }
-  File.WriteKeys(sec, Keys.Keys);
+  File.WriteKeys(Section, Keys.Keys);
 }
 
 // What the profile readers read, from the whole file or from a file held in
@@ -157,61 +164,81 @@ bool ReadIzbrFrom(const File& file, TIzbr& Izbr) {
   return true;
 }
 
-// The private-profile reader's view of a group file held in memory: the
-// keys of one section are taken once for the reads of an entry, into a list
-// that the caller keeps from entry to entry.
-class THeldGroupFile {
- public:
-  THeldGroupFile(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys) : file_(File), keys_(Keys) {}
-  // A section counts with a key of a name, as TIniFile::SectionExists.
-  bool SectionExists(const AnsiString& s) const {
-    const auto& keys = KeysOf(s);
-    return std::any_of(keys.begin(), keys.end(), [](const TMemIniFile::TKeyValue& k) { return !k.Key.empty(); });
-  }
-  // As TIniFile::ReadStringWhole and ReadString.
-  AnsiString ReadStringWhole(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
-    const std::string_view name = TrimView(k);
-    for (const TMemIniFile::TKeyValue& key : KeysOf(s))
-      if (SameText(key.Key, name)) return AnsiString(platform_detail::IniUnquoted(key.Value));
-    return d;
-  }
-  AnsiString ReadString(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
-    AnsiString v = ReadStringWhole(s, k, d);
-    if (v.size() > platform_detail::kIniReadLimit) v.resize(platform_detail::kIniReadLimit);
-    return v;
-  }
-
- private:
-  const std::vector<TMemIniFile::TKeyValue>& KeysOf(const AnsiString& s) const {
-    if (!section_ || *section_ != s) {
-      file_.IniFileSection(s, keys_);
-      section_ = s;
+// An entry's fields read in one pass over the keys of its section (in file
+// order): value i is that of the first key named Names[i] without regard to
+// case, or none. An entry the editor wrote holds its keys in the order of
+// the names, so key j is tried against name j first.
+template <std::size_t N>
+void PickKeys(const std::vector<TMemIniFile::TKeyValue>& Keys, const std::array<std::string_view, N>& Names,
+              std::array<std::optional<std::string_view>, N>& Values) {
+  std::size_t left = N;
+  for (std::size_t j = 0; j < Keys.size() && left > 0; ++j)
+    for (std::size_t n = 0; n < N; ++n) {
+      const std::size_t i = (j + n) % N;
+      if (Values[i] || !SameText(Keys[j].Key, Names[i])) continue;
+      Values[i] = Keys[j].Value;
+      --left;
+      break;
     }
-    return keys_;
-  }
-  const TMemIniFile& file_;
-  mutable std::optional<AnsiString> section_;
-  std::vector<TMemIniFile::TKeyValue>& keys_;
-};
+}
 
-// A profile file held in memory over many writes, read as loading it after
-// its last write reads it: the section written last still holds its values
-// as written, which the load trims.
-class THeldProfileFile {
- public:
-  THeldProfileFile(const TMemIniFile& File, const AnsiString& Last) : file_(File), last_(Last) {}
-  AnsiString ReadString(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
-    AnsiString v = file_.ReadString(s, k, d);
-    return s == last_ ? Trim(v) : v;
-  }
-  bool ReadBool(const AnsiString& s, const AnsiString& k, bool d) const {
-    return StrToBoolDef(ReadString(s, k, ""), d);
-  }
+// ReadIzbrFrom through the private-profile reader's view of a group file
+// held in memory (IniFileSection), the section's keys taken once into a list
+// that the caller keeps from entry to entry.
+bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr) {
+  const AnsiString sec = EntrySectionName(Izbr.Index);
+  File.IniFileSection(sec, Keys);
+  // A section counts with a key of a name, as TIniFile::SectionExists.
+  if (std::none_of(Keys.begin(), Keys.end(), [](const TMemIniFile::TKeyValue& k) { return !k.Key.empty(); }))
+    return false;
+  static constexpr std::array<std::string_view, 6> kNames = {"Name",     "Help",        "Icon",
+                                                             "FileName", "FileSection", "FileParam"};
+  std::array<std::optional<std::string_view>, 6> v;
+  PickKeys(Keys, kNames, v);
+  // As TIniFile's ReadStringWhole (no quotes) and ReadString (cut, too).
+  const auto whole = [](const std::optional<std::string_view>& value) {
+    return value ? platform_detail::IniUnquoted(*value) : std::string_view();
+  };
+  const auto read = [&](const std::optional<std::string_view>& value) {
+    return AnsiString(whole(value).substr(0, platform_detail::kIniReadLimit));
+  };
+  Izbr.Name = read(v[0]);
+  if (Izbr.Help) HexStreamToLines(whole(v[1]), *Izbr.Help);
+  Izbr.Icon = read(v[2]);
+  Izbr.QuelmorParam.FileName = read(v[3]);
+  Izbr.QuelmorParam.FullPath = GamePath + Izbr.QuelmorParam.FileName;
+  Izbr.QuelmorParam.Section = read(v[4]);
+  Izbr.QuelmorParam.Param = read(v[5]);
+  return true;
+}
 
- private:
-  const TMemIniFile& file_;
-  const AnsiString& last_;
-};
+// ReadProfParFrom of a profile file held in memory over many writes, read as
+// loading it after its last write reads it: the section written last (Last)
+// still holds its values as written, which the load trims.
+void ReadHeldProfPar(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Last,
+                     TProfPar& ProfPar) {
+  const AnsiString sec = EntrySectionName(ProfPar.Index);
+  File.SectionKeys(sec, Keys);
+  static constexpr std::array<std::string_view, 8> kNames = {"ProfName", "Icon",    "Enabled", "Remove",
+                                                             "FileName", "Section", "Param",   "Value"};
+  std::array<std::optional<std::string_view>, 8> v;
+  PickKeys(Keys, kNames, v);
+  const bool settled = sec == Last;
+  const auto read = [&](const std::optional<std::string_view>& value) {
+    const std::string_view text = value ? *value : std::string_view();
+    return AnsiString(settled ? TrimView(text) : text);
+  };
+  ProfPar.ProfName = read(v[0]);
+  ProfPar.Icon = read(v[1]);
+  ProfPar.Enabled = StrToBoolDef(read(v[2]), false);
+  ProfPar.Remove = StrToBoolDef(read(v[3]), false);
+  TQuelmorParam& param = ProfPar.QuelmorParam;
+  param.FileName = read(v[4]);
+  param.FullPath = GamePath + param.FileName;
+  param.Section = read(v[5]);
+  param.Param = read(v[6]);
+  param.Value = read(v[7]);
+}
 
 // The number an entry section stands for: "Param_" and a decimal number from
 // 1 without leading zeros; 0 for any other text after the prefix.
@@ -300,8 +327,9 @@ void UpdateStoreFile(TMemIniFile& File) {
 bool RewriteEntry(const AnsiString& Path, int Index, const TEntryKeys& Keys) {
   if (Index < 1 || !FileExists(Path)) return false;
   TMemIniFile file(Path);
-  if (!SectionHasKeys(file, EntrySectionName(Index))) return false;
-  PutEntry(file, Index, false, Keys);
+  const AnsiString sec = EntrySectionName(Index);
+  if (!SectionHasKeys(file, sec)) return false;
+  PutEntry(file, sec, false, Keys);
   file.UpdateFile();
   return true;
 }
@@ -400,7 +428,18 @@ bool EntryListKind(const AnsiString& ControlName, bool& Favourites) {
 
 }  // namespace
 
-AnsiString LinesToHexStream(const TStringList& Lines) { return BytesToHex(Lines.Text()); }
+AnsiString LinesToHexStream(const TStringList& Lines) {
+  // Lines.Text() encoded straight into the stream.
+  std::size_t size = 0;
+  for (const AnsiString& line : Lines.Strings()) size += 2 * (line.size() + 2);
+  AnsiString hex;
+  hex.reserve(size);
+  for (const AnsiString& line : Lines.Strings()) {
+    AppendHex(hex, line);
+    hex += "0D0A";
+  }
+  return hex;
+}
 
 void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
   // A bad pair comes only from an edit outside the editor; zero bytes would
@@ -458,7 +497,7 @@ void WriteIzbr(TIzbr& Izbr) {
   const int index = IzbrNumber(file, Izbr.Index);
   TEntryKeys keys;
   TemplatedIzbrKeys(Izbr, keys);
-  PutEntry(file, index, false, keys);
+  PutEntry(file, EntrySectionName(index), false, keys);
   UpdateStoreFile(file);
   Izbr.Index = index;
 }
@@ -486,7 +525,7 @@ void WriteProfPar(TProfPar& ProfPar) {
   const int index = ProfParNumber(file, ProfPar.Index, addGeneral);
   TEntryKeys keys;
   TemplatedProfParKeys(ProfPar, keys);
-  PutEntry(file, index, addGeneral, keys);
+  PutEntry(file, EntrySectionName(index), addGeneral, keys);
   UpdateStoreFile(file);
   ProfPar.Index = index;
 }
@@ -563,7 +602,7 @@ struct TEntryBatch::Target {
   // Appends the keys as entry Index, after "General" when AddGeneral.
   void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
     const AnsiString sec = EntrySectionName(Index);
-    PutEntry(Loaded(), Index, AddGeneral, Keys);
+    PutEntry(Loaded(), sec, AddGeneral, Keys);
     Wrote(sec);
     // The number is past every one in use, so the section is a new one.
     Sections += AddGeneral ? 2 : 1;
@@ -577,7 +616,7 @@ struct TEntryBatch::Target {
     TMemIniFile& file = Loaded();
     const AnsiString sec = EntrySectionName(Index);
     if (!SectionHasKeys(file, sec)) return false;
-    PutEntry(file, Index, false, Keys);
+    PutEntry(file, sec, false, Keys);
     Wrote(sec);
     return true;
   }
@@ -608,6 +647,7 @@ struct TEntryBatch::Target {
   int Sections = 0;     // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
+  int Number = 0;   // its place in the batch's list
   // The keys of the section read last, the list kept for the next read.
   std::vector<TMemIniFile::TKeyValue> Keys;
 };
@@ -637,12 +677,23 @@ TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
   return it == byKey_.end() ? nullptr : it->second;
 }
 
+TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString& Name) {
+  // Most calls of a command name the file of the call before.
+  if (last_ != nullptr && !last_->Stale && lastFavourites_ == Favourites && lastName_ == Name) return *last_;
+  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  last_ = &t;
+  lastFavourites_ = Favourites;
+  lastName_ = Name;
+  return t;
+}
+
 TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   const auto named = byName_.find(FileName);
   Target* t = named != byName_.end() ? named->second : Known(FileName);
   if (t == nullptr) {
     targets_.push_back(std::make_unique<Target>(FileName));
     t = targets_.back().get();
+    t->Number = static_cast<int>(targets_.size()) - 1;
     // Keyed once loaded: loading may have written bytes held back for it.
     Key(*t);
     outside_.clear();
@@ -654,11 +705,12 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   return *t;
 }
 
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, AnsiString* File) {
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) {
   if (!IzbrIsComplete(Izbr)) return 0;
-  AnsiString name = IzbrTargetFileName(Izbr);
-  Target& t = TargetFor(name);
-  if (File != nullptr) *File = std::move(name);
+  // Without a template the file is the group's own.
+  Target& t =
+      Izbr.Group.find('%') == AnsiString::npos ? StoreTarget(true, Izbr.Group) : TargetFor(IzbrTargetFileName(Izbr));
+  if (File != nullptr) *File = t.Number;
   if (t.Direct) {
     Izbr.Index = 0;
     WriteIzbr(Izbr);
@@ -672,10 +724,10 @@ int TEntryBatch::AppendIzbr(TIzbr& Izbr, AnsiString* File) {
   return index;
 }
 
-int TEntryBatch::AppendProfPar(TProfPar& ProfPar, AnsiString* File) {
-  AnsiString name = ProfTargetFileName(ProfPar);
-  Target& t = TargetFor(name);
-  if (File != nullptr) *File = std::move(name);
+int TEntryBatch::AppendProfPar(TProfPar& ProfPar, int* File) {
+  Target& t = ProfPar.Profile.find('%') == AnsiString::npos ? StoreTarget(false, ProfPar.Profile)
+                                                            : TargetFor(ProfTargetFileName(ProfPar));
+  if (File != nullptr) *File = t.Number;
   if (t.Direct) {
     ProfPar.Index = 0;
     WriteProfPar(ProfPar);
@@ -692,7 +744,7 @@ int TEntryBatch::AppendProfPar(TProfPar& ProfPar, AnsiString* File) {
 
 int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
   if (Name.empty()) return 0;
-  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  Target& t = StoreTarget(Favourites, Name);
   if (!t.Exists) return 0;
   // The private-profile reader's count, of what the file holds now.
   if (t.Direct || t.LoadError) return ::CountEntries(Name, Favourites);
@@ -710,23 +762,23 @@ int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
 
 bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
-  Target& t = TargetFor(IzbrFileName(Izbr.Group));
+  Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadIzbrFrom(THeldGroupFile(*t.File, t.Keys), Izbr);
+  return ReadHeldIzbr(*t.File, t.Keys, Izbr);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
   if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
-  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  Target& t = StoreTarget(false, ProfPar.Profile);
   if (t.Direct) return ::ReadProfPar(ProfPar);
-  ReadProfParFrom(THeldProfileFile(t.Loaded(), t.Last), ProfPar);
+  ReadHeldProfPar(t.Loaded(), t.Keys, t.Last, ProfPar);
   return true;
 }
 
 bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
-  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  Target& t = StoreTarget(false, ProfPar.Profile);
   const AnsiString sec = EntrySectionName(ProfPar.Index);
   if (t.Direct) {
     const TMemIniFile file(t.Path);
@@ -735,12 +787,12 @@ bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
     return true;
   }
   if (!t.Loaded().SectionExists(sec)) return false;
-  ReadProfParFrom(THeldProfileFile(*t.File, t.Last), ProfPar);
+  ReadHeldProfPar(*t.File, t.Keys, t.Last, ProfPar);
   return true;
 }
 
 bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
-  Target& t = TargetFor(IzbrFileName(Izbr.Group));
+  Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::RewriteIzbr(Izbr);
   TEntryKeys keys;
   IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), keys);
@@ -748,7 +800,7 @@ bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
 }
 
 bool TEntryBatch::RewriteProfPar(const TProfPar& ProfPar) {
-  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  Target& t = StoreTarget(false, ProfPar.Profile);
   if (t.Direct) return ::RewriteProfPar(ProfPar);
   TEntryKeys keys;
   ProfParKeys(ProfPar, ProfPar.ProfName, keys);
@@ -756,7 +808,7 @@ bool TEntryBatch::RewriteProfPar(const TProfPar& ProfPar) {
 }
 
 void TEntryBatch::DeleteEntries(bool Favourites, const AnsiString& Name, const std::vector<bool>& Rows) {
-  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  Target& t = StoreTarget(Favourites, Name);
   if (t.Direct) {
     TListView list;
     list.ControlName = Favourites ? "ListBox5" : "listParamProf";
@@ -786,11 +838,6 @@ void TEntryBatch::WrittenOutside(const AnsiString& FileName) {
   if (it->second != nullptr && !it->second->Changed) it->second->Stale = true;
 }
 
-bool TEntryBatch::SameFile(const AnsiString& A, const AnsiString& B) {
-  const Target* a = Known(A);
-  return a != nullptr && a == Known(B);
-}
-
 void TEntryBatch::FlushTargets(const Target* Keep) {
   std::exception_ptr first;
   for (const auto& t : targets_) {
@@ -814,9 +861,12 @@ void TEntryBatch::Flush() { FlushTargets(nullptr); }
 
 void TEntryBatch::FlushAllBut(const AnsiString& FileName) { FlushTargets(Known(FileName)); }
 
-bool TEntryBatch::WriteFailed(const AnsiString& FileName) const {
-  const Target* t = Known(FileName);
-  return t != nullptr && t->Failed;
+bool TEntryBatch::WriteFailed(int File) const {
+  return File >= 0 && File < static_cast<int>(targets_.size()) && targets_[File]->Failed;
+}
+
+bool TEntryBatch::SameFile(int File, const AnsiString& FileName) {
+  return File >= 0 && File < static_cast<int>(targets_.size()) && Known(FileName) == targets_[File].get();
 }
 
 void ListIzbrOrProfNames(TStringList& List, bool Favourites) {

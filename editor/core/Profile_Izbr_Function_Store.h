@@ -14,6 +14,7 @@
 
 #include "core/ListViews.h"
 #include "core/StdFunct.h"
+#include "platform/Paths.h"
 #include "platform/StringList.h"
 
 class TMemIniFile;
@@ -96,7 +97,7 @@ bool SameTargetFile(const AnsiString& A, const AnsiString& B);
 // SameTargetFile), numbers follow the same rule, and a change made before
 // another one in the same file reads as a reload leaves it (values trimmed).
 // A file is loaded again only after a write of its own by another writer
-// (WrittenOutside).
+// (WrittenOutside). The batch is the command's TFileRun.
 //
 // A file that the private-profile reader reads otherwise than it is loaded
 // whole (a line starting with "[" that holds a "]" before its end: edited
@@ -123,10 +124,11 @@ class TEntryBatch {
   TEntryBatch(const TEntryBatch&) = delete;
   TEntryBatch& operator=(const TEntryBatch&) = delete;
 
-  // File, when given, receives the name of the file appended to
-  // (IzbrTargetFileName / ProfTargetFileName).
-  int AppendIzbr(TIzbr& Izbr, AnsiString* File = nullptr);
-  int AppendProfPar(TProfPar& ProfPar, AnsiString* File = nullptr);
+  // File, when given, receives the number of the batch's file appended to
+  // (the one IzbrTargetFileName / ProfTargetFileName names), for SameFile
+  // and WriteFailed.
+  int AppendIzbr(TIzbr& Izbr, int* File = nullptr);
+  int AppendProfPar(TProfPar& ProfPar, int* File = nullptr);
   // CountEntries of the group (Favourites) or profile as the batch holds it.
   int CountEntries(const AnsiString& Name, bool Favourites);
 
@@ -150,19 +152,24 @@ class TEntryBatch {
   // loaded again at its next use.
   void WrittenOutside(const AnsiString& FileName);
 
-  // True when the two names lead to one file of the batch.
-  bool SameFile(const AnsiString& A, const AnsiString& B);
+  // True when the batch's file of that number is the one of that name.
+  bool SameFile(int File, const AnsiString& FileName);
 
   void Flush();
   // Flush of every file but the one of that name, which keeps its changes.
   void FlushAllBut(const AnsiString& FileName);
-  // After a Flush: the file of that name kept its old bytes, its write having
-  // failed.
-  bool WriteFailed(const AnsiString& FileName) const;
+  // After a Flush: the batch's file of that number kept its old bytes, its
+  // write having failed.
+  bool WriteFailed(int File) const;
 
  private:
   struct Target;
   Target& TargetFor(const AnsiString& FileName);
+  // The file of the group (Favourites) or profile of that name.
+  Target& StoreTarget(bool Favourites, const AnsiString& Name);
+  // The command's run: what it finds out about the files it meets (game
+  // files too) is found out once.
+  TFileRun run_;
   Target* Known(const AnsiString& FileName) const;
   void Key(Target& T);
   void FlushTargets(const Target* Keep);
@@ -172,6 +179,10 @@ class TEntryBatch {
   std::unordered_map<std::string, Target*> byKey_;
   // Per name handed to WrittenOutside: the target that is that file, or none.
   std::unordered_map<AnsiString, Target*> outside_;
+  // The file StoreTarget gave last, and for which name.
+  Target* last_ = nullptr;
+  bool lastFavourites_ = false;
+  AnsiString lastName_;
 };
 
 // List is cleared and filled with the group names (Favourites) or profile

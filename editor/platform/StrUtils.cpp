@@ -97,15 +97,21 @@ AnsiString IncludeTrailingBackslash(std::string_view path) {
 }
 
 AnsiString BytesToHex(std::string_view bytes) {
+  AnsiString out;
+  AppendHex(out, bytes);
+  return out;
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  AnsiString out(bytes.size() * 2, '0');
-  char* to = out.data();
+  const size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char* to = out.data() + at;
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     *to++ = kDigits[b >> 4];
     *to++ = kDigits[b & 0x0F];
   }
-  return out;
 }
 
 namespace {

@@ -40,6 +40,8 @@ AnsiString IncludeTrailingBackslash(std::string_view path);
 
 // Bytes as two upper-case hexadecimal digits each, nothing between them.
 AnsiString BytesToHex(std::string_view bytes);
+// The same, appended to out.
+void AppendHex(std::string& out, std::string_view bytes);
 // The reverse, pair by pair from the start (either letter case): an odd last
 // digit is ignored, and the conversion stops at the first pair that is not
 // hexadecimal.

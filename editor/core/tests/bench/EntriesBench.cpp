@@ -14,7 +14,7 @@
 // the command reads, once, and an atomic rewrite of every file it writes
 // with the bytes the command left in it, through the editor's own
 // whole-file write. Reported: the best time of three, the
-// plain time of that run, their ratio, the growth from size to size, and the
+// best plain time of the three, their ratio, the growth from size to size, and the
 // peak resident memory of the child (VmHWM, reset as the command starts)
 // next to the bytes of the files it touches.
 #include <sys/wait.h>
@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
       Result chosen;
       chosen.command = 1e30;
+      double plain = 1e30;
       long peak = 0;
       // In turns with the other commands would mix their files' ages; each
       // command's three runs follow one another.
@@ -356,8 +357,11 @@ int main(int argc, char** argv) {
                                                        : root / "games" / "shared";
         const Result res = RunInChild(commands[c], n, master, root / "run", game);
         peak = std::max(peak, res.peakKb);
+        plain = std::min(plain, res.plain);
         if (res.command < chosen.command) chosen = res;
       }
+      // The best of either: the file system's flushes vary much from run to run.
+      chosen.plain = plain;
       chosen.peakKb = peak;
       best[c].push_back(chosen);
       const double limitMb = 5.0 * static_cast<double>(chosen.touchedBytes) / (1 << 20) + 50;
