@@ -1,7 +1,6 @@
 #include "platform/CaseRules.h"
 
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -74,11 +73,10 @@ AnsiString CpLowerCase(std::string_view s) { return Map(s, CpLowerChar); }
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  // Names met again are mostly spelt alike.
-  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+  // Names met again are mostly spelt alike: folded only where bytes differ.
   const auto& up = Tables().upper;
   for (size_t i = 0; i < a.size(); ++i)
-    if (up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;
+    if (a[i] != b[i] && up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;
   return true;
 }
 

@@ -38,16 +38,33 @@ using platform_detail::HasLineBreak;
 // The file as lines: byte offsets only, so that a write can splice the one
 // line it changes into the untouched rest.
 
+// An offset into a file held whole (a file the editor reads is far below
+// 4 GiB) kept in 32 bits, npos included: a game file has many keys, and
+// half the size of each makes a parse cost half the memory and cache.
+class Offset {
+ public:
+  Offset(size_t v = 0) : v_(v == npos ? kNone : static_cast<uint32_t>(v)) {}  // NOLINT: as a size_t
+  operator size_t() const { return v_ == kNone ? npos : v_; }                 // NOLINT: as a size_t
+  Offset& operator-=(size_t d) {
+    v_ = static_cast<uint32_t>(v_ - d);
+    return *this;
+  }
+
+ private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  uint32_t v_;
+};
+
 struct IniKey {
-  size_t lineBegin;   // first byte of the line
-  size_t eq;          // the line's first '=', or npos
-  size_t textEnd;     // end of the line's trimmed text
-  size_t contentEnd;  // end of the line before its break
-  size_t next;        // first byte of the following line
-  size_t nameBegin, nameLen;
-  size_t section;
+  Offset lineBegin;   // first byte of the line
+  Offset eq;          // the line's first '=', or npos
+  Offset textEnd;     // end of the line's trimmed text
+  Offset contentEnd;  // end of the line before its break
+  Offset next;        // first byte of the following line
+  Offset nameBegin, nameLen;
+  Offset section;
+  Offset splice = npos;  // its held change (ParsedIni's splices), if any
   bool erased = false;   // its line went (a write session's delete); never found or listed
-  size_t splice = npos;  // its held change (ParsedIni's splices), if any
 };
 
 struct IniSection {
@@ -290,7 +307,19 @@ class ParsedIni {
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   const char* p = bytes_.data();
-  keys_.reserve(bytes_.size() / 32);
+  // Room for a key per line, counted by the usual break (LF, or CR alone).
+  const auto count = [this](char c) {
+    size_t n = 0;
+    for (const char* at = bytes_.data();
+         (at = static_cast<const char*>(std::memchr(at, c, static_cast<size_t>(bytes_.data() + bytes_.size() - at)))) !=
+         nullptr;
+         ++at)
+      ++n;
+    return n;
+  };
+  size_t lines = count('\n');
+  if (lines == 0) lines = count('\r');
+  keys_.reserve(lines + 1);
   contentStart_ = WalkIniLines(
       bytes_, &eol_,
       [&](const IniLine& line, std::string_view name) {

@@ -156,15 +156,19 @@ class TMemIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);
   // The keys written in their order, all or none: what WriteString refuses
-  // raises before any of them is written.
+  // raises before any of them is written. entryNames: the caller's names
+  // are distinct and writable (the fixed names of an entry), so only the
+  // section and the values are looked at.
   struct TKeyValue {
     std::string_view Key, Value;
   };
-  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys);
+  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames = false);
 
   // Names in file order, in place of what the list held. A line without "="
   // is kept in its section but is no key: its name is empty.
   void ReadSections(TStringList& strings) const;
+  // The same as views into the file, which last until its next change.
+  void SectionNames(std::vector<std::string_view>& names) const;
   void ReadSection(const AnsiString& section, TStringList& strings) const;        // key names
   void ReadSectionValues(const AnsiString& section, TStringList& strings) const;  // "key=value" lines
   bool SectionExists(const AnsiString& section) const;                            // the section has a line

@@ -54,7 +54,22 @@ auto FindLine(Lines& lines, std::string_view key) {
   return lines.end();
 }
 
-using platform_detail::HasLineBreak;
+// The texts compared and searched here are mostly names and short values:
+// byte by byte, without a library call, below a length.
+inline bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() >= 32) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool HasLineBreak(std::string_view s) {
+  if (s.size() >= 16) return platform_detail::HasLineBreak(s);
+  for (const char c : s)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -219,14 +234,18 @@ void TMemIniFile::IndexAdd(Section* s, uint32_t hash) {
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
   // Byte-equal to the last name found is the same section.
-  if (last_ != nullptr && last_->name == name) return const_cast<Section*>(last_);
+  if (last_ != nullptr && Same(last_->name, name)) return const_cast<Section*>(last_);
   // A command over many entries mostly goes on with the section after the
-  // one it found last: found so, without a look into the index.
-  if (last_ != nullptr && last_->pos + 1 < sections_.size()) {
-    Section* next = sections_[last_->pos + 1];
-    if (next != nullptr && next->first && SameText(next->name, name)) {
-      last_ = next;
-      return next;
+  // one it found last, or settles the one before it: found so, without a
+  // look into the index.
+  if (last_ != nullptr) {
+    for (const size_t at : {last_->pos + 1, last_->pos - 1}) {
+      if (at >= sections_.size()) continue;  // past the end, or before the first
+      Section* near = sections_[at];
+      if (near != nullptr && near->first && SameText(near->name, name)) {
+        last_ = near;
+        return near;
+      }
     }
   }
   IndexSlot* slot = FindSlot(name, NameHash(name));
@@ -316,19 +335,21 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
   Put(FindOrAdd(section), key, value);
 }
 
-void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys) {
+void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames) {
   // CheckWritable for each key, the section's part of it once.
   CheckWritable(section, "", "");
   for (const TKeyValue& k : keys)
-    if (!KeyAndValueWritable(k.Key, k.Value)) throw EIniFileException("Unable to write to " + fileName_);
+    if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
+      throw EIniFileException("Unable to write to " + fileName_);
   Section& s = FindOrAdd(section);
   // Keys of distinct names, as an entry's are, need no search for their
   // lines where the section holds them first, in the same order and
   // spelling (as this writer left them), and a new section takes them as
   // they come; the rest go the way of WriteString.
   bool distinct = true;
-  for (size_t i = 0; i < keys.size() && distinct; ++i)
-    for (size_t j = 0; j < i && distinct; ++j) distinct = !SameText(keys[i].Key, keys[j].Key);
+  for (size_t i = 0; i < keys.size() && distinct && !entryNames; ++i)
+    for (size_t j = 0; j < i && distinct; ++j)
+      distinct = keys[i].Key.size() != keys[j].Key.size() || !SameText(keys[i].Key, keys[j].Key);
   size_t i = 0;
   if (distinct && s.lines.empty()) {
     size_t bytes = 0;
@@ -350,8 +371,8 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
     // the other keys.
     for (; i < keys.size() && i < s.lines.size(); ++i) {
       Line& line = s.lines[i];
-      if (line.eq != keys[i].Key.size() || line.Name() != keys[i].Key) break;
-      if (line.Value() != keys[i].Value) line = MakeLine(keys[i].Key, keys[i].Value);
+      if (line.eq != keys[i].Key.size() || !Same(line.Name(), keys[i].Key)) break;
+      if (!Same(line.Value(), keys[i].Value)) line = MakeLine(keys[i].Key, keys[i].Value);
     }
   }
   for (; i < keys.size(); ++i) Put(s, keys[i].Key, keys[i].Value);
@@ -364,7 +385,7 @@ void TMemIniFile::Put(Section& s, std::string_view key, std::string_view value) 
     return;
   }
   // The key takes the spelling of this write, as the whole line is replaced.
-  if (it->Name() == key && it->Value() == value) return;
+  if (Same(it->Name(), key) && Same(it->Value(), value)) return;
   *it = MakeLine(key, value);
 }
 
@@ -380,6 +401,13 @@ void TMemIniFile::ReadSections(TStringList& strings) const {
   strings.Clear();
   for (const Section* s : sections_)
     if (s) strings.Add(AnsiString(s->name));
+}
+
+void TMemIniFile::SectionNames(std::vector<std::string_view>& names) const {
+  names.clear();
+  names.reserve(sections_.size());
+  for (const Section* s : sections_)
+    if (s) names.push_back(s->name);
 }
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
@@ -449,8 +477,8 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
 }
 
 void TMemIniFile::SettleSection(const AnsiString& section) {
-  // The section settled is mostly one left behind: lookups go on from the
-  // one found before.
+  // The section settled is mostly the one before the one in work: lookups
+  // go on from that one.
   const Section* const found = last_;
   Section* s = Find(section);
   last_ = found;
@@ -467,8 +495,11 @@ bool TMemIniFile::SectionKeys(const AnsiString& section, std::vector<TKeyValue>&
   keys.clear();
   const Section* s = Find(section);
   if (s == nullptr) return false;
+  keys.resize(s->lines.size());
+  size_t n = 0;
   for (const Line& line : s->lines)
-    if (line.IsKey()) keys.push_back({line.Name(), line.Value()});
+    if (line.IsKey()) keys[n++] = {line.Name(), line.Value()};
+  keys.resize(n);
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/StrUtils.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -114,26 +113,14 @@ void AppendHex(std::string& out, std::string_view bytes) {
   }
 }
 
-namespace {
-// The value of each byte as a hex digit, -1 for the others.
-constexpr std::array<signed char, 256> kHexValue = [] {
-  std::array<signed char, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = -1;
-  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<signed char>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<signed char>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<signed char>(c - 'A' + 10);
-  return t;
-}();
-}  // namespace
-
 std::string HexToBytes(std::string_view hex) {
   std::string out(hex.size() / 2, '\0');
   const char* from = hex.data();
   char* to = out.data();
   char* const end = to + out.size();
   for (; to != end; from += 2) {
-    const int hi = kHexValue[static_cast<unsigned char>(from[0])];
-    const int lo = kHexValue[static_cast<unsigned char>(from[1])];
+    const int hi = HexDigitValue(from[0]);
+    const int lo = HexDigitValue(from[1]);
     if ((hi | lo) < 0) break;
     *to++ = static_cast<char>(hi * 16 + lo);
   }

@@ -46,6 +46,12 @@ void AppendHex(std::string& out, std::string_view bytes);
 // digit is ignored, and the conversion stops at the first pair that is not
 // hexadecimal.
 std::string HexToBytes(std::string_view hex);
+// The value of a hexadecimal digit (either letter case), -1 for any other byte.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = static_cast<char>(c | 0x20);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
 
 // Local time as "yyyy-mm-dd_[hh-nn]".
 AnsiString FormatBackupTime();

@@ -42,22 +42,26 @@ std::vector<std::string> Observe(const TempDir& dir, bool inRun) {
       {"rename", [&] { ASSERT_TRUE(RenameFile(a, c)); }},
       {"ini write creates", [&] { TIniFile(a).WriteString("s", "k", "new"); }},
       {"delete", [&] { ASSERT_TRUE(DeleteFile(c)); }},
-      {"mem write", [&] {
+      {"mem write",
+       [&] {
          TMemIniFile mem(a);
          mem.WriteString("s", "k", "mem");
          mem.UpdateFile();
        }},
-      {"list write", [&] {
+      {"list write",
+       [&] {
          TStringList lines;
          lines.Add("[s]");
          lines.Add("k=list");
          lines.SaveToFile(c);
        }},
-      {"rename back", [&] {
+      {"rename back",
+       [&] {
          ASSERT_TRUE(DeleteFile(a));
          ASSERT_TRUE(RenameFile(c, upper));
        }},
-      {"folder gone", [&] {
+      {"folder gone",
+       [&] {
          ASSERT_TRUE(RemoveDir(folder));
          ASSERT_TRUE(CreateDir(folder));
        }},
