@@ -50,15 +50,17 @@ bool SectionHasKeys(const TMemIniFile& File, const AnsiString& Section) { return
 // Entries of a profile file: its sections but "General". A file that lost
 // "General" outside the editor neither loses an entry from the count nor has
 // its last entry overwritten by an append.
-int ProfileEntries(const TStringList& Sections) {
-  int entries = Sections.Count();
-  for (const AnsiString& s : Sections.Strings())
+template <typename Names>
+int ProfileEntriesOf(const Names& Sections) {
+  int entries = static_cast<int>(Sections.size());
+  for (const auto& s : Sections)
     if (SameText(s, kGeneral)) {
       --entries;
       break;
     }
   return entries;
 }
+int ProfileEntries(const TStringList& Sections) { return ProfileEntriesOf(Sections.Strings()); }
 
 // The keys of an entry's section, in the order a new entry writes them;
 // keys the section has already keep their places. The values are views of
@@ -68,54 +70,60 @@ struct TEntryKeys {
   TEntryKeys(const TEntryKeys&) = delete;
   TEntryKeys& operator=(const TEntryKeys&) = delete;
 
-  AnsiString Name, Help;
-  std::vector<TMemIniFile::TKeyValue> Keys;
+  std::span<const TMemIniFile::TKeyValue> Keys() const { return {Slots.data(), Count}; }
+
+  AnsiString Name, Help;  // when made for the entry
+  std::array<TMemIniFile::TKeyValue, 8> Slots;
+  std::size_t Count = 0;
 };
 
-void IzbrKeys(const TIzbr& Izbr, AnsiString Name, AnsiString HelpHex, TEntryKeys& Out) {
+// Name views the record's name or Out.Name.
+void IzbrKeys(const TIzbr& Izbr, std::string_view Name, AnsiString HelpHex, TEntryKeys& Out) {
   const TQuelmorParam& param = Izbr.QuelmorParam;
-  Out.Name = std::move(Name);
   Out.Help = std::move(HelpHex);
-  Out.Keys = {{"Name", Out.Name},
-              {"Help", Out.Help},
-              {"Icon", Izbr.Icon},
-              {"FileName", param.FileName},
-              {"FileSection", param.Section},
-              {"FileParam", param.Param}};
+  Out.Slots = {{{"Name", Name},
+                {"Help", Out.Help},
+                {"Icon", Izbr.Icon},
+                {"FileName", param.FileName},
+                {"FileSection", param.Section},
+                {"FileParam", param.Param}}};
+  Out.Count = 6;
 }
 
-void ProfParKeys(const TProfPar& ProfPar, AnsiString ProfName, TEntryKeys& Out) {
+// ProfName views the record's name or Out.Name.
+void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys& Out) {
   const TQuelmorParam& param = ProfPar.QuelmorParam;
-  Out.Name = std::move(ProfName);
-  Out.Keys = {{"ProfName", Out.Name},
-              {"Icon", ProfPar.Icon},
-              {"Enabled", ProfPar.Enabled ? "1" : "0"},
-              {"Remove", ProfPar.Remove ? "1" : "0"},
-              {"FileName", param.FileName},
-              {"Section", param.Section},
-              {"Param", param.Param},
-              {"Value", param.Value}};
+  Out.Slots = {{{"ProfName", ProfName},
+                {"Icon", ProfPar.Icon},
+                {"Enabled", ProfPar.Enabled ? "1" : "0"},
+                {"Remove", ProfPar.Remove ? "1" : "0"},
+                {"FileName", param.FileName},
+                {"Section", param.Section},
+                {"Param", param.Param},
+                {"Value", param.Value}}};
+  Out.Count = 8;
 }
 
 AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*Help) : AnsiString(); }
 
 // The favourite's keys with the template applied to its name and help lines.
 void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
-  AnsiString name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
+  Out.Name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
   // Help lines without a template field go as they are, without a copy.
   const auto templated = [](const AnsiString& line) { return line.find('%') != AnsiString::npos; };
   if (!Izbr.Help || std::none_of(Izbr.Help->Strings().begin(), Izbr.Help->Strings().end(), templated)) {
-    IzbrKeys(Izbr, std::move(name), HelpHexOf(Izbr.Help), Out);
+    IzbrKeys(Izbr, Out.Name, HelpHexOf(Izbr.Help), Out);
     return;
   }
   TStringList help;
   help.Assign(*Izbr.Help);
   ApplyParamTemplateToLines(help, Izbr.QuelmorParam);
-  IzbrKeys(Izbr, std::move(name), LinesToHexStream(help), Out);
+  IzbrKeys(Izbr, Out.Name, LinesToHexStream(help), Out);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
-  ProfParKeys(ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam), Out);
+  Out.Name = ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam);
+  ProfParKeys(ProfPar, Out.Name, Out);
 }
 
 // Section ("Param_" n) gets the keys, all or none; a file without sections
@@ -123,10 +131,10 @@ void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
 // to be written.
 void PutEntry(TMemIniFile& File, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys) {
   if (AddGeneral) {
-    for (const TMemIniFile::TKeyValue& k : Keys.Keys) File.CheckWritable(Section, k.Key, k.Value);
+    for (const TMemIniFile::TKeyValue& k : Keys.Keys()) File.CheckWritable(Section, k.Key, k.Value);
     File.WriteBool(kGeneral, "Safe", true);
   }
-  File.WriteKeys(Section, Keys.Keys);
+  File.WriteKeys(Section, Keys.Keys(), true);
 }
 
 // What the profile readers read, from the whole file or from a file held in
@@ -254,11 +262,13 @@ int CanonicalEntryNumber(std::string_view suffix) {
 
 // The highest entry number in use: sections "Param_" n, the prefix in any
 // letter case, as the readers find them.
-int HighestEntryNumber(const TStringList& Sections) {
+template <typename Names>
+int HighestEntryNumberOf(const Names& Sections) {
   int highest = 0;
-  for (const AnsiString& s : Sections.Strings()) highest = std::max(highest, SectionEntryNumber(s));
+  for (const auto& s : Sections) highest = std::max(highest, SectionEntryNumber(s));
   return highest;
 }
+int HighestEntryNumber(const TStringList& Sections) { return HighestEntryNumberOf(Sections.Strings()); }
 
 // The number an appended entry takes: one past the count of entries, or past
 // the highest number in use when a file edited outside the editor has a gap,
@@ -446,7 +456,31 @@ void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
   // put control characters into the lines, so the bytes from there on are
   // dropped.
   Lines.Clear();
-  Lines.SetText(HexToBytes(Hex));
+  if (Lines.Sorted) {
+    Lines.SetText(HexToBytes(Hex));
+    return;
+  }
+  // As SetText of the bytes, split at CR, LF or CR LF while they are decoded.
+  std::vector<AnsiString>& lines = Lines.Strings();
+  AnsiString line;
+  bool afterCr = false;
+  for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) {
+    const int hi = HexDigitValue(Hex[i]), lo = HexDigitValue(Hex[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    const char c = static_cast<char>(hi * 16 + lo);
+    if (c == '\n' && afterCr) {
+      afterCr = false;
+      continue;
+    }
+    afterCr = c == '\r';
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
 }
 
 TProfState ProfStateOf(bool Enabled, bool Remove) {
@@ -572,11 +606,11 @@ struct TEntryBatch::Target {
   // The counts the single writers' numbers come from, kept up to date by
   // each append instead of a list of every section per entry.
   void Count() {
-    TStringList sections;
-    if (File) File->ReadSections(sections);
-    Sections = sections.Count();
-    HasGeneral = Sections != ProfileEntries(sections);
-    Highest = HighestEntryNumber(sections);
+    std::vector<std::string_view> sections;
+    if (File) File->SectionNames(sections);
+    Sections = static_cast<int>(sections.size());
+    HasGeneral = Sections != ProfileEntriesOf(sections);
+    Highest = HighestEntryNumberOf(sections);
   }
   int NextIzbrNumber() const { return std::max(Sections, Highest) + 1; }
   int NextProfParNumber(bool& AddGeneral) const {
@@ -678,12 +712,14 @@ TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
 }
 
 TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString& Name) {
-  // Most calls of a command name the file of the call before.
-  if (last_ != nullptr && !last_->Stale && lastFavourites_ == Favourites && lastName_ == Name) return *last_;
+  // A command goes back and forth between a few files (a source and a
+  // target): their names are kept for the calls after.
+  for (const Recent& r : recent_)
+    if (r.File != nullptr && !r.File->Stale && r.Favourites == Favourites && r.Name == Name) return *r.File;
   Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
-  last_ = &t;
-  lastFavourites_ = Favourites;
-  lastName_ = Name;
+  Recent& slot = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
+  slot = {&t, Favourites, Name};
   return t;
 }
 
@@ -750,14 +786,12 @@ int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
   if (t.Direct || t.LoadError) return ::CountEntries(Name, Favourites);
   // Loaded whole, the file has the reader's sections; it lists no section
   // without a name, though.
-  TStringList sections;
-  t.File->ReadSections(sections);
-  TStringList named;
-  for (const AnsiString& s : sections.Strings())
-    if (!s.empty()) named.Add(s);
-  if (Favourites) return named.Count();
-  if (named.Count() == 0) return -1;
-  return ProfileEntries(named);
+  std::vector<std::string_view> named;
+  t.File->SectionNames(named);
+  std::erase_if(named, [](std::string_view s) { return s.empty(); });
+  if (Favourites) return static_cast<int>(named.size());
+  if (named.empty()) return -1;
+  return ProfileEntriesOf(named);
 }
 
 bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {

@@ -6,6 +6,7 @@
 // Whole-file writers load the file, change it in memory and write it anew
 // once at the end, so a failed write leaves the old file as it was.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,10 +180,14 @@ class TEntryBatch {
   std::unordered_map<std::string, Target*> byKey_;
   // Per name handed to WrittenOutside: the target that is that file, or none.
   std::unordered_map<AnsiString, Target*> outside_;
-  // The file StoreTarget gave last, and for which name.
-  Target* last_ = nullptr;
-  bool lastFavourites_ = false;
-  AnsiString lastName_;
+  // The files StoreTarget gave last, and for which names.
+  struct Recent {
+    Target* File = nullptr;
+    bool Favourites = false;
+    AnsiString Name;
+  };
+  std::array<Recent, 4> recent_;
+  std::size_t nextRecent_ = 0;
 };
 
 // List is cleared and filled with the group names (Favourites) or profile

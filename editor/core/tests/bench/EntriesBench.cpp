@@ -17,6 +17,7 @@
 // best plain time of the three, their ratio, the growth from size to size, and the
 // peak resident memory of the child (VmHWM, reset as the command starts)
 // next to the bytes of the files it touches.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,10 @@ struct Result {
 Result RunInChild(const Command& c, int entries, const fs::path& master, const fs::path& run, const fs::path& game) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) Fail("pipe");
+  // The memory the set-up freed goes back to the system first: the child
+  // would otherwise copy every page of it that it reuses (copy on write),
+  // which a program started afresh never does.
+  malloc_trim(0);
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
