@@ -123,15 +123,14 @@ bool BackupEntryFiles(const AnsiString& SourceName, const TListView& List, bool 
   if (entries.CountEntries(SourceName, Favourites) < 1) return false;
 
   std::vector<AnsiString> names;
-  TStringList help;
   for (int r = 0; r < List.Count; ++r) {
     if (!All && !List.IsSelected(r)) continue;
     AnsiString fileName;
     if (Favourites) {
+      // Only the game file's name is wanted: no help is read.
       TIzbr izbr;
       izbr.Group = SourceName;
       izbr.Index = r + 1;
-      izbr.Help = &help;
       if (entries.ReadIzbr(izbr)) fileName = izbr.QuelmorParam.FileName;
     } else {
       TProfPar profPar;

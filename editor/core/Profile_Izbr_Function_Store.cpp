@@ -109,16 +109,23 @@ AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*
 // The favourite's keys with the template applied to its name and help lines.
 void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
   Out.Name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
-  // Help lines without a template field go as they are, without a copy.
-  const auto templated = [](const AnsiString& line) { return line.find('%') != AnsiString::npos; };
-  if (!Izbr.Help || std::none_of(Izbr.Help->Strings().begin(), Izbr.Help->Strings().end(), templated)) {
-    IzbrKeys(Izbr, Out.Name, HelpHexOf(Izbr.Help), Out);
-    return;
+  // LinesToHexStream of the lines templated, each line encoded as it is
+  // made: only a line with a template field is made anew.
+  AnsiString hex;
+  if (Izbr.Help) {
+    std::size_t size = 0;
+    for (const AnsiString& line : Izbr.Help->Strings()) size += 2 * (line.size() + 2);
+    hex.reserve(size + 64);
   }
-  TStringList help;
-  help.Assign(*Izbr.Help);
-  ApplyParamTemplateToLines(help, Izbr.QuelmorParam);
-  IzbrKeys(Izbr, Out.Name, LinesToHexStream(help), Out);
+  if (Izbr.Help)
+    for (const AnsiString& line : Izbr.Help->Strings()) {
+      if (line.find('%') == AnsiString::npos)
+        AppendHex(hex, line);
+      else
+        AppendHex(hex, ApplyParamTemplate(line, Izbr.QuelmorParam));
+      hex += "0D0A";
+    }
+  IzbrKeys(Izbr, Out.Name, std::move(hex), Out);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {

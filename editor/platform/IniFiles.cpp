@@ -65,6 +65,7 @@ struct IniKey {
   Offset section;
   Offset splice = npos;  // its held change (ParsedIni's splices), if any
   bool erased = false;   // its line went (a write session's delete); never found or listed
+  bool shared = false;   // its section (the first of its name) holds another key of its name
 };
 
 struct IniSection {
@@ -346,8 +347,9 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
     const IniSection& s = sections_[i];
     for (size_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
       const std::string_view key = Name(keys_[k]);
-      keyIndex_.Insert(FoldedHash(i, key), k,
-                       [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); });
+      if (const auto first = keyIndex_.FindOrInsert(
+              FoldedHash(i, key), k, [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); }))
+        keys_[*first].shared = keys_[k].shared = true;
     }
   }
 }
@@ -369,7 +371,8 @@ void ParsedIni::HoldErasedKey(size_t key) {
   IniKey& k = keys_[key];
   const IniSection& s = sections_[k.section];
   bool settle = false;
-  for (size_t j = key + 1; j < s.firstKey + s.keyCount && !settle; ++j)
+  // Only a name the section holds more than once can have a key after it.
+  for (size_t j = key + 1; k.shared && j < s.firstKey + s.keyCount && !settle; ++j)
     settle = !keys_[j].erased && SameText(Name(keys_[j]), Name(k));
   // The gap, with the lines held erased right before and after it.
   size_t lo = key, hi = key;
@@ -1003,14 +1006,15 @@ int WriteParsed(const std::string& native, const AnsiString& winPath, const std:
 }
 
 // The write of a held file. What it holds aside is made first, so the file
-// and the cache's settled parse of it get the bytes in full; after a failure
-// the file stays held, made.
+// gets the bytes in full, and the cache keeps them to be parsed at their
+// next read; after a failure the file stays held, made.
 int WriteHeld(const std::string& native, PendingFile& file) {
-  if (file.ini->Holds()) {
-    if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
-    file.ini->Settle();
-  }
-  return WriteParsed(native, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+  if (!file.ini->Holds())
+    return WriteParsed(native, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+  auto text = std::make_shared<const std::string>(file.ini->Text());
+  const int e = WriteParsed(native, file.winPath, *text, [&text](CacheEntry& entry) { entry.written = text; });
+  if (e != 0) file.ini = std::make_shared<ParsedIni>(std::string(*text));
+  return e;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/StrUtils.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 
 namespace {
@@ -102,14 +104,19 @@ AnsiString BytesToHex(std::string_view bytes) {
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  // Both digits of a byte at once.
+  static constexpr auto kPairs = [] {
+    std::array<std::array<char, 2>, 256> t{};
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) t[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+    return t;
+  }();
   const size_t at = out.size();
   out.resize(at + bytes.size() * 2);
   char* to = out.data() + at;
   for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    *to++ = kDigits[b >> 4];
-    *to++ = kDigits[b & 0x0F];
+    std::memcpy(to, kPairs[static_cast<unsigned char>(c)].data(), 2);
+    to += 2;
   }
 }
 
