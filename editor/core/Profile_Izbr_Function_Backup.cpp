@@ -118,20 +118,19 @@ bool DeleteBackupCopies(const TStringList& Copies) {
 bool BackupEntryFiles(const AnsiString& SourceName, const TListView& List, bool All, bool Favourites) {
   AnsiString setName = FormatBackupTime();
   if (InputTextDlg("BackUp", Ansi("Введите имя:"), setName) != 1) return false;
-  if (CountEntries(SourceName, Favourites) < 1) return false;
+  // The group or profile file is read once for all rows, and for the count.
+  TEntryBatch entries;
+  if (entries.CountEntries(SourceName, Favourites) < 1) return false;
 
   std::vector<AnsiString> names;
-  // The group or profile file is read once for all rows.
-  TEntryBatch entries;
-  TStringList help;
   for (int r = 0; r < List.Count; ++r) {
     if (!All && !List.IsSelected(r)) continue;
     AnsiString fileName;
     if (Favourites) {
+      // Only the game file's name is wanted: no help is read.
       TIzbr izbr;
       izbr.Group = SourceName;
       izbr.Index = r + 1;
-      izbr.Help = &help;
       if (entries.ReadIzbr(izbr)) fileName = izbr.QuelmorParam.FileName;
     } else {
       TProfPar profPar;

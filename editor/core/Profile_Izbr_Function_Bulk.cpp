@@ -22,14 +22,15 @@ bool RowChosen(bool AllRows, const TListView& List, int Row) {
 int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
 
 // The run's one working record over a favourites group: row r is entry r+1.
-// The help list is created before the first read and lives with the record.
-// Reads and write-backs go through the run's batch, so the group file is
-// read once and written once.
+// The help list is created before the first read and lives with the record;
+// a run that writes no entry back (WithHelp false) reads no help. Reads and
+// write-backs go through the run's batch, so the group file is read once
+// and written once.
 class TFavouriteRows {
  public:
-  TFavouriteRows(TEntryBatch& Batch, const AnsiString& Group) : batch_(Batch) {
+  TFavouriteRows(TEntryBatch& Batch, const AnsiString& Group, bool WithHelp = true) : batch_(Batch) {
     izbr_.Group = Group;
-    izbr_.Help = &help_;
+    izbr_.Help = WithHelp ? &help_ : nullptr;
   }
   TFavouriteRows(const TFavouriteRows&) = delete;
   TFavouriteRows& operator=(const TFavouriteRows&) = delete;
@@ -41,7 +42,8 @@ class TFavouriteRows {
     return batch_.ReadIzbr(izbr_);
   }
   // The favourites writer refuses a favourite without name, file name,
-  // section or key; the in-place rewrite keeps that rule.
+  // section or key; the in-place rewrite keeps that rule. Rows made without
+  // the help are never written back (it would be lost).
   void Rewrite() const {
     if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_);
   }
@@ -185,14 +187,13 @@ void SetEntryField(bool AllRows, const TListView& List, const AnsiString& Name, 
 // The template goes into each entry's own name only; the entry goes back
 // into the file it came from with everything else as read.
 template <typename Rows>
-void RenameSelected(const AnsiString& Name, const TListView& List, const AnsiString& Typed) {
-  TEntryBatch batch;
-  Rows rows(batch, Name);
+void RenameSelected(TEntryBatch& Batch, const AnsiString& Name, const TListView& List, const AnsiString& Typed) {
+  Rows rows(Batch, Name);
   for (int r = 0; r < List.Count; ++r) {
     if (!List.IsSelected(r) || !rows.Read(r)) continue;
     rows.Rename(Typed);
   }
-  batch.Flush();
+  Batch.Flush();
 }
 
 // Full paths of the selected entries' game files, sorted without regard to
@@ -223,7 +224,7 @@ bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group,
   bool skipMissing = false;
   bool askMissing = true;
   TEntryBatch batch;
-  TFavouriteRows rows(batch, Group);
+  TFavouriteRows rows(batch, Group, false);
   TRunBackups backups;
   // Each changed game file is written once, when the run ends on any way;
   // reads and backup copies in the run see the changes held back.
@@ -278,7 +279,7 @@ void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiStri
   // 7 makes the first favourite asked; an answer for all holds for the rest.
   int answer = 7;
   TEntryBatch batch;
-  TFavouriteRows rows(batch, Group);
+  TFavouriteRows rows(batch, Group, false);
   // Each changed game file is written once, when the loop ends on any way.
   TIniWriteSession session;
   // No window offers Cancel here, so the loop runs to the last row.
@@ -299,8 +300,10 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
     favourites = false;
   else
     return false;
-  // A profile file without any section counts -1: no entries either.
-  if (CountEntries(Name, favourites) < 1) return false;
+  // The file is loaded once, for the count too. A profile file without any
+  // section counts -1: no entries either.
+  TEntryBatch batch;
+  if (batch.CountEntries(Name, favourites) < 1) return false;
 
   AnsiString typed;
   if (List.ItemIndex >= 0 && List.ItemIndex < List.Count && List.ItemIndex < static_cast<int>(List.Items.size()))
@@ -308,9 +311,9 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
   if (InputTextDlg(Ansi("Переименование..."), Ansi("Введите имя параметра:"), typed) != 1) return false;
 
   if (favourites)
-    RenameSelected<TFavouriteRows>(Name, List, typed);
+    RenameSelected<TFavouriteRows>(batch, Name, List, typed);
   else
-    RenameSelected<TProfileRows>(Name, List, typed);
+    RenameSelected<TProfileRows>(batch, Name, List, typed);
   return true;
 }
 

@@ -88,19 +88,11 @@ class TProfileSource {
 
 // The target side: builds the target entry from a source entry and appends
 // it through the batch. Write gives back the number the writer used, 0 when
-// it wrote nothing, and the file it used, as the writer's own rule names it.
+// it wrote nothing, and the batch's number of the file it used.
 
-int Append(TEntryBatch& Batch, TIzbr& Izbr, AnsiString& File) {
-  const int index = Batch.AppendIzbr(Izbr);
-  File = IzbrTargetFileName(Izbr);
-  return index;
-}
+int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File) { return Batch.AppendIzbr(Izbr, &File); }
 
-int Append(TEntryBatch& Batch, TProfPar& ProfPar, AnsiString& File) {
-  const int index = Batch.AppendProfPar(ProfPar);
-  File = ProfTargetFileName(ProfPar);
-  return index;
-}
+int Append(TEntryBatch& Batch, TProfPar& ProfPar, int& File) { return Batch.AppendProfPar(ProfPar, &File); }
 
 // The reader leaves the record alone when it cannot read (a location that is
 // incomplete or leads out of the gamedata folder): the value must then be
@@ -115,7 +107,7 @@ template <typename Record, AnsiString Record::*Owner>
 class TSameKind {
  public:
   TSameKind(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), target_(Target) {}
-  int Write(const Record& Source, AnsiString& File) const {
+  int Write(const Record& Source, int& File) const {
     Record copy = Source;
     copy.*Owner = target_;
     return Append(batch_, copy, File);
@@ -132,7 +124,7 @@ using TProfToProf = TSameKind<TProfPar, &TProfPar::Profile>;
 class TIzbrToProf {
  public:
   TIzbrToProf(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch) { entry_.Profile = Target; }
-  int Write(const TIzbr& Source, AnsiString& File) {
+  int Write(const TIzbr& Source, int& File) {
     entry_.ProfName = Source.Name;
     entry_.Enabled = true;
     entry_.Remove = false;
@@ -158,7 +150,7 @@ class TProfToIzbr {
   TProfToIzbr(const TProfToIzbr&) = delete;
   TProfToIzbr& operator=(const TProfToIzbr&) = delete;
 
-  int Write(const TProfPar& Source, AnsiString& File) {
+  int Write(const TProfPar& Source, int& File) {
     izbr_.Name = Source.ProfName;
     izbr_.Icon = Source.Icon;
     izbr_.QuelmorParam = Source.QuelmorParam;
@@ -179,10 +171,11 @@ bool RowChosen(bool AllRows, const TListView& List, int Row) {
 int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
 
 // What the loop wrote: per row, whether its entry reached the target and
-// into which file, and whether any of them landed in the source's own file.
+// into which file of the batch, and whether any of them landed in the
+// source's own file.
 struct TWritten {
   std::vector<bool> Rows;
-  std::vector<AnsiString> Files;
+  std::vector<int> Files;
   int Count = 0;
   bool IntoSource = false;
 };
@@ -195,23 +188,25 @@ TWritten CopyRows(TEntryBatch& Batch, bool AllRows, const TListView& List, const
   TWritten written;
   const int rows = List.Count;
   written.Rows.assign(rows > 0 ? rows : 0, false);
-  written.Files.resize(written.Rows.size());
+  written.Files.assign(written.Rows.size(), -1);
   Source source(Batch, SourceName);
   Target target(Batch, TargetName);
   const AnsiString sourceFile = Source::FileOf(SourceName);
   int gone = 0;
+  int lastFile = -1;  // the file of the row before, already compared with the source
   for (int r = 0; r < rows; ++r) {
     Ui().ProcessMessages();
     if (!ContinueWork) break;
     if (!RowChosen(AllRows, List, r)) continue;
     ++gone;
     if (!source.Read(r)) continue;
-    AnsiString file;
+    int file = -1;
     if (target.Write(source.Entry(), file) != 0) {
       written.Rows[r] = true;
       ++written.Count;
-      if (Batch.SameFile(file, sourceFile)) written.IntoSource = true;
-      written.Files[r] = std::move(file);
+      if (file != lastFile && Batch.SameFile(file, sourceFile)) written.IntoSource = true;
+      lastFile = file;
+      written.Files[r] = file;
     }
     Ui().SetGaugePos(gone);
   }
@@ -253,7 +248,9 @@ void FinishMove(TEntryBatch& Batch, bool Favourites, bool AllRows, const TListVi
 template <typename Source, typename Target>
 bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TListView& List,
                 const AnsiString& SourceName) {
-  if (CountEntries(SourceName, Source::kFavourites) < 1) return false;
+  // The source is loaded once, for the count too.
+  TEntryBatch batch;
+  if (batch.CountEntries(SourceName, Source::kFavourites) < 1) return false;
   AnsiString targetName = Texts.SourceNameFirst ? SourceName : AnsiString();
   if (SelectNameDlg(Ansi(Copy ? Texts.CopyCaption : Texts.MoveCaption), Ansi(Texts.Label), Texts.Names, targetName) !=
       1)
@@ -267,7 +264,6 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   // copied before it written (the batch's end) and nothing of the source
   // deleted.
   try {
-    TEntryBatch batch;
     TWritten written = CopyRows<Source, Target>(batch, AllRows, List, SourceName, targetName);
     if (Copy || !ContinueWork || written.Count == 0)
       batch.Flush();

@@ -26,6 +26,14 @@ TMissing FindMissing(const TQuelmorParam& Param) {
   return TMissing::Key;
 }
 
+// The section's list of key names holds the key: listed names are trimmed
+// and never empty, and are matched without regard to case, so a name with
+// blanks at its ends is not found there.
+bool KeyIsListed(const TIniFile& Ini, const TQuelmorParam& Param) {
+  const AnsiString& key = Param.Param;
+  return !key.empty() && TrimView(key).size() == key.size() && Ini.ValueExists(Param.Section, key);
+}
+
 int AskAboutMissing(const TQuelmorParam& Param, TMissing missing) {
   AnsiString caption, text;
   switch (missing) {
@@ -122,18 +130,18 @@ void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answe
   if (Answer == 7 || Answer == 9) return;
 
   TIniFile ini(Param.FullPath);
-  // The whole list: a key behind a list buffer's cut is deleted all the same.
-  TStringList keys;
-  ini.ReadKeyNames(Param.Section, keys);
+  // What the section's whole list of key names shows (a key behind a list
+  // buffer's cut is deleted all the same), without making the list: a
+  // section with a named key, and a key listed under the name as given.
   switch (Kind) {
     case dkSection:
-      if (keys.Count() > 0) ini.EraseSection(Param.Section);
+      if (ini.SectionExists(Param.Section)) ini.EraseSection(Param.Section);
       break;
     case dkParam:
-      if (keys.IndexOf(Param.Param) >= 0) ini.DeleteKey(Param.Section, Param.Param);
+      if (KeyIsListed(ini, Param)) ini.DeleteKey(Param.Section, Param.Param);
       break;
     case dkValue:
-      if (keys.IndexOf(Param.Param) >= 0) ini.WriteString(Param.Section, Param.Param, "");
+      if (KeyIsListed(ini, Param)) ini.WriteString(Param.Section, Param.Param, "");
       break;
     default:
       break;

@@ -1,6 +1,8 @@
 #include "core/Profile_Izbr_Function_Store.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
 #include <exception>
 #include <optional>
@@ -48,15 +50,17 @@ bool SectionHasKeys(const TMemIniFile& File, const AnsiString& Section) { return
 // Entries of a profile file: its sections but "General". A file that lost
 // "General" outside the editor neither loses an entry from the count nor has
 // its last entry overwritten by an append.
-int ProfileEntries(const TStringList& Sections) {
-  int entries = Sections.Count();
-  for (const AnsiString& s : Sections.Strings())
+template <typename Names>
+int ProfileEntriesOf(const Names& Sections) {
+  int entries = static_cast<int>(Sections.size());
+  for (const auto& s : Sections)
     if (SameText(s, kGeneral)) {
       --entries;
       break;
     }
   return entries;
 }
+int ProfileEntries(const TStringList& Sections) { return ProfileEntriesOf(Sections.Strings()); }
 
 // The keys of an entry's section, in the order a new entry writes them;
 // keys the section has already keep their places. The values are views of
@@ -66,59 +70,78 @@ struct TEntryKeys {
   TEntryKeys(const TEntryKeys&) = delete;
   TEntryKeys& operator=(const TEntryKeys&) = delete;
 
-  AnsiString Name, Help;
-  std::vector<TMemIniFile::TKeyValue> Keys;
+  std::span<const TMemIniFile::TKeyValue> Keys() const { return {Slots.data(), Count}; }
+
+  AnsiString Name, Help;  // when made for the entry
+  std::array<TMemIniFile::TKeyValue, 8> Slots;
+  std::size_t Count = 0;
 };
 
-void IzbrKeys(const TIzbr& Izbr, AnsiString Name, AnsiString HelpHex, TEntryKeys& Out) {
+// Name views the record's name or Out.Name.
+void IzbrKeys(const TIzbr& Izbr, std::string_view Name, AnsiString HelpHex, TEntryKeys& Out) {
   const TQuelmorParam& param = Izbr.QuelmorParam;
-  Out.Name = std::move(Name);
   Out.Help = std::move(HelpHex);
-  Out.Keys = {{"Name", Out.Name},
-              {"Help", Out.Help},
-              {"Icon", Izbr.Icon},
-              {"FileName", param.FileName},
-              {"FileSection", param.Section},
-              {"FileParam", param.Param}};
+  Out.Slots = {{{"Name", Name},
+                {"Help", Out.Help},
+                {"Icon", Izbr.Icon},
+                {"FileName", param.FileName},
+                {"FileSection", param.Section},
+                {"FileParam", param.Param}}};
+  Out.Count = 6;
 }
 
-void ProfParKeys(const TProfPar& ProfPar, AnsiString ProfName, TEntryKeys& Out) {
+// ProfName views the record's name or Out.Name.
+void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys& Out) {
   const TQuelmorParam& param = ProfPar.QuelmorParam;
-  Out.Name = std::move(ProfName);
-  Out.Keys = {{"ProfName", Out.Name},
-              {"Icon", ProfPar.Icon},
-              {"Enabled", ProfPar.Enabled ? "1" : "0"},
-              {"Remove", ProfPar.Remove ? "1" : "0"},
-              {"FileName", param.FileName},
-              {"Section", param.Section},
-              {"Param", param.Param},
-              {"Value", param.Value}};
+  Out.Slots = {{{"ProfName", ProfName},
+                {"Icon", ProfPar.Icon},
+                {"Enabled", ProfPar.Enabled ? "1" : "0"},
+                {"Remove", ProfPar.Remove ? "1" : "0"},
+                {"FileName", param.FileName},
+                {"Section", param.Section},
+                {"Param", param.Param},
+                {"Value", param.Value}}};
+  Out.Count = 8;
 }
 
 AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*Help) : AnsiString(); }
 
 // The favourite's keys with the template applied to its name and help lines.
 void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
-  TStringList help;
-  if (Izbr.Help) help.Assign(*Izbr.Help);
-  ApplyParamTemplateToLines(help, Izbr.QuelmorParam);
-  IzbrKeys(Izbr, ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam), LinesToHexStream(help), Out);
+  Out.Name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
+  // LinesToHexStream of the lines templated, each line encoded as it is
+  // made: only a line with a template field is made anew.
+  AnsiString hex;
+  if (Izbr.Help) {
+    std::size_t size = 0;
+    for (const AnsiString& line : Izbr.Help->Strings()) size += 2 * (line.size() + 2);
+    hex.reserve(size + 64);
+  }
+  if (Izbr.Help)
+    for (const AnsiString& line : Izbr.Help->Strings()) {
+      if (line.find('%') == AnsiString::npos)
+        AppendHex(hex, line);
+      else
+        AppendHex(hex, ApplyParamTemplate(line, Izbr.QuelmorParam));
+      hex += "0D0A";
+    }
+  IzbrKeys(Izbr, Out.Name, std::move(hex), Out);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
-  ProfParKeys(ProfPar, ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam), Out);
+  Out.Name = ApplyParamTemplate(ProfPar.ProfName, ProfPar.QuelmorParam);
+  ProfParKeys(ProfPar, Out.Name, Out);
 }
 
-// Section "Param_" Index gets the keys, all or none; a file without sections
+// Section ("Param_" n) gets the keys, all or none; a file without sections
 // first gets "General" with "Safe" = 1 (AddGeneral), once the entry is sure
 // to be written.
-void PutEntry(TMemIniFile& File, int Index, bool AddGeneral, const TEntryKeys& Keys) {
-  const AnsiString sec = EntrySectionName(Index);
+void PutEntry(TMemIniFile& File, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys) {
   if (AddGeneral) {
-    for (const TMemIniFile::TKeyValue& k : Keys.Keys) File.CheckWritable(sec, k.Key, k.Value);
+    for (const TMemIniFile::TKeyValue& k : Keys.Keys()) File.CheckWritable(Section, k.Key, k.Value);
     File.WriteBool(kGeneral, "Safe", true);
   }
-  File.WriteKeys(sec, Keys.Keys);
+  File.WriteKeys(Section, Keys.Keys(), true);
 }
 
 // What the profile readers read, from the whole file or from a file held in
@@ -156,60 +179,81 @@ bool ReadIzbrFrom(const File& file, TIzbr& Izbr) {
   return true;
 }
 
-// The private-profile reader's view of a group file held in memory: the
-// keys of one section are taken once for the reads of an entry.
-class THeldGroupFile {
- public:
-  explicit THeldGroupFile(const TMemIniFile& File) : file_(File) {}
-  // A section counts with a key of a name, as TIniFile::SectionExists.
-  bool SectionExists(const AnsiString& s) const {
-    const auto& keys = KeysOf(s);
-    return std::any_of(keys.begin(), keys.end(), [](const TMemIniFile::TKeyValue& k) { return !k.Key.empty(); });
-  }
-  // As TIniFile::ReadStringWhole and ReadString.
-  AnsiString ReadStringWhole(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
-    const std::string_view name = TrimView(k);
-    for (const TMemIniFile::TKeyValue& key : KeysOf(s))
-      if (SameText(key.Key, name)) return AnsiString(platform_detail::IniUnquoted(key.Value));
-    return d;
-  }
-  AnsiString ReadString(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
-    AnsiString v = ReadStringWhole(s, k, d);
-    if (v.size() > platform_detail::kIniReadLimit) v.resize(platform_detail::kIniReadLimit);
-    return v;
-  }
-
- private:
-  const std::vector<TMemIniFile::TKeyValue>& KeysOf(const AnsiString& s) const {
-    if (!section_ || *section_ != s) {
-      file_.IniFileSection(s, keys_);
-      section_ = s;
+// An entry's fields read in one pass over the keys of its section (in file
+// order): value i is that of the first key named Names[i] without regard to
+// case, or none. An entry the editor wrote holds its keys in the order of
+// the names, so key j is tried against name j first.
+template <std::size_t N>
+void PickKeys(const std::vector<TMemIniFile::TKeyValue>& Keys, const std::array<std::string_view, N>& Names,
+              std::array<std::optional<std::string_view>, N>& Values) {
+  std::size_t left = N;
+  for (std::size_t j = 0; j < Keys.size() && left > 0; ++j)
+    for (std::size_t n = 0; n < N; ++n) {
+      const std::size_t i = (j + n) % N;
+      if (Values[i] || !SameText(Keys[j].Key, Names[i])) continue;
+      Values[i] = Keys[j].Value;
+      --left;
+      break;
     }
-    return keys_;
-  }
-  const TMemIniFile& file_;
-  mutable std::optional<AnsiString> section_;
-  mutable std::vector<TMemIniFile::TKeyValue> keys_;
-};
+}
 
-// A profile file held in memory over many writes, read as loading it after
-// its last write reads it: the section written last still holds its values
-// as written, which the load trims.
-class THeldProfileFile {
- public:
-  THeldProfileFile(const TMemIniFile& File, const AnsiString& Last) : file_(File), last_(Last) {}
-  AnsiString ReadString(const AnsiString& s, const AnsiString& k, const AnsiString& d) const {
-    AnsiString v = file_.ReadString(s, k, d);
-    return s == last_ ? Trim(v) : v;
-  }
-  bool ReadBool(const AnsiString& s, const AnsiString& k, bool d) const {
-    return StrToBoolDef(ReadString(s, k, ""), d);
-  }
+// ReadIzbrFrom through the private-profile reader's view of a group file
+// held in memory (IniFileSection), the section's keys taken once into a list
+// that the caller keeps from entry to entry.
+bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr) {
+  const AnsiString sec = EntrySectionName(Izbr.Index);
+  File.IniFileSection(sec, Keys);
+  // A section counts with a key of a name, as TIniFile::SectionExists.
+  if (std::none_of(Keys.begin(), Keys.end(), [](const TMemIniFile::TKeyValue& k) { return !k.Key.empty(); }))
+    return false;
+  static constexpr std::array<std::string_view, 6> kNames = {"Name",     "Help",        "Icon",
+                                                             "FileName", "FileSection", "FileParam"};
+  std::array<std::optional<std::string_view>, 6> v;
+  PickKeys(Keys, kNames, v);
+  // As TIniFile's ReadStringWhole (no quotes) and ReadString (cut, too).
+  const auto whole = [](const std::optional<std::string_view>& value) {
+    return value ? platform_detail::IniUnquoted(*value) : std::string_view();
+  };
+  const auto read = [&](const std::optional<std::string_view>& value) {
+    return AnsiString(whole(value).substr(0, platform_detail::kIniReadLimit));
+  };
+  Izbr.Name = read(v[0]);
+  if (Izbr.Help) HexStreamToLines(whole(v[1]), *Izbr.Help);
+  Izbr.Icon = read(v[2]);
+  Izbr.QuelmorParam.FileName = read(v[3]);
+  Izbr.QuelmorParam.FullPath = GamePath + Izbr.QuelmorParam.FileName;
+  Izbr.QuelmorParam.Section = read(v[4]);
+  Izbr.QuelmorParam.Param = read(v[5]);
+  return true;
+}
 
- private:
-  const TMemIniFile& file_;
-  const AnsiString& last_;
-};
+// ReadProfParFrom of a profile file held in memory over many writes, read as
+// loading it after its last write reads it: the section written last (Last)
+// still holds its values as written, which the load trims.
+void ReadHeldProfPar(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Last,
+                     TProfPar& ProfPar) {
+  const AnsiString sec = EntrySectionName(ProfPar.Index);
+  File.SectionKeys(sec, Keys);
+  static constexpr std::array<std::string_view, 8> kNames = {"ProfName", "Icon",    "Enabled", "Remove",
+                                                             "FileName", "Section", "Param",   "Value"};
+  std::array<std::optional<std::string_view>, 8> v;
+  PickKeys(Keys, kNames, v);
+  const bool settled = sec == Last;
+  const auto read = [&](const std::optional<std::string_view>& value) {
+    const std::string_view text = value ? *value : std::string_view();
+    return AnsiString(settled ? TrimView(text) : text);
+  };
+  ProfPar.ProfName = read(v[0]);
+  ProfPar.Icon = read(v[1]);
+  ProfPar.Enabled = StrToBoolDef(read(v[2]), false);
+  ProfPar.Remove = StrToBoolDef(read(v[3]), false);
+  TQuelmorParam& param = ProfPar.QuelmorParam;
+  param.FileName = read(v[4]);
+  param.FullPath = GamePath + param.FileName;
+  param.Section = read(v[5]);
+  param.Param = read(v[6]);
+  param.Value = read(v[7]);
+}
 
 // The number an entry section stands for: "Param_" and a decimal number from
 // 1 without leading zeros; 0 for any other text after the prefix.
@@ -225,11 +269,13 @@ int CanonicalEntryNumber(std::string_view suffix) {
 
 // The highest entry number in use: sections "Param_" n, the prefix in any
 // letter case, as the readers find them.
-int HighestEntryNumber(const TStringList& Sections) {
+template <typename Names>
+int HighestEntryNumberOf(const Names& Sections) {
   int highest = 0;
-  for (const AnsiString& s : Sections.Strings()) highest = std::max(highest, SectionEntryNumber(s));
+  for (const auto& s : Sections) highest = std::max(highest, SectionEntryNumber(s));
   return highest;
 }
+int HighestEntryNumber(const TStringList& Sections) { return HighestEntryNumberOf(Sections.Strings()); }
 
 // The number an appended entry takes: one past the count of entries, or past
 // the highest number in use when a file edited outside the editor has a gap,
@@ -298,8 +344,9 @@ void UpdateStoreFile(TMemIniFile& File) {
 bool RewriteEntry(const AnsiString& Path, int Index, const TEntryKeys& Keys) {
   if (Index < 1 || !FileExists(Path)) return false;
   TMemIniFile file(Path);
-  if (!SectionHasKeys(file, EntrySectionName(Index))) return false;
-  PutEntry(file, Index, false, Keys);
+  const AnsiString sec = EntrySectionName(Index);
+  if (!SectionHasKeys(file, sec)) return false;
+  PutEntry(file, sec, false, Keys);
   file.UpdateFile();
   return true;
 }
@@ -398,14 +445,49 @@ bool EntryListKind(const AnsiString& ControlName, bool& Favourites) {
 
 }  // namespace
 
-AnsiString LinesToHexStream(const TStringList& Lines) { return BytesToHex(Lines.Text()); }
+AnsiString LinesToHexStream(const TStringList& Lines) {
+  // Lines.Text() encoded straight into the stream.
+  std::size_t size = 0;
+  for (const AnsiString& line : Lines.Strings()) size += 2 * (line.size() + 2);
+  AnsiString hex;
+  hex.reserve(size);
+  for (const AnsiString& line : Lines.Strings()) {
+    AppendHex(hex, line);
+    hex += "0D0A";
+  }
+  return hex;
+}
 
 void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
   // A bad pair comes only from an edit outside the editor; zero bytes would
   // put control characters into the lines, so the bytes from there on are
   // dropped.
   Lines.Clear();
-  Lines.SetText(HexToBytes(Hex));
+  if (Lines.Sorted) {
+    Lines.SetText(HexToBytes(Hex));
+    return;
+  }
+  // As SetText of the bytes, split at CR, LF or CR LF while they are decoded.
+  std::vector<AnsiString>& lines = Lines.Strings();
+  AnsiString line;
+  bool afterCr = false;
+  for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) {
+    const int hi = HexDigitValue(Hex[i]), lo = HexDigitValue(Hex[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    const char c = static_cast<char>(hi * 16 + lo);
+    if (c == '\n' && afterCr) {
+      afterCr = false;
+      continue;
+    }
+    afterCr = c == '\r';
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
 }
 
 TProfState ProfStateOf(bool Enabled, bool Remove) {
@@ -413,7 +495,12 @@ TProfState ProfStateOf(bool Enabled, bool Remove) {
   return Remove ? psRemove : psWrite;
 }
 
-AnsiString EntrySectionName(int Index) { return kEntryPrefix + IntToStr(Index); }
+AnsiString EntrySectionName(int Index) {
+  // Made several times for every entry a command goes over: in one piece.
+  char name[32] = "Param_";
+  const auto made = std::to_chars(name + sizeof(kEntryPrefix) - 1, name + sizeof name, Index);
+  return AnsiString(name, made.ptr);
+}
 
 int SectionEntryNumber(std::string_view SectionName) {
   const std::size_t prefixLength = sizeof(kEntryPrefix) - 1;
@@ -451,7 +538,7 @@ void WriteIzbr(TIzbr& Izbr) {
   const int index = IzbrNumber(file, Izbr.Index);
   TEntryKeys keys;
   TemplatedIzbrKeys(Izbr, keys);
-  PutEntry(file, index, false, keys);
+  PutEntry(file, EntrySectionName(index), false, keys);
   UpdateStoreFile(file);
   Izbr.Index = index;
 }
@@ -479,7 +566,7 @@ void WriteProfPar(TProfPar& ProfPar) {
   const int index = ProfParNumber(file, ProfPar.Index, addGeneral);
   TEntryKeys keys;
   TemplatedProfParKeys(ProfPar, keys);
-  PutEntry(file, index, addGeneral, keys);
+  PutEntry(file, EntrySectionName(index), addGeneral, keys);
   UpdateStoreFile(file);
   ProfPar.Index = index;
 }
@@ -526,11 +613,11 @@ struct TEntryBatch::Target {
   // The counts the single writers' numbers come from, kept up to date by
   // each append instead of a list of every section per entry.
   void Count() {
-    TStringList sections;
-    if (File) File->ReadSections(sections);
-    Sections = sections.Count();
-    HasGeneral = Sections != ProfileEntries(sections);
-    Highest = HighestEntryNumber(sections);
+    std::vector<std::string_view> sections;
+    if (File) File->SectionNames(sections);
+    Sections = static_cast<int>(sections.size());
+    HasGeneral = Sections != ProfileEntriesOf(sections);
+    Highest = HighestEntryNumberOf(sections);
   }
   int NextIzbrNumber() const { return std::max(Sections, Highest) + 1; }
   int NextProfParNumber(bool& AddGeneral) const {
@@ -556,7 +643,7 @@ struct TEntryBatch::Target {
   // Appends the keys as entry Index, after "General" when AddGeneral.
   void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
     const AnsiString sec = EntrySectionName(Index);
-    PutEntry(Loaded(), Index, AddGeneral, Keys);
+    PutEntry(Loaded(), sec, AddGeneral, Keys);
     Wrote(sec);
     // The number is past every one in use, so the section is a new one.
     Sections += AddGeneral ? 2 : 1;
@@ -570,7 +657,7 @@ struct TEntryBatch::Target {
     TMemIniFile& file = Loaded();
     const AnsiString sec = EntrySectionName(Index);
     if (!SectionHasKeys(file, sec)) return false;
-    PutEntry(file, Index, false, Keys);
+    PutEntry(file, sec, false, Keys);
     Wrote(sec);
     return true;
   }
@@ -601,6 +688,9 @@ struct TEntryBatch::Target {
   int Sections = 0;     // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
+  int Number = 0;   // its place in the batch's list
+  // The keys of the section read last, the list kept for the next read.
+  std::vector<TMemIniFile::TKeyValue> Keys;
 };
 
 TEntryBatch::TEntryBatch() = default;
@@ -628,12 +718,25 @@ TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
   return it == byKey_.end() ? nullptr : it->second;
 }
 
+TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString& Name) {
+  // A command goes back and forth between a few files (a source and a
+  // target): their names are kept for the calls after.
+  for (const Recent& r : recent_)
+    if (r.File != nullptr && !r.File->Stale && r.Favourites == Favourites && r.Name == Name) return *r.File;
+  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  Recent& slot = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
+  slot = {&t, Favourites, Name};
+  return t;
+}
+
 TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   const auto named = byName_.find(FileName);
   Target* t = named != byName_.end() ? named->second : Known(FileName);
   if (t == nullptr) {
     targets_.push_back(std::make_unique<Target>(FileName));
     t = targets_.back().get();
+    t->Number = static_cast<int>(targets_.size()) - 1;
     // Keyed once loaded: loading may have written bytes held back for it.
     Key(*t);
     outside_.clear();
@@ -645,9 +748,12 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   return *t;
 }
 
-int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) {
   if (!IzbrIsComplete(Izbr)) return 0;
-  Target& t = TargetFor(IzbrTargetFileName(Izbr));
+  // Without a template the file is the group's own.
+  Target& t =
+      Izbr.Group.find('%') == AnsiString::npos ? StoreTarget(true, Izbr.Group) : TargetFor(IzbrTargetFileName(Izbr));
+  if (File != nullptr) *File = t.Number;
   if (t.Direct) {
     Izbr.Index = 0;
     WriteIzbr(Izbr);
@@ -661,8 +767,10 @@ int TEntryBatch::AppendIzbr(TIzbr& Izbr) {
   return index;
 }
 
-int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
-  Target& t = TargetFor(ProfTargetFileName(ProfPar));
+int TEntryBatch::AppendProfPar(TProfPar& ProfPar, int* File) {
+  Target& t = ProfPar.Profile.find('%') == AnsiString::npos ? StoreTarget(false, ProfPar.Profile)
+                                                            : TargetFor(ProfTargetFileName(ProfPar));
+  if (File != nullptr) *File = t.Number;
   if (t.Direct) {
     ProfPar.Index = 0;
     WriteProfPar(ProfPar);
@@ -677,25 +785,41 @@ int TEntryBatch::AppendProfPar(TProfPar& ProfPar) {
   return index;
 }
 
+int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
+  if (Name.empty()) return 0;
+  Target& t = StoreTarget(Favourites, Name);
+  if (!t.Exists) return 0;
+  // The private-profile reader's count, of what the file holds now.
+  if (t.Direct || t.LoadError) return ::CountEntries(Name, Favourites);
+  // Loaded whole, the file has the reader's sections; it lists no section
+  // without a name, though.
+  std::vector<std::string_view> named;
+  t.File->SectionNames(named);
+  std::erase_if(named, [](std::string_view s) { return s.empty(); });
+  if (Favourites) return static_cast<int>(named.size());
+  if (named.empty()) return -1;
+  return ProfileEntriesOf(named);
+}
+
 bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
-  Target& t = TargetFor(IzbrFileName(Izbr.Group));
+  Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadIzbrFrom(THeldGroupFile(*t.File), Izbr);
+  return ReadHeldIzbr(*t.File, t.Keys, Izbr);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
   if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
-  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  Target& t = StoreTarget(false, ProfPar.Profile);
   if (t.Direct) return ::ReadProfPar(ProfPar);
-  ReadProfParFrom(THeldProfileFile(t.Loaded(), t.Last), ProfPar);
+  ReadHeldProfPar(t.Loaded(), t.Keys, t.Last, ProfPar);
   return true;
 }
 
 bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
-  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  Target& t = StoreTarget(false, ProfPar.Profile);
   const AnsiString sec = EntrySectionName(ProfPar.Index);
   if (t.Direct) {
     const TMemIniFile file(t.Path);
@@ -704,12 +828,12 @@ bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
     return true;
   }
   if (!t.Loaded().SectionExists(sec)) return false;
-  ReadProfParFrom(THeldProfileFile(*t.File, t.Last), ProfPar);
+  ReadHeldProfPar(*t.File, t.Keys, t.Last, ProfPar);
   return true;
 }
 
 bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
-  Target& t = TargetFor(IzbrFileName(Izbr.Group));
+  Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::RewriteIzbr(Izbr);
   TEntryKeys keys;
   IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), keys);
@@ -717,7 +841,7 @@ bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
 }
 
 bool TEntryBatch::RewriteProfPar(const TProfPar& ProfPar) {
-  Target& t = TargetFor(ProfFileName(ProfPar.Profile));
+  Target& t = StoreTarget(false, ProfPar.Profile);
   if (t.Direct) return ::RewriteProfPar(ProfPar);
   TEntryKeys keys;
   ProfParKeys(ProfPar, ProfPar.ProfName, keys);
@@ -725,7 +849,7 @@ bool TEntryBatch::RewriteProfPar(const TProfPar& ProfPar) {
 }
 
 void TEntryBatch::DeleteEntries(bool Favourites, const AnsiString& Name, const std::vector<bool>& Rows) {
-  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  Target& t = StoreTarget(Favourites, Name);
   if (t.Direct) {
     TListView list;
     list.ControlName = Favourites ? "ListBox5" : "listParamProf";
@@ -755,11 +879,6 @@ void TEntryBatch::WrittenOutside(const AnsiString& FileName) {
   if (it->second != nullptr && !it->second->Changed) it->second->Stale = true;
 }
 
-bool TEntryBatch::SameFile(const AnsiString& A, const AnsiString& B) {
-  const Target* a = Known(A);
-  return a != nullptr && a == Known(B);
-}
-
 void TEntryBatch::FlushTargets(const Target* Keep) {
   std::exception_ptr first;
   for (const auto& t : targets_) {
@@ -783,9 +902,12 @@ void TEntryBatch::Flush() { FlushTargets(nullptr); }
 
 void TEntryBatch::FlushAllBut(const AnsiString& FileName) { FlushTargets(Known(FileName)); }
 
-bool TEntryBatch::WriteFailed(const AnsiString& FileName) const {
-  const Target* t = Known(FileName);
-  return t != nullptr && t->Failed;
+bool TEntryBatch::WriteFailed(int File) const {
+  return File >= 0 && File < static_cast<int>(targets_.size()) && targets_[File]->Failed;
+}
+
+bool TEntryBatch::SameFile(int File, const AnsiString& FileName) {
+  return File >= 0 && File < static_cast<int>(targets_.size()) && Known(FileName) == targets_[File].get();
 }
 
 void ListIzbrOrProfNames(TStringList& List, bool Favourites) {

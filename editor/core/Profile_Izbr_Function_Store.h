@@ -6,6 +6,7 @@
 // Whole-file writers load the file, change it in memory and write it anew
 // once at the end, so a failed write leaves the old file as it was.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "core/ListViews.h"
 #include "core/StdFunct.h"
+#include "platform/Paths.h"
 #include "platform/StringList.h"
 
 class TMemIniFile;
@@ -96,7 +98,7 @@ bool SameTargetFile(const AnsiString& A, const AnsiString& B);
 // SameTargetFile), numbers follow the same rule, and a change made before
 // another one in the same file reads as a reload leaves it (values trimmed).
 // A file is loaded again only after a write of its own by another writer
-// (WrittenOutside).
+// (WrittenOutside). The batch is the command's TFileRun.
 //
 // A file that the private-profile reader reads otherwise than it is loaded
 // whole (a line starting with "[" that holds a "]" before its end: edited
@@ -123,8 +125,13 @@ class TEntryBatch {
   TEntryBatch(const TEntryBatch&) = delete;
   TEntryBatch& operator=(const TEntryBatch&) = delete;
 
-  int AppendIzbr(TIzbr& Izbr);
-  int AppendProfPar(TProfPar& ProfPar);
+  // File, when given, receives the number of the batch's file appended to
+  // (the one IzbrTargetFileName / ProfTargetFileName names), for SameFile
+  // and WriteFailed.
+  int AppendIzbr(TIzbr& Izbr, int* File = nullptr);
+  int AppendProfPar(TProfPar& ProfPar, int* File = nullptr);
+  // CountEntries of the group (Favourites) or profile as the batch holds it.
+  int CountEntries(const AnsiString& Name, bool Favourites);
 
   bool ReadIzbr(TIzbr& Izbr);
   bool ReadProfPar(TProfPar& ProfPar);
@@ -146,19 +153,24 @@ class TEntryBatch {
   // loaded again at its next use.
   void WrittenOutside(const AnsiString& FileName);
 
-  // True when the two names lead to one file of the batch.
-  bool SameFile(const AnsiString& A, const AnsiString& B);
+  // True when the batch's file of that number is the one of that name.
+  bool SameFile(int File, const AnsiString& FileName);
 
   void Flush();
   // Flush of every file but the one of that name, which keeps its changes.
   void FlushAllBut(const AnsiString& FileName);
-  // After a Flush: the file of that name kept its old bytes, its write having
-  // failed.
-  bool WriteFailed(const AnsiString& FileName) const;
+  // After a Flush: the batch's file of that number kept its old bytes, its
+  // write having failed.
+  bool WriteFailed(int File) const;
 
  private:
   struct Target;
   Target& TargetFor(const AnsiString& FileName);
+  // The file of the group (Favourites) or profile of that name.
+  Target& StoreTarget(bool Favourites, const AnsiString& Name);
+  // The command's run: what it finds out about the files it meets (game
+  // files too) is found out once.
+  TFileRun run_;
   Target* Known(const AnsiString& FileName) const;
   void Key(Target& T);
   void FlushTargets(const Target* Keep);
@@ -168,6 +180,14 @@ class TEntryBatch {
   std::unordered_map<std::string, Target*> byKey_;
   // Per name handed to WrittenOutside: the target that is that file, or none.
   std::unordered_map<AnsiString, Target*> outside_;
+  // The files StoreTarget gave last, and for which names.
+  struct Recent {
+    Target* File = nullptr;
+    bool Favourites = false;
+    AnsiString Name;
+  };
+  std::array<Recent, 4> recent_;
+  std::size_t nextRecent_ = 0;
 };
 
 // List is cleared and filled with the group names (Favourites) or profile

@@ -62,33 +62,56 @@ AnsiString ReplaceNoCase(const AnsiString& Text, const AnsiString& NewText, cons
     }
     return true;
   };
+  const unsigned char first = AsciiLowerChar(static_cast<unsigned char>(Pattern[0]));
   AnsiString result;
   result.reserve(Text.size());
-  std::size_t i = 0;
-  while (i + Pattern.size() <= Text.size()) {
-    if (matchesAt(i)) {
-      result += NewText;
-      i += Pattern.size();
-    } else {
-      result += Text[i];
-      ++i;
-    }
+  // Text between matches is copied in runs, up to each place where the
+  // pattern's first character stands.
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i + Pattern.size() <= Text.size(); ++i) {
+    if (AsciiLowerChar(static_cast<unsigned char>(Text[i])) != first || !matchesAt(i)) continue;
+    result.append(Text, copied, i - copied);
+    result += NewText;
+    copied = i + Pattern.size();
+    i = copied - 1;
   }
-  result.append(Text, i, AnsiString::npos);
+  result.append(Text, copied, AnsiString::npos);
   return result;
 }
 
+namespace {
+
+// The pattern stands in the text, letters in either case (as ReplaceNoCase
+// finds it).
+bool HasNoCase(const AnsiString& Text, std::string_view Pattern) {
+  for (std::size_t i = 0; i + Pattern.size() <= Text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < Pattern.size() && AsciiLowerChar(static_cast<unsigned char>(Text[i + k])) ==
+                                     AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
+      ++k;
+    if (k == Pattern.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 AnsiString ApplyParamTemplate(const AnsiString& Text, const TQuelmorParam& Param) {
   if (Text.find('%') == AnsiString::npos) return Text;
-  AnsiString result = ReplaceNoCase(Text, ExtractFileName(Param.FullPath), "%F%");
-  result = ReplaceNoCase(result, Param.Section, "%S%");
-  result = ReplaceNoCase(result, Param.Param, "%P%");
-  return ReplaceNoCase(result, Param.Value, "%V%");
+  // The fields in their order, each over what the ones before made; a field
+  // whose pattern is not there leaves the text as it is.
+  AnsiString result = Text;
+  if (HasNoCase(result, "%F%")) result = ReplaceNoCase(result, ExtractFileName(Param.FullPath), "%F%");
+  if (HasNoCase(result, "%S%")) result = ReplaceNoCase(result, Param.Section, "%S%");
+  if (HasNoCase(result, "%P%")) result = ReplaceNoCase(result, Param.Param, "%P%");
+  if (HasNoCase(result, "%V%")) result = ReplaceNoCase(result, Param.Value, "%V%");
+  return result;
 }
 
 void ApplyParamTemplateToLines(TStringList& Lines, const TQuelmorParam& Param) {
   const int count = Lines.Count();
-  for (int i = 0; i < count; ++i) Lines[i] = ApplyParamTemplate(Lines[i], Param);
+  for (int i = 0; i < count; ++i)
+    if (Lines[i].find('%') != AnsiString::npos) Lines[i] = ApplyParamTemplate(Lines[i], Param);
 }
 
 namespace {

@@ -103,15 +103,33 @@ unsigned char UnicodeToAnsiChar(char32_t cp) {
 
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
-  out.reserve(ansi.size() * 2);
-  for (const char c : ansi) AppendUtf8(out, AnsiCharToUnicode(static_cast<unsigned char>(c)));
+  AppendAnsiAsUtf8(out, ansi);
   return out;
+}
+
+void AppendAnsiAsUtf8(std::string& out, std::string_view ansi) {
+  // Runs of ASCII, the usual text of names and paths, go over as they are.
+  size_t i = 0;
+  while (i < ansi.size()) {
+    size_t j = i;
+    while (j < ansi.size() && static_cast<unsigned char>(ansi[j]) < 0x80) ++j;
+    out.append(ansi, i, j - i);
+    if (j == ansi.size()) break;
+    AppendUtf8(out, AnsiCharToUnicode(static_cast<unsigned char>(ansi[j])));
+    i = j + 1;
+  }
 }
 
 AnsiString Utf8ToAnsi(std::string_view utf8) {
   AnsiString out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) out += static_cast<char>(UnicodeToAnsiChar(NextUtf8(utf8, i)));
+  for (size_t i = 0; i < utf8.size();) {
+    size_t j = i;
+    while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+    out.append(utf8, i, j - i);
+    i = j;
+    if (i < utf8.size()) out += static_cast<char>(UnicodeToAnsiChar(NextUtf8(utf8, i)));
+  }
   return out;
 }
 

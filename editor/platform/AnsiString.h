@@ -15,6 +15,8 @@ char32_t AnsiCharToUnicode(unsigned char c);
 unsigned char UnicodeToAnsiChar(char32_t cp);  // '?' when the code page lacks it
 
 std::string AnsiToUtf8(std::string_view ansi);
+// The same, appended to out.
+void AppendAnsiAsUtf8(std::string& out, std::string_view ansi);
 AnsiString Utf8ToAnsi(std::string_view utf8);
 std::u16string AnsiToUtf16(std::string_view ansi);
 AnsiString Utf16ToAnsi(std::u16string_view utf16);

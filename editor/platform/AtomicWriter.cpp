@@ -143,8 +143,10 @@ void RemoveStaleTemp(int dirFd, const char* name) {
   // Still the file that was locked, and not a link put in its place.
   if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-      named.st_ino == held.st_ino)
+      named.st_ino == held.st_ino) {
     unlinkat(dirFd, name, 0);
+    ForgetRunFiles();
+  }
   close(fd);
 }
 }  // namespace platform_detail
@@ -268,6 +270,9 @@ int AtomicWriter::Write(const void* data, std::size_t count) {
 
 int AtomicWriter::Commit() {
   if (fd_ < 0) return EBADF;
+  // A file replaced has another identity; one made may change what a name
+  // without its exact spelling leads to.
+  platform_detail::ForgetRunFiles();
   if (const auto& hook = platform_detail::WriteFailureHook(); hook && hook(written_)) return Fail(EIO);
   if (inPlace_) return CommitInPlace();
   if (fsync(fd_) != 0) return Fail(errno);

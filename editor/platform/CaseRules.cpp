@@ -71,7 +71,14 @@ unsigned char CpLowerChar(unsigned char c) { return Tables().lower[c]; }
 AnsiString CpUpperCase(std::string_view s) { return Map(s, CpUpperChar); }
 AnsiString CpLowerCase(std::string_view s) { return Map(s, CpLowerChar); }
 
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  // Names met again are mostly spelt alike: folded only where bytes differ.
+  const auto& up = Tables().upper;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;
+  return true;
+}
 
 int CompareText(std::string_view a, std::string_view b) {
   const auto& up = Tables().upper;

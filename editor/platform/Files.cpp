@@ -36,9 +36,13 @@ bool NativeIdentity(const std::string& native, TFileIdentity& id) {
 }  // namespace
 
 bool FileExists(std::string_view winPath) {
+  const std::string native = ToNativePath(winPath);
+  if (platform_detail::RunKnowsRegularFile(native)) return true;
   struct stat st;
   // A FIFO or a device named in a shared file must never be opened for reading.
-  return StatNative(ToNativePath(winPath), st) && S_ISREG(st.st_mode);
+  if (!StatNative(native, st) || !S_ISREG(st.st_mode)) return false;
+  platform_detail::RunMetRegularFile(native);
+  return true;
 }
 
 bool DirectoryExists(std::string_view winPath) {
@@ -58,12 +62,17 @@ bool DeleteFile(std::string_view winPath) {
   platform_detail::SettlePendingIni(native, true);
   struct stat st;
   if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  platform_detail::ForgetRunFiles();
   return unlink(native.c_str()) == 0;
 }
 
-bool RemoveDir(std::string_view winPath) { return rmdir(ToNativePath(winPath).c_str()) == 0; }
+bool RemoveDir(std::string_view winPath) {
+  platform_detail::ForgetRunFiles();
+  return rmdir(ToNativePath(winPath).c_str()) == 0;
+}
 
 bool RenameFile(std::string_view oldWin, std::string_view newWin) {
+  platform_detail::ForgetRunFiles();
   const std::string from = ToNativePath(oldWin);
   struct stat src;
   if (lstat(from.c_str(), &src) != 0) return false;
@@ -446,6 +455,7 @@ bool TNoLinkFolder::DeleteRegularFile(std::string_view name, std::string_view ma
   std::string native;
   struct stat st;
   if (!MatchesMask(name, mask) || open.Lookup(name, true, native, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  platform_detail::ForgetRunFiles();
   // Put in its place meanwhile, a link would lose only itself.
   return unlinkat(open.Fd(), native.c_str(), 0) == 0;
 }

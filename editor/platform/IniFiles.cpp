@@ -38,16 +38,34 @@ using platform_detail::HasLineBreak;
 // The file as lines: byte offsets only, so that a write can splice the one
 // line it changes into the untouched rest.
 
+// An offset into a file held whole (a file the editor reads is far below
+// 4 GiB) kept in 32 bits, npos included: a game file has many keys, and
+// half the size of each makes a parse cost half the memory and cache.
+class Offset {
+ public:
+  Offset(size_t v = 0) : v_(v == npos ? kNone : static_cast<uint32_t>(v)) {}  // NOLINT: as a size_t
+  operator size_t() const { return v_ == kNone ? npos : v_; }                 // NOLINT: as a size_t
+  Offset& operator-=(size_t d) {
+    v_ = static_cast<uint32_t>(v_ - d);
+    return *this;
+  }
+
+ private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  uint32_t v_;
+};
+
 struct IniKey {
-  size_t lineBegin;   // first byte of the line
-  size_t eq;          // the line's first '=', or npos
-  size_t textEnd;     // end of the line's trimmed text
-  size_t contentEnd;  // end of the line before its break
-  size_t next;        // first byte of the following line
-  size_t nameBegin, nameLen;
-  size_t section;
+  Offset lineBegin;   // first byte of the line
+  Offset eq;          // the line's first '=', or npos
+  Offset textEnd;     // end of the line's trimmed text
+  Offset contentEnd;  // end of the line before its break
+  Offset next;        // first byte of the following line
+  Offset nameBegin, nameLen;
+  Offset section;
+  Offset splice = npos;  // its held change (ParsedIni's splices), if any
   bool erased = false;   // its line went (a write session's delete); never found or listed
-  size_t splice = npos;  // its held change (ParsedIni's splices), if any
+  bool shared = false;   // its section (the first of its name) holds another key of its name
 };
 
 struct IniSection {
@@ -88,7 +106,11 @@ uint64_t FoldedHash(uint64_t seed, std::string_view name) {
   }
   if (i < name.size()) {
     uint64_t w = 0;
-    for (size_t j = name.size(); j-- > i;) w = (w << 8) | fold[static_cast<unsigned char>(name[j])];
+    std::memcpy(&w, name.data() + i, name.size() - i);
+    if ((w & 0x8080808080808080ull) != 0) {
+      w = 0;
+      for (size_t j = name.size(); j-- > i;) w = (w << 8) | fold[static_cast<unsigned char>(name[j])];
+    }
     mix(w & ~0x2020202020202020ull);
   }
   // The index takes the low bits: every byte must reach them.
@@ -286,7 +308,19 @@ class ParsedIni {
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   const char* p = bytes_.data();
-  keys_.reserve(bytes_.size() / 32);
+  // Room for a key per line, counted by the usual break (LF, or CR alone).
+  const auto count = [this](char c) {
+    size_t n = 0;
+    for (const char* at = bytes_.data();
+         (at = static_cast<const char*>(std::memchr(at, c, static_cast<size_t>(bytes_.data() + bytes_.size() - at)))) !=
+         nullptr;
+         ++at)
+      ++n;
+    return n;
+  };
+  size_t lines = count('\n');
+  if (lines == 0) lines = count('\r');
+  keys_.reserve(lines + 1);
   contentStart_ = WalkIniLines(
       bytes_, &eol_,
       [&](const IniLine& line, std::string_view name) {
@@ -313,8 +347,9 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
     const IniSection& s = sections_[i];
     for (size_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
       const std::string_view key = Name(keys_[k]);
-      keyIndex_.Insert(FoldedHash(i, key), k,
-                       [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); });
+      if (const auto first = keyIndex_.FindOrInsert(
+              FoldedHash(i, key), k, [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); }))
+        keys_[*first].shared = keys_[k].shared = true;
     }
   }
 }
@@ -336,7 +371,8 @@ void ParsedIni::HoldErasedKey(size_t key) {
   IniKey& k = keys_[key];
   const IniSection& s = sections_[k.section];
   bool settle = false;
-  for (size_t j = key + 1; j < s.firstKey + s.keyCount && !settle; ++j)
+  // Only a name the section holds more than once can have a key after it.
+  for (size_t j = key + 1; k.shared && j < s.firstKey + s.keyCount && !settle; ++j)
     settle = !keys_[j].erased && SameText(Name(keys_[j]), Name(k));
   // The gap, with the lines held erased right before and after it.
   size_t lo = key, hi = key;
@@ -551,6 +587,8 @@ struct CacheEntry {
   // The bytes of our own whole-file write, parsed at their first use instead
   // (`ini` null): a program that rewrites a file often reads few of them.
   std::shared_ptr<const std::string> written;
+  // The file run (TFileRun) that takes the entry as the file, unasked.
+  std::uint64_t run = 0;
 
   size_t Size() const { return ini ? ini->Bytes().size() : written->size(); }
 };
@@ -559,12 +597,25 @@ class ParseCache {
  public:
   std::optional<CacheEntry> Find(const std::string& native) {
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->native != native) continue;
-      entries_.splice(entries_.begin(), entries_, it);
-      return entries_.front();
-    }
-    return std::nullopt;
+    const auto it = byName_.find(native);
+    if (it == byName_.end()) return std::nullopt;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return entries_.front();
+  }
+
+  // The parse that the file run takes as the file, or null.
+  std::shared_ptr<const ParsedIni> Trusted(const std::string& native, std::uint64_t run) {
+    std::lock_guard lock(mutex_);
+    const auto it = byName_.find(native);
+    if (it == byName_.end() || it->second->run != run || !it->second->ini) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->ini;
+  }
+  // The entry of that parse, checked against the file now, is taken as the
+  // file for the rest of the run.
+  void Trust(const std::string& native, const std::shared_ptr<const ParsedIni>& ini, std::uint64_t run) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = byName_.find(native); it != byName_.end() && it->second->ini == ini) it->second->run = run;
   }
 
   void Put(CacheEntry entry) {
@@ -572,8 +623,10 @@ class ParseCache {
     DropLocked(entry.native);
     bytes_ += entry.Size();
     entries_.push_front(std::move(entry));
+    byName_[entries_.front().native] = entries_.begin();
     while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes_ > kMaxBytes)) {
       bytes_ -= entries_.back().Size();
+      byName_.erase(entries_.back().native);
       entries_.pop_back();
     }
   }
@@ -582,12 +635,10 @@ class ParseCache {
   void Parsed(const std::string& native, const std::shared_ptr<const std::string>& written,
               std::shared_ptr<const ParsedIni> ini) {
     std::lock_guard lock(mutex_);
-    for (CacheEntry& e : entries_)
-      if (e.native == native && e.written == written) {
-        e.ini = std::move(ini);
-        e.written = nullptr;
-        return;
-      }
+    if (const auto it = byName_.find(native); it != byName_.end() && it->second->written == written) {
+      it->second->ini = std::move(ini);
+      it->second->written = nullptr;
+    }
   }
 
   void Drop(const std::string& native) {
@@ -598,6 +649,7 @@ class ParseCache {
   void Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    byName_.clear();
     bytes_ = 0;
   }
 
@@ -609,16 +661,16 @@ class ParseCache {
   static constexpr size_t kMaxBytes = 32u << 20;  // file bytes; a parse takes about three times more
 
   void DropLocked(const std::string& native) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->native != native) continue;
-      bytes_ -= it->Size();
-      entries_.erase(it);
-      return;
-    }
+    const auto it = byName_.find(native);
+    if (it == byName_.end()) return;
+    bytes_ -= it->second->Size();
+    entries_.erase(it->second);
+    byName_.erase(it);
   }
 
   std::mutex mutex_;
-  std::list<CacheEntry> entries_;
+  std::list<CacheEntry> entries_;  // the one used last first
+  std::unordered_map<std::string, std::list<CacheEntry>::iterator> byName_;
   size_t bytes_ = 0;
 };
 
@@ -706,6 +758,14 @@ CurrentFile LoadCurrent(const std::string& native) {
     cur.ini = std::move(pending);
     return cur;
   }
+  const std::uint64_t run = platform_detail::FileRunNumber();
+  if (run != 0) {
+    if (auto trusted = Cache().Trusted(native, run)) {
+      cur.result = ReadResult::ok;
+      cur.ini = std::move(trusted);
+      return cur;
+    }
+  }
   cur.ini = EmptyIni();
   std::optional<CacheEntry> hit = Cache().Find(native);
   if (hit && !hit->ini) {
@@ -718,6 +778,7 @@ CurrentFile LoadCurrent(const std::string& native) {
         (hit->own || (hit->checkedAt && Settled(hit->stamp, *hit->checkedAt)))) {
       cur.result = ReadResult::ok;
       cur.ini = hit->ini;
+      if (run != 0) Cache().Trust(native, cur.ini, run);
       return cur;
     }
   }
@@ -733,7 +794,7 @@ CurrentFile LoadCurrent(const std::string& native) {
     cur.ini = std::make_shared<const ParsedIni>(std::move(r.bytes));
   }
   if (r.steady) {
-    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr});
+    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr, run});
   } else if (hit) {
     Cache().Drop(native);
   }
@@ -938,19 +999,22 @@ int WriteParsed(const std::string& native, const AnsiString& winPath, const std:
                     st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
   CacheEntry entry{native, StampOf(st), std::nullopt, nullptr, ours, nullptr};
   keep(entry);
+  // The bytes the run's own write left are the file for the rest of the run.
+  if (ours) entry.run = platform_detail::FileRunNumber();
   Cache().Put(std::move(entry));
   return 0;
 }
 
 // The write of a held file. What it holds aside is made first, so the file
-// and the cache's settled parse of it get the bytes in full; after a failure
-// the file stays held, made.
+// gets the bytes in full, and the cache keeps them to be parsed at their
+// next read; after a failure the file stays held, made.
 int WriteHeld(const std::string& native, PendingFile& file) {
-  if (file.ini->Holds()) {
-    if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
-    file.ini->Settle();
-  }
-  return WriteParsed(native, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+  if (!file.ini->Holds())
+    return WriteParsed(native, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
+  auto text = std::make_shared<const std::string>(file.ini->Text());
+  const int e = WriteParsed(native, file.winPath, *text, [&text](CacheEntry& entry) { entry.written = text; });
+  if (e != 0) file.ini = std::make_shared<ParsedIni>(std::string(*text));
+  return e;
 }
 
 }  // namespace
@@ -958,11 +1022,18 @@ int WriteHeld(const std::string& native, PendingFile& file) {
 namespace platform_detail {
 
 bool HasLineBreak(std::string_view s) {
-  // Two plain searches: much faster than one for either byte over the long
-  // hex streams of help lines.
-  return !s.empty() &&
-         (std::memchr(s.data(), '\r', s.size()) != nullptr || std::memchr(s.data(), '\n', s.size()) != nullptr);
+  // Names and short values are looked at byte by byte; over longer texts
+  // (the hex streams of help lines) two plain searches are much faster than
+  // one for either byte.
+  if (s.size() < 16) {
+    for (const char c : s)
+      if (c == '\r' || c == '\n') return true;
+    return false;
+  }
+  return std::memchr(s.data(), '\r', s.size()) != nullptr || std::memchr(s.data(), '\n', s.size()) != nullptr;
 }
+
+uint64_t FoldedNameHash(uint64_t seed, std::string_view name) { return FoldedHash(seed, name); }
 
 std::string_view IniUnquoted(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);

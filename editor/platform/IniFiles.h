@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/AnsiString.h"
@@ -157,15 +156,19 @@ class TMemIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);
   // The keys written in their order, all or none: what WriteString refuses
-  // raises before any of them is written.
+  // raises before any of them is written. entryNames: the caller's names
+  // are distinct and writable (the fixed names of an entry), so only the
+  // section and the values are looked at.
   struct TKeyValue {
     std::string_view Key, Value;
   };
-  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys);
+  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames = false);
 
   // Names in file order, in place of what the list held. A line without "="
   // is kept in its section but is no key: its name is empty.
   void ReadSections(TStringList& strings) const;
+  // The same as views into the file, which last until its next change.
+  void SectionNames(std::vector<std::string_view>& names) const;
   void ReadSection(const AnsiString& section, TStringList& strings) const;        // key names
   void ReadSectionValues(const AnsiString& section, TStringList& strings) const;  // "key=value" lines
   bool SectionExists(const AnsiString& section) const;                            // the section has a line
@@ -206,35 +209,56 @@ class TMemIniFile {
   // is a key of that name with an empty value; a name may be empty or come
   // twice, the first counting). False, and no keys, without such a section.
   bool IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const;
+  // The key lines of the first section of that name as this class reads
+  // them, in file order: what ReadString finds is the first of a name.
+  // False, and no keys, without such a section.
+  bool SectionKeys(const AnsiString& section, std::vector<TKeyValue>& keys) const;
 
  private:
+  struct Line;
   struct Section;
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
-  Section& Add(AnsiString name);
-  static void Put(Section& s, std::string_view key, std::string_view value);
+  // A section of that name (a view that lives as long as the file) at the
+  // end, indexed (Add) or to be indexed with all the others (Append,
+  // BuildIndex).
+  Section& Add(std::string_view name);
+  Section& Append(std::string_view name);
+  void BuildIndex();
+  void Index(Section& s, uint32_t hash);
+  void Put(Section& s, std::string_view key, std::string_view value);
+  Line MakeLine(std::string_view key, std::string_view value);
+  std::string_view Keep(std::string_view text);
 
   AnsiString fileName_;
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;  // the sections' lines
+  // Sections, their line lists and every line made after loading. Nothing in
+  // it is freed one by one: a file of many entries holds many short lines.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+  // The bytes loaded; a line or name kept as it stands there points into them.
+  std::string bytes_;
   bool utf8Mark_ = false;
   bool sectionsAsIniFile_ = true;
   // In file order; an erased section leaves an empty place until the next
   // compaction, so that erasing many sections costs no shifting each.
-  std::vector<std::unique_ptr<Section>> sections_;
+  std::vector<Section*> sections_;
   size_t erased_ = 0;
-  // Hashing and equality without regard to case, so that a lookup by any
-  // spelling needs no folded copy of the name.
-  struct FoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const;
+  // Name -> the first section of that name; the others follow it in file
+  // order, each linked to the next. Open addressing by a 32-bit hash of the
+  // name without regard to case, one flat table of 8-byte slots: a file of
+  // many sections costs few cache misses to index and to look up.
+  struct IndexSlot {
+    uint32_t hash = 0;
+    uint32_t id = 0;  // 0: free; kErased: passed over by lookups; else made_[id - 1]
   };
-  struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-  // Name -> the sections of that name in file order (the first counts).
-  std::unordered_map<std::string, std::vector<Section*>, FoldedHash, FoldedEqual> index_;
+  static constexpr uint32_t kErased = ~uint32_t{0};
+  IndexSlot* FindSlot(std::string_view name, uint32_t hash);
+  void IndexAdd(Section* s, uint32_t hash);
+  // The table made anew for `count` names, the slots held taken over.
+  void Regrow(size_t count);
+  std::vector<IndexSlot> index_;
+  size_t indexUsed_ = 0;        // slots not free
+  std::vector<Section*> made_;  // every section made, by id - 1
   // The section found last: an entry's keys are read and written one by one.
   mutable const Section* last_ = nullptr;
 };
@@ -290,6 +314,9 @@ std::string_view IniUnquoted(std::string_view value);
 inline constexpr std::size_t kIniReadLimit = 2047;
 // True when the text holds a CR or an LF.
 bool HasLineBreak(std::string_view s);
+// A hash of the name folded by the code-page rule: names equal without regard
+// to case hash alike.
+uint64_t FoldedNameHash(uint64_t seed, std::string_view name);
 // True when a write of these names can be found again by the reader: no
 // line break, no "]" in the section name, no key name starting with ";" or
 // "[" or holding "=" (names as trimmed).

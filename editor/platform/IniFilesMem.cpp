@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory_resource>
+#include <new>
+#include <vector>
 
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
@@ -12,55 +14,79 @@
 #include "platform/StrUtils.h"
 #include "platform/StringList.h"
 
-// Each section keeps its lines as loaded or written, "key=value" or a line
-// without "=" that stands as it was.
+// A line of a section as loaded or written: "key=value", or a line without
+// "=" that stands as it was. Its bytes are those loaded or made in the arena,
+// and never change.
+struct TMemIniFile::Line {
+  static constexpr size_t kNoKey = std::string_view::npos;
+  const char* data;
+  size_t size;
+  size_t eq;  // the first "=", or kNoKey
+
+  std::string_view Text() const { return {data, size}; }
+  bool IsKey() const { return eq != kNoKey; }
+  // A line without "=" has no name: it is kept, but no key is found in it.
+  std::string_view Name() const { return IsKey() ? Text().substr(0, eq) : std::string_view(); }
+  std::string_view Value() const { return IsKey() ? Text().substr(eq + 1) : std::string_view(); }
+};
+
+// Made in the arena and never destroyed one by one: the arena takes back
+// its line list with everything else.
 struct TMemIniFile::Section {
   explicit Section(std::pmr::memory_resource* arena) : lines(arena) {}
-  AnsiString name;
-  // From the file's arena: a file of many entries holds many short lines,
-  // and freeing them one by one would cost more than making them.
-  std::pmr::vector<std::pmr::string> lines;
-  size_t pos = 0;  // its place in sections_
+  std::string_view name;
+  std::pmr::vector<Line> lines;
+  size_t pos = 0;                 // its place in sections_
+  Section* nextOfName = nullptr;  // the next section of the same name, in file order
+  uint32_t id = 0;                // made_[id - 1]
+  bool first = false;             // the first of its name: the one a lookup finds
 };
 
 namespace {
 
-// A line without "=" has no name: it is kept, but no key is found in it.
-std::string_view LineName(std::string_view line) {
-  const size_t eq = line.find('=');
-  return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
-}
-
-bool IsKeyLine(std::string_view line) { return line.find('=') != std::string_view::npos; }
-
-std::string_view LineValue(std::string_view line) {
-  const size_t eq = line.find('=');
-  return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
-}
-
 // A line is that key's when "=" stands right after a name equal to the key
-// without regard to case: folding keeps the length, so the place of "=" is
-// checked first.
-bool IsLineOf(std::string_view line, std::string_view key) {
-  if (line.size() <= key.size() || line[key.size()] != '=') return false;
-  const std::string_view name = line.substr(0, key.size());
-  return name.find('=') == std::string_view::npos && SameText(name, key);
-}
-
+// without regard to case: folding keeps the length, so the place of the first
+// "=" is checked first.
 template <typename Lines>
 auto FindLine(Lines& lines, std::string_view key) {
   for (auto it = lines.begin(); it != lines.end(); ++it)
-    if (IsLineOf(*it, key)) return it;
+    if (it->eq == key.size() && SameText(it->Name(), key)) return it;
   return lines.end();
 }
 
-using platform_detail::HasLineBreak;
+// The texts compared and searched here are mostly names and short values:
+// byte by byte, without a library call, below a length.
+inline bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() >= 32) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool HasLineBreak(std::string_view s) {
+  if (s.size() >= 16) return platform_detail::HasLineBreak(s);
+  for (const char c : s)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Loading trims every line and the blanks around its "=": a name with blanks
 // at either end would not be found again.
 bool Trimmed(std::string_view s) { return s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back())); }
+
+// What CheckWritable asks of a key name and a value, the section's part
+// aside: one look at each byte of the (short) name.
+bool KeyAndValueWritable(std::string_view key, std::string_view value) {
+  if (HasLineBreak(value)) return false;
+  if (key.empty()) return true;
+  if (IsBlank(key.front()) || IsBlank(key.back()) || key.front() == ';' || key.front() == '[') return false;
+  for (const char c : key)
+    if (c == '=' || c == '\r' || c == '\n') return false;
+  return true;
+}
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -76,18 +102,24 @@ bool HeaderReadOtherwise(std::string_view s) {
 
 TMemIniFile::TMemIniFile(AnsiString fileName)
     : fileName_(std::move(fileName)), arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {
-  std::string bytes;
   int err = 0;
-  if (!ReadFileBytes(fileName_, bytes, &err)) {
+  if (!ReadFileBytes(fileName_, bytes_, &err)) {
+    bytes_.clear();
     // No file (or a folder of that name) is an empty one; a file that is
     // there but cannot be read is an error.
     if (err == ENOENT || err == ENOTDIR || err == EISDIR) return;
     throw EFOpenError(CannotOpenFileText(fileName_, err));
   }
   // The mark is no part of the first line (so the first header stays one); it is written again.
-  utf8Mark_ = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
-  const std::string_view text = std::string_view(bytes).substr(utf8Mark_ ? kUtf8Mark.size() : 0);
+  utf8Mark_ = std::string_view(bytes_).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  const std::string_view text = std::string_view(bytes_).substr(utf8Mark_ ? kUtf8Mark.size() : 0);
   Section* current = nullptr;
+  // The lines of the section being read, given to it at once when it ends.
+  std::vector<Line> lines;
+  const auto close = [&] {
+    if (current != nullptr) current->lines.assign(lines.begin(), lines.end());
+    lines.clear();
+  };
   // Lines end at CR LF, LF or CR, as TStringList splits them. The next CR
   // and the next LF are each looked for again only once passed.
   const auto nextOf = [&text](char c, size_t from) {
@@ -106,61 +138,174 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
     if (s.empty() || s[0] == ';') continue;
     if (HeaderReadOtherwise(s)) sectionsAsIniFile_ = false;
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
-      current = &Add(Trim(s.substr(1, s.size() - 2)));
+      close();
+      current = &Append(TrimView(s.substr(1, s.size() - 2)));
     } else if (current != nullptr) {
       const size_t eq = s.find('=');
       if (eq == std::string_view::npos) {
-        current->lines.emplace_back(s);
-      } else {
-        const std::string_view name = TrimRightView(s.substr(0, eq));
-        const std::string_view value = TrimLeftView(s.substr(eq + 1));
-        std::pmr::string& line = current->lines.emplace_back();
-        line.reserve(name.size() + 1 + value.size());
-        line.append(name).append(1, '=').append(value);
+        lines.push_back({s.data(), s.size(), Line::kNoKey});
+        continue;
       }
+      const std::string_view name = TrimRightView(s.substr(0, eq));
+      const std::string_view value = TrimLeftView(s.substr(eq + 1));
+      // Only blanks around the "=" make a line differ from its bytes.
+      if (name.size() == eq && value.size() == s.size() - eq - 1)
+        lines.push_back({s.data(), s.size(), eq});
+      else
+        lines.push_back(MakeLine(name, value));
     }
   }
+  close();
+  // Indexed once all are known: the table made in its size at once.
+  BuildIndex();
 }
 
 TMemIniFile::~TMemIniFile() = default;
 
-size_t TMemIniFile::FoldedHash::operator()(std::string_view name) const {
-  size_t h = 14695981039346656037ull;
-  for (const char c : name) h = (h ^ CpUpperChar(static_cast<unsigned char>(c))) * 1099511628211ull;
-  return h;
+namespace {
+
+uint32_t NameHash(std::string_view name) {
+  const uint64_t h = platform_detail::FoldedNameHash(0, name);
+  return static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32);
 }
 
-bool TMemIniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+// A table of at most half its slots taken once `count` more are in.
+size_t IndexSize(size_t count) {
+  size_t size = 16;
+  while ((count + 1) * 2 > size) size *= 2;
+  return size;
+}
+
+}  // namespace
+
+std::string_view TMemIniFile::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* p = static_cast<char*>(arena_->allocate(text.size(), 1));
+  std::memcpy(p, text.data(), text.size());
+  return {p, text.size()};
+}
+
+TMemIniFile::Line TMemIniFile::MakeLine(std::string_view key, std::string_view value) {
+  const size_t size = key.size() + 1 + value.size();
+  char* p = static_cast<char*>(arena_->allocate(size, 1));
+  if (!key.empty()) std::memcpy(p, key.data(), key.size());
+  p[key.size()] = '=';
+  if (!value.empty()) std::memcpy(p + key.size() + 1, value.data(), value.size());
+  return {p, size, key.size()};
+}
+
+TMemIniFile::IndexSlot* TMemIniFile::FindSlot(std::string_view name, uint32_t hash) {
+  if (index_.empty()) return nullptr;
+  const size_t mask = index_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    IndexSlot& slot = index_[i];
+    if (slot.id == 0) return nullptr;
+    if (slot.id != kErased && slot.hash == hash && SameText(made_[slot.id - 1]->name, name)) return &slot;
+  }
+}
+
+void TMemIniFile::Regrow(size_t count) {
+  std::vector<IndexSlot> old = std::move(index_);
+  index_.assign(IndexSize(count), IndexSlot{});
+  indexUsed_ = 0;
+  const size_t mask = index_.size() - 1;
+  for (const IndexSlot& slot : old) {
+    if (slot.id == 0 || slot.id == kErased) continue;
+    size_t i = slot.hash & mask;
+    while (index_[i].id != 0) i = (i + 1) & mask;
+    index_[i] = slot;
+    ++indexUsed_;
+  }
+}
+
+void TMemIniFile::IndexAdd(Section* s, uint32_t hash) {
+  if ((indexUsed_ + 1) * 2 > index_.size()) {
+    // Made anew without the erased slots, a quarter full at most.
+    size_t live = 0;
+    for (const IndexSlot& slot : index_) live += slot.id != 0 && slot.id != kErased;
+    Regrow(2 * live + 1);
+  }
+  const size_t mask = index_.size() - 1;
+  size_t i = hash & mask;
+  while (index_[i].id != 0) i = (i + 1) & mask;
+  index_[i] = {hash, s->id};
+  ++indexUsed_;
+}
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
   // Byte-equal to the last name found is the same section.
-  if (last_ != nullptr && last_->name == name) return const_cast<Section*>(last_);
-  const auto it = index_.find(name);
-  if (it == index_.end()) return nullptr;
-  last_ = it->second.front();
-  return it->second.front();
+  if (last_ != nullptr && Same(last_->name, name)) return const_cast<Section*>(last_);
+  // A command over many entries mostly goes on with the section after the
+  // one it found last, or settles the one before it: found so, without a
+  // look into the index.
+  if (last_ != nullptr) {
+    for (const size_t at : {last_->pos + 1, last_->pos - 1}) {
+      if (at >= sections_.size()) continue;  // past the end, or before the first
+      Section* near = sections_[at];
+      if (near != nullptr && near->first && SameText(near->name, name)) {
+        last_ = near;
+        return near;
+      }
+    }
+  }
+  IndexSlot* slot = FindSlot(name, NameHash(name));
+  if (slot == nullptr) return nullptr;
+  last_ = made_[slot->id - 1];
+  return made_[slot->id - 1];
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
   return const_cast<TMemIniFile*>(this)->Find(name);
 }
 
-TMemIniFile::Section& TMemIniFile::Add(AnsiString name) {
-  sections_.push_back(std::make_unique<Section>(arena_.get()));
-  Section* s = sections_.back().get();
-  s->name = std::move(name);
-  s->pos = sections_.size() - 1;
-  std::vector<Section*>& named = index_[s->name];
-  named.push_back(s);
+TMemIniFile::Section& TMemIniFile::Append(std::string_view name) {
+  Section* s = new (arena_->allocate(sizeof(Section), alignof(Section))) Section(arena_.get());
+  s->name = name;
+  s->pos = sections_.size();
+  sections_.push_back(s);
+  made_.push_back(s);
+  s->id = static_cast<uint32_t>(made_.size());
+  return *s;
+}
+
+void TMemIniFile::BuildIndex() {
+  index_.assign(IndexSize(sections_.size()), IndexSlot{});
+  indexUsed_ = 0;
+  // The hashes first, so that each slot can be fetched ahead of its turn.
+  std::vector<uint32_t> hashes(sections_.size());
+  for (size_t k = 0; k < sections_.size(); ++k) hashes[k] = NameHash(sections_[k]->name);
+  const size_t mask = index_.size() - 1;
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < sections_.size(); ++k) {
+    if (k + kAhead < sections_.size()) __builtin_prefetch(&index_[hashes[k + kAhead] & mask], 1);
+    Index(*sections_[k], hashes[k]);
+  }
+  last_ = nullptr;
+}
+
+void TMemIniFile::Index(Section& s, uint32_t hash) {
+  if (IndexSlot* slot = FindSlot(s.name, hash)) {
+    Section* before = made_[slot->id - 1];
+    while (before->nextOfName != nullptr) before = before->nextOfName;
+    before->nextOfName = &s;
+    return;
+  }
+  IndexAdd(&s, hash);
+  s.first = true;
+}
+
+TMemIniFile::Section& TMemIniFile::Add(std::string_view name) {
+  Section& s = Append(name);
+  Index(s, NameHash(name));
   // A new entry's keys are written one after another; a lookup of the name
   // finds the first section of it, though.
-  if (named.size() == 1) last_ = s;
-  return *s;
+  if (s.first) last_ = &s;
+  return s;
 }
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
   if (Section* s = Find(name)) return *s;
-  return Add(name);
+  return Add(Keep(name));
 }
 
 void TMemIniFile::CheckWritable(std::string_view section, std::string_view key, std::string_view value) const {
@@ -174,7 +319,7 @@ AnsiString TMemIniFile::ReadString(const AnsiString& section, const AnsiString& 
   const Section* s = Find(section);
   if (s == nullptr) return def;
   const auto it = FindLine(s->lines, key);
-  return it == s->lines.end() ? def : AnsiString(LineValue(*it));
+  return it == s->lines.end() ? def : AnsiString(it->Value());
 }
 
 int TMemIniFile::ReadInteger(const AnsiString& section, const AnsiString& key, int def) const {
@@ -190,28 +335,58 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
   Put(FindOrAdd(section), key, value);
 }
 
-void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys) {
+void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames) {
   // CheckWritable for each key, the section's part of it once.
   CheckWritable(section, "", "");
-  for (const TKeyValue& k : keys) CheckWritable("", k.Key, k.Value);
+  for (const TKeyValue& k : keys)
+    if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
+      throw EIniFileException("Unable to write to " + fileName_);
   Section& s = FindOrAdd(section);
-  for (const TKeyValue& k : keys) Put(s, k.Key, k.Value);
+  // Keys of distinct names, as an entry's are, need no search for their
+  // lines where the section holds them first, in the same order and
+  // spelling (as this writer left them), and a new section takes them as
+  // they come; the rest go the way of WriteString.
+  bool distinct = true;
+  for (size_t i = 0; i < keys.size() && distinct && !entryNames; ++i)
+    for (size_t j = 0; j < i && distinct; ++j)
+      distinct = keys[i].Key.size() != keys[j].Key.size() || !SameText(keys[i].Key, keys[j].Key);
+  size_t i = 0;
+  if (distinct && s.lines.empty()) {
+    size_t bytes = 0;
+    for (const TKeyValue& k : keys) bytes += k.Key.size() + 1 + k.Value.size();
+    char* p = static_cast<char*>(arena_->allocate(bytes == 0 ? 1 : bytes, 1));
+    s.lines.reserve(keys.size());
+    for (const TKeyValue& k : keys) {
+      const size_t size = k.Key.size() + 1 + k.Value.size();
+      if (!k.Key.empty()) std::memcpy(p, k.Key.data(), k.Key.size());
+      p[k.Key.size()] = '=';
+      if (!k.Value.empty()) std::memcpy(p + k.Key.size() + 1, k.Value.data(), k.Value.size());
+      s.lines.push_back({p, size, k.Key.size()});
+      p += size;
+    }
+    return;
+  }
+  if (distinct) {
+    // Line i is the first of key i's name: the lines before it are those of
+    // the other keys.
+    for (; i < keys.size() && i < s.lines.size(); ++i) {
+      Line& line = s.lines[i];
+      if (line.eq != keys[i].Key.size() || !Same(line.Name(), keys[i].Key)) break;
+      if (!Same(line.Value(), keys[i].Value)) line = MakeLine(keys[i].Key, keys[i].Value);
+    }
+  }
+  for (; i < keys.size(); ++i) Put(s, keys[i].Key, keys[i].Value);
 }
 
 void TMemIniFile::Put(Section& s, std::string_view key, std::string_view value) {
   const auto it = FindLine(s.lines, key);
   if (it == s.lines.end()) {
-    std::pmr::string& line = s.lines.emplace_back();
-    line.reserve(key.size() + 1 + value.size());
-    line.append(key).append(1, '=').append(value);
+    s.lines.push_back(MakeLine(key, value));
     return;
   }
   // The key takes the spelling of this write, as the whole line is replaced.
-  std::pmr::string& line = *it;
-  if (line.size() == key.size() + 1 + value.size() && line.compare(0, key.size(), key) == 0 &&
-      line.compare(key.size() + 1, value.size(), value) == 0)
-    return;
-  line.assign(key).append(1, '=').append(value);
+  if (Same(it->Name(), key) && Same(it->Value(), value)) return;
+  *it = MakeLine(key, value);
 }
 
 void TMemIniFile::WriteInteger(const AnsiString& section, const AnsiString& key, int value) {
@@ -224,20 +399,27 @@ void TMemIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bo
 
 void TMemIniFile::ReadSections(TStringList& strings) const {
   strings.Clear();
-  for (const auto& s : sections_)
-    if (s) strings.Add(s->name);
+  for (const Section* s : sections_)
+    if (s) strings.Add(AnsiString(s->name));
+}
+
+void TMemIniFile::SectionNames(std::vector<std::string_view>& names) const {
+  names.clear();
+  names.reserve(sections_.size());
+  for (const Section* s : sections_)
+    if (s) names.push_back(s->name);
 }
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
   strings.Clear();
   if (const Section* s = Find(section))
-    for (const auto& line : s->lines) strings.Add(AnsiString(LineName(line)));
+    for (const Line& line : s->lines) strings.Add(AnsiString(line.Name()));
 }
 
 void TMemIniFile::ReadSectionValues(const AnsiString& section, TStringList& strings) const {
   strings.Clear();
   if (const Section* s = Find(section))
-    for (const auto& line : s->lines) strings.Add(AnsiString(line));
+    for (const Line& line : s->lines) strings.Add(AnsiString(line.Text()));
 }
 
 bool TMemIniFile::SectionExists(const AnsiString& section) const {
@@ -252,12 +434,17 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) 
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
   last_ = nullptr;
-  const auto named = index_.find(std::string_view(section));
-  if (named == index_.end()) return;
-  const Section* first = named->second.front();
-  named->second.erase(named->second.begin());
-  if (named->second.empty()) index_.erase(named);
-  sections_[first->pos].reset();
+  IndexSlot* slot = FindSlot(section, NameHash(section));
+  if (slot == nullptr) return;
+  Section* first = made_[slot->id - 1];
+  // The next of the name is found by the same hash.
+  if (Section* next = first->nextOfName) {
+    slot->id = next->id;
+    next->first = true;
+  } else {
+    slot->id = kErased;
+  }
+  sections_[first->pos] = nullptr;
   // Compacted once half the places are empty: erasing many sections stays
   // linear, and a short file is never kept with gaps.
   if (++erased_ * 2 < sections_.size()) return;
@@ -276,63 +463,73 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
   if (newName.empty() || oldName == newName) return false;
   Section* old = Find(oldName);
   if (old == nullptr || old->lines.empty()) return false;
-  std::pmr::vector<std::pmr::string> moved = std::move(old->lines);
+  std::pmr::vector<Line> moved = std::move(old->lines);
   EraseSection(oldName);
   Section& target = FindOrAdd(newName);
-  for (std::pmr::string& line : moved) {
-    const auto it = IsKeyLine(line) ? FindLine(target.lines, LineName(line)) : target.lines.end();
+  for (const Line& line : moved) {
+    const auto it = line.IsKey() ? FindLine(target.lines, line.Name()) : target.lines.end();
     if (it == target.lines.end())
-      target.lines.push_back(std::move(line));
+      target.lines.push_back(line);
     else
-      *it = std::move(line);
+      *it = line;
   }
   return true;
 }
 
 void TMemIniFile::SettleSection(const AnsiString& section) {
+  // The section settled is mostly the one before the one in work: lookups
+  // go on from that one.
+  const Section* const found = last_;
   Section* s = Find(section);
+  last_ = found;
   if (s == nullptr) return;
-  for (std::pmr::string& line : s->lines) {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view value = TrimView(std::string_view(line).substr(eq + 1));
-    if (value.size() == line.size() - eq - 1) continue;
-    const AnsiString kept(value);
-    line.resize(eq + 1);
-    line.append(kept);
+  for (Line& line : s->lines) {
+    if (!line.IsKey()) continue;
+    const std::string_view value = TrimView(line.Value());
+    if (value.size() == line.size - line.eq - 1) continue;
+    line = MakeLine(line.Name(), value);
   }
+}
+
+bool TMemIniFile::SectionKeys(const AnsiString& section, std::vector<TKeyValue>& keys) const {
+  keys.clear();
+  const Section* s = Find(section);
+  if (s == nullptr) return false;
+  keys.resize(s->lines.size());
+  size_t n = 0;
+  for (const Line& line : s->lines)
+    if (line.IsKey()) keys[n++] = {line.Name(), line.Value()};
+  keys.resize(n);
+  return true;
 }
 
 bool TMemIniFile::IniFileSection(const AnsiString& section, std::vector<TKeyValue>& keys) const {
   keys.clear();
   const Section* s = Find(TrimView(section));
   if (s == nullptr) return false;
-  for (const auto& line : s->lines) {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      keys.push_back({TrimView(line), {}});
-    } else {
-      const std::string_view text(line);
-      keys.push_back({TrimView(text.substr(0, eq)), TrimView(text.substr(eq + 1))});
-    }
+  for (const Line& line : s->lines) {
+    if (line.IsKey())
+      keys.push_back({TrimView(line.Name()), TrimView(line.Value())});
+    else
+      keys.push_back({TrimView(line.Text()), {}});
   }
   return true;
 }
 
 void TMemIniFile::UpdateFile() {
   size_t size = kUtf8Mark.size();
-  for (const auto& s : sections_) {
+  for (const Section* s : sections_) {
     if (!s) continue;
     size += s->name.size() + 6;
-    for (const auto& line : s->lines) size += line.size() + 2;
+    for (const Line& line : s->lines) size += line.size + 2;
   }
   std::string text;
   text.reserve(size);
   if (utf8Mark_) text = kUtf8Mark;
-  for (const auto& s : sections_) {
+  for (const Section* s : sections_) {
     if (!s) continue;
     text.append(1, '[').append(s->name).append("]\r\n");
-    for (const auto& line : s->lines) text.append(line).append("\r\n");
+    for (const Line& line : s->lines) text.append(line.Text()).append("\r\n");
     text.append("\r\n");
   }
   if (const int e = platform_detail::WriteIniBytes(ToNativePath(fileName_), fileName_, std::move(text)); e != 0)

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/CaseRules.h"
@@ -61,9 +65,31 @@ std::string FindCaseVariant(const std::string& dir, const AnsiString& wanted) {
 
 namespace {
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// What the run on this thread takes as staying so.
+struct RunMemory {
+  std::uint64_t number = 0;
+  int depth = 0;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> natives;  // Windows form -> native
+  std::unordered_set<std::string, TextHash, std::equal_to<>> regularFiles;          // native
+};
+
+thread_local RunMemory t_run;
+std::atomic<std::uint64_t> g_lastRunNumber{0};
+
+// What Convert found besides the path.
+struct Converted {
+  bool absolute = false;
+  bool exists = false;  // the path was seen to exist
+};
+
 // The one conversion; lookupLast false takes the last component as spelt (the
 // name something is to get) while its folders are still looked up.
-std::string Convert(std::string_view winPath, bool lookupLast) {
+std::string Convert(std::string_view winPath, bool lookupLast, Converted* found = nullptr) {
   std::string root;
   std::string_view rest = winPath;
   bool absolute = false;
@@ -80,6 +106,7 @@ std::string Convert(std::string_view winPath, bool lookupLast) {
 
   // "." and ".." are resolved by name, as Windows does, not through links.
   std::vector<std::string_view> parts;
+  parts.reserve(16);
   for (size_t i = 0; i < rest.size();) {
     while (i < rest.size() && IsSeparator(rest[i])) ++i;
     size_t j = i;
@@ -108,16 +135,21 @@ std::string Convert(std::string_view winPath, bool lookupLast) {
     parts.push_back(part);
   }
 
-  std::vector<std::string> names;
-  names.reserve(parts.size());
-  for (std::string_view part : parts) names.push_back(AnsiToUtf8(part));
-  auto prefix = [&](size_t count) {
-    std::string p = root;
-    for (size_t k = 0; k < count; ++k) {
-      if (k > 0) p += '/';
-      p += names[k];
-    }
-    return p;
+  // The path as spelt, built once; the first `count` components of it end
+  // at prefixEnd(count).
+  std::string spelt = root;
+  std::vector<size_t> ends;
+  ends.reserve(parts.size());
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) spelt += '/';
+    AppendAnsiAsUtf8(spelt, parts[k]);
+    ends.push_back(spelt.size());
+  }
+  const auto prefixEnd = [&](size_t count) { return count == 0 ? root.size() : ends[count - 1]; };
+  const auto prefix = [&](size_t count) { return spelt.substr(0, prefixEnd(count)); };
+  const auto name = [&](size_t k) {
+    const size_t begin = k == 0 ? root.size() : ends[k - 1] + 1;
+    return std::string_view(spelt).substr(begin, ends[k] - begin);
   };
   auto finish = [&](std::string p) {
     if (trailing && !parts.empty()) p += '/';
@@ -128,35 +160,49 @@ std::string Convert(std::string_view winPath, bool lookupLast) {
   // Mostly the path exists as spelt: one lstat. Otherwise the longest prefix
   // that exists as spelt is kept, and only the components after it are
   // looked up without regard to case.
-  const size_t lookedUp = lookupLast ? names.size() : (names.empty() ? 0 : names.size() - 1);
-  std::string result = prefix(names.size());
-  if (lookedUp == 0 || Exists(prefix(lookedUp))) return finish(std::move(result));
+  const size_t lookedUp = lookupLast ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
+  if (found != nullptr) found->absolute = absolute;
+  if (lookedUp == 0) return finish(std::move(spelt));
+  if (Exists(lookedUp == parts.size() ? spelt : prefix(lookedUp))) {
+    if (found != nullptr) found->exists = lookedUp == parts.size();
+    return finish(std::move(spelt));
+  }
   size_t known = lookedUp - 1;
   while (known > 0 && !Exists(prefix(known))) --known;
 
-  result = prefix(known);
+  std::string result = prefix(known);
   bool lookup = true;  // below a missing component nothing can be found either
-  for (size_t k = known; k < names.size(); ++k) {
+  for (size_t k = known; k < parts.size(); ++k) {
     if (k > 0) result += '/';
     // The component at `known` is known to be missing as spelt.
-    if (!lookup || k >= lookedUp || parts[k] == ".." || (k > known && Exists(result + names[k]))) {
-      result += names[k];
+    if (!lookup || k >= lookedUp || parts[k] == ".." || (k > known && Exists(result + std::string(name(k))))) {
+      result += name(k);
       continue;
     }
     const std::string variant = FindCaseVariant(result, AnsiString(parts[k]));
     if (variant.empty()) {
       lookup = false;
-      result += names[k];
+      result += name(k);
     } else {
       result += variant;
     }
   }
+  if (found != nullptr && lookup && lookupLast && t_run.number != 0) found->exists = Exists(result);
   return finish(std::move(result));
 }
 
 }  // namespace
 
-std::string ToNativePath(std::string_view winPath) { return Convert(winPath, true); }
+std::string ToNativePath(std::string_view winPath) {
+  if (t_run.number == 0) return Convert(winPath, true);
+  if (const auto it = t_run.natives.find(winPath); it != t_run.natives.end()) return it->second;
+  Converted found;
+  std::string native = Convert(winPath, true, &found);
+  // A relative path depends on the current folder, a missing one on what
+  // is made later.
+  if (found.absolute && found.exists) t_run.natives.emplace(winPath, native);
+  return native;
+}
 
 std::string ToNativeTargetPath(std::string_view winPath) { return Convert(winPath, false); }
 
@@ -230,3 +276,35 @@ AnsiString ExpandFileName(std::string_view winPath) {
   if (cur.empty() || cur.back() != '\\') cur += '\\';
   return cur + p;
 }
+
+TFileRun::TFileRun() {
+  if (t_run.depth++ == 0) t_run.number = ++g_lastRunNumber;
+}
+
+TFileRun::~TFileRun() {
+  if (--t_run.depth > 0) return;
+  t_run.number = 0;
+  t_run.natives.clear();
+  t_run.regularFiles.clear();
+}
+
+namespace platform_detail {
+
+std::uint64_t FileRunNumber() { return t_run.number; }
+
+void ForgetRunFiles() {
+  if (t_run.number == 0) return;
+  t_run.natives.clear();
+  t_run.regularFiles.clear();
+  t_run.number = ++g_lastRunNumber;
+}
+
+bool RunKnowsRegularFile(const std::string& native) {
+  return t_run.number != 0 && t_run.regularFiles.find(native) != t_run.regularFiles.end();
+}
+
+void RunMetRegularFile(const std::string& native) {
+  if (t_run.number != 0) t_run.regularFiles.insert(native);
+}
+
+}  // namespace platform_detail

@@ -1,11 +1,11 @@
 #include "platform/StrUtils.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 
 namespace {
-
-bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::optional<std::time_t>& FixedClock() {
   static std::optional<std::time_t> clock;
@@ -18,20 +18,6 @@ size_t NameStart(std::string_view path) {
 }
 
 }  // namespace
-
-std::string_view TrimLeftView(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && Blank(s[b])) ++b;
-  return s.substr(b);
-}
-
-std::string_view TrimRightView(std::string_view s) {
-  size_t e = s.size();
-  while (e > 0 && Blank(s[e - 1])) --e;
-  return s.substr(0, e);
-}
-
-std::string_view TrimView(std::string_view s) { return TrimLeftView(TrimRightView(s)); }
 
 AnsiString TrimLeft(std::string_view s) { return AnsiString(TrimLeftView(s)); }
 
@@ -112,34 +98,40 @@ AnsiString IncludeTrailingBackslash(std::string_view path) {
 }
 
 AnsiString BytesToHex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  AnsiString out(bytes.size() * 2, '0');
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    out[2 * i] = kDigits[b >> 4];
-    out[2 * i + 1] = kDigits[b & 0x0F];
-  }
+  AnsiString out;
+  AppendHex(out, bytes);
   return out;
 }
 
-namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+void AppendHex(std::string& out, std::string_view bytes) {
+  // Both digits of a byte at once.
+  static constexpr auto kPairs = [] {
+    std::array<std::array<char, 2>, 256> t{};
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) t[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+    return t;
+  }();
+  const size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char* to = out.data() + at;
+  for (const char c : bytes) {
+    std::memcpy(to, kPairs[static_cast<unsigned char>(c)].data(), 2);
+    to += 2;
+  }
 }
-}  // namespace
 
 std::string HexToBytes(std::string_view hex) {
-  std::string out;
-  out.reserve(hex.size() / 2);
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = HexDigit(hex[i]);
-    const int lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    out += static_cast<char>(hi * 16 + lo);
+  std::string out(hex.size() / 2, '\0');
+  const char* from = hex.data();
+  char* to = out.data();
+  char* const end = to + out.size();
+  for (; to != end; from += 2) {
+    const int hi = HexDigitValue(from[0]);
+    const int lo = HexDigitValue(from[1]);
+    if ((hi | lo) < 0) break;
+    *to++ = static_cast<char>(hi * 16 + lo);
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -147,10 +139,25 @@ AnsiString FormatBackupTime() {
   const std::time_t now = FixedClock() ? *FixedClock() : std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_[%02d-%02d]", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min);
-  return buf;
+  // Made at every entry of a run that backs up: the digits by hand, the
+  // rare year that four do not hold through the formatter.
+  const int year = local.tm_year + 1900;
+  if (year < 0 || year > 9999) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_[%02d-%02d]", year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min);
+    return buf;
+  }
+  char text[] = "0000-00-00_[00-00]";
+  const auto put = [&text](size_t at, int value, int digits) {
+    for (int d = digits - 1; d >= 0; --d, value /= 10) text[at + d] = static_cast<char>('0' + value % 10);
+  };
+  put(0, year, 4);
+  put(5, local.tm_mon + 1, 2);
+  put(8, local.tm_mday, 2);
+  put(12, local.tm_hour, 2);
+  put(15, local.tm_min, 2);
+  return text;
 }
 
 void SetClockForTests(std::optional<std::time_t> t) { FixedClock() = t; }

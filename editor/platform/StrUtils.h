@@ -11,9 +11,18 @@ AnsiString Trim(std::string_view s);
 AnsiString TrimLeft(std::string_view s);
 AnsiString TrimRight(std::string_view s);
 // The same without a copy, for parsers that run over every line of large files.
-std::string_view TrimView(std::string_view s);
-std::string_view TrimLeftView(std::string_view s);
-std::string_view TrimRightView(std::string_view s);
+// Inline: the ini engines trim every name and value they meet.
+inline std::string_view TrimLeftView(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  return s.substr(b);
+}
+inline std::string_view TrimRightView(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(0, e);
+}
+inline std::string_view TrimView(std::string_view s) { return TrimLeftView(TrimRightView(s)); }
 
 AnsiString IntToStr(long long value);
 // Signed decimal, or hexadecimal after "$" or "0x"/"0X"; anything else gives def.
@@ -31,10 +40,18 @@ AnsiString IncludeTrailingBackslash(std::string_view path);
 
 // Bytes as two upper-case hexadecimal digits each, nothing between them.
 AnsiString BytesToHex(std::string_view bytes);
+// The same, appended to out.
+void AppendHex(std::string& out, std::string_view bytes);
 // The reverse, pair by pair from the start (either letter case): an odd last
 // digit is ignored, and the conversion stops at the first pair that is not
 // hexadecimal.
 std::string HexToBytes(std::string_view hex);
+// The value of a hexadecimal digit (either letter case), -1 for any other byte.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = static_cast<char>(c | 0x20);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
 
 // Local time as "yyyy-mm-dd_[hh-nn]".
 AnsiString FormatBackupTime();

@@ -285,6 +285,22 @@ TEST_F(GameFile, DeletionBatchesCarryTheAnswer) {
   }
 }
 
+// A key goes by the name its section lists: in any letter case, but not
+// under a name with blanks at its ends, which no listed name has.
+TEST_F(GameFile, DeletionFindsTheKeyAsItsSectionListsIt) {
+  const std::string content = "[a]\r\nKey=val\r\nother=1\r\n";
+  game.Write("w.ltx", content);
+  ui.askAnswers = {10};
+  int answer = 7;
+  DeleteFromGameFile(Entry("w.ltx", "a", " key"), dkParam, answer);
+  DeleteFromGameFile(Entry("w.ltx", "a", "key "), dkValue, answer);
+  EXPECT_EQ(game.Read("w.ltx"), content);
+  DeleteFromGameFile(Entry("w.ltx", " A ", "KEY"), dkValue, answer);
+  EXPECT_EQ(game.Read("w.ltx"), "[a]\r\nKey=\r\nother=1\r\n");
+  DeleteFromGameFile(Entry("w.ltx", "A", "kEY"), dkParam, answer);
+  EXPECT_EQ(game.Read("w.ltx"), "[a]\r\nother=1\r\n");
+}
+
 TEST_F(GameFile, NoForAllKeepsEverythingWithoutFurtherQuestions) {
   for (const char* f : {"1.ltx", "2.ltx"}) game.Write(f, "[a]\r\nk=val\r\n");
   ui.askAnswers = {9};

@@ -41,6 +41,8 @@ TEST(ParamTemplate, ReplacesThePlaceholdersInOrder) {
       {"key holding %S% keeps it", "%P%", MakeParam("Z:\\a", "s", "x%S%y", "v"), "x%S%y"},
       {"file name holding %V% gets the value", "%F%", MakeParam("Z:\\g\\%v%.ltx", "s", "p", "7"), "7.ltx"},
       {"value holding %F% keeps it", "%V%", MakeParam("Z:\\g\\w.ltx", "s", "p", "%F%"), "%F%"},
+      {"a field and the text around it make a later placeholder", "%%F%%", MakeParam("Z:\\g\\S", "sect", "p", "v"),
+       "sect"},
       {"empty fields remove their placeholders", "[%S%][%V%]", MakeParam("Z:\\a", "", "p", ""), "[][]"},
       {"file name after the last colon", "%F%", MakeParam("d:w.ltx", "s", "p", "v"), "w.ltx"},
       {"whole full path without separators", "%F%", MakeParam("w.ltx", "s", "p", "v"), "w.ltx"},

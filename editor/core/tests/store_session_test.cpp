@@ -39,11 +39,21 @@ std::string Render(const TProfPar& p) {
          p.QuelmorParam.Param + "|" + p.QuelmorParam.Value;
 }
 
-enum class Kind { readIzbr, readProf, readProfIfThere, rewriteIzbr, rewriteProf, appendIzbr, appendProf, remove };
+enum class Kind {
+  readIzbr,
+  readProf,
+  readProfIfThere,
+  rewriteIzbr,
+  rewriteProf,
+  appendIzbr,
+  appendProf,
+  remove,
+  count
+};
 
 // One step of a command: a read, a read followed by a rewrite of the entry
-// read with `text` put into its name (and value), an append, or a delete of
-// rows.
+// read with `text` put into its name (and value), an append, a delete of
+// rows, or a count of entries (index 1: of a group).
 struct Step {
   Kind kind;
   AnsiString name;  // group or profile; a template for appends
@@ -81,6 +91,10 @@ class StoreSession : public StoreFixture {
                "[General]\r\nSafe=0\r\n[Param_1]\r\nProfName=x\r\nEnabled=1\r\nValue= kept blank\r\n"
                "[param_2]\r\nProfName=y\r\nEnabled= 1 \r\nRemove=1\r\nValue=v\r\n");
     root.Write(Prof("pgap"), "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=a\r\n[Param_3]\r\nProfName=c\r\n");
+    // Headers without a name are no entries to the private-profile reader.
+    root.Write(Group("blank"), "[]\r\nName=x\r\n[Param_1]\r\nName=a\r\n" + location + "[ ]\r\nName=y\r\n");
+    root.Write(Prof("general"), "[General]\r\nSafe=1\r\n[ ]\r\nProfName=y\r\n");
+    root.Write(Prof("empty"), "lines before any header\r\n");
   }
 
   // Runs one step through the single functions (batch null) or the batch,
@@ -155,6 +169,11 @@ class StoreSession : public StoreFixture {
           }
           return "removed";
         }
+        case Kind::count: {
+          const bool favourites = s.index == 1;
+          return "count " +
+                 std::to_string(batch ? batch->CountEntries(s.name, favourites) : CountEntries(s.name, favourites));
+        }
       }
     } catch (const Exception& e) {
       return "error " + e.Message();
@@ -224,6 +243,16 @@ TEST_F(StoreSession, ReadsAndFinalBytesAreThoseOfOneSingleWritePerStep) {
       {Kind::readIzbr, "odd", 3},
       {Kind::remove, "odd", 1, "", Rows({1}, 3)},
       {Kind::readIzbr, "odd", 2},
+      {Kind::count, "g", 1},
+      {Kind::count, "w_pistol.ltx", 1},
+      {Kind::count, "odd", 1},
+      {Kind::count, "gone", 1},
+      {Kind::count, "blank", 1},
+      {Kind::count, "p", 2},
+      {Kind::count, "ammo", 2},
+      {Kind::count, "general", 2},
+      {Kind::count, "empty", 2},
+      {Kind::count, "", 2},
   };
   WriteStartFiles();
   std::vector<std::string> single;
@@ -254,4 +283,7 @@ TEST_F(StoreSession, ReadsAndFinalBytesAreThoseOfOneSingleWritePerStep) {
   EXPECT_NE(expected.at(Group("g")).find("Name=again\r\n"), std::string::npos);
   EXPECT_EQ(single[46].rfind("read b|", 0), 0u) << "the header the private-profile reader finds";
   EXPECT_NE(expected.at(Group("odd")).find("[Param_2] ; note"), std::string::npos);
+  EXPECT_EQ(single[57], "count 1") << "the headers without a name do not count";
+  EXPECT_EQ(single[60], "count 0");
+  EXPECT_EQ(single[61], "count -1");
 }

@@ -1,17 +1,23 @@
 // Commands over many entries, benchmark (not a test; run it from a release
 // build):
-//   core_entries_bench [work folder]
+//   core_entries_bench [work folder] [command number] [entries]
+// With a command number (1 to 8, in the order printed) and a number of
+// entries, only that command runs, once, at that size: for a profiler
+// (callgrind, which follows the child, with --toggle-collect=*RunCommandOnce*
+// counts the command alone).
 // A group and a profile of 2,000, 8,000 and 20,000 entries over thirty game
 // files of about 200 KB, each entry a key of its own. Each command runs in a
 // child process of its own, three times, on fresh copies of the files it
 // changes; game files are written well before (the private-profile cache
 // compares young files byte for byte at every read, and users' game files
 // are old). Next to each run, in the same child: a plain read of every file
-// the command reads and an atomic rewrite of every file it writes, through
-// the editor's own whole-file write. Reported: the best time of three, the
-// plain time of that run, their ratio, the growth from size to size, and the
+// the command reads, once, and an atomic rewrite of every file it writes
+// with the bytes the command left in it, through the editor's own
+// whole-file write. Reported: the best time of three, the
+// best plain time of the three, their ratio, the growth from size to size, and the
 // peak resident memory of the child (VmHWM, reset as the command starts)
 // next to the bytes of the files it touches.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,12 +70,10 @@ long StatusKb(const char* field) {
   return 0;
 }
 
-// What one command touches, relative to its run folder: the files it reads
-// and the files it writes (its results, for the plain rewrite), and the
-// bytes of a file it read and deleted.
+// What one command touches: the files it reads and the files it writes (its
+// results, for the plain rewrite).
 struct Touched {
   std::vector<fs::path> read, written;
-  std::uintmax_t deletedBytes = 0;
 };
 
 struct Command {
@@ -126,9 +130,9 @@ std::vector<Command> Commands() {
          if (!CopyOrMoveIzbrToIzbr(false, true, AllRows("ListBox5", n), "g")) Fail("the move did not run");
        },
        [](const fs::path& run, const fs::path&) {
-         // The group moved is as big as the one it came from, which is gone.
-         const fs::path moved = run / "Pages" / "moved.izbr";
-         return Touched{{moved}, {moved}, fs::file_size(moved)};
+         // The group read is gone; its master copy holds the same bytes.
+         const fs::path source = run.parent_path() / "master" / "g.izbr";
+         return Touched{{source}, {run / "Pages" / "moved.izbr"}};
        },
        [](int n) {
          if (CountEntries("moved", true) != n || FileExists(IzbrPath + "g.izbr")) Fail("the move");
@@ -161,8 +165,8 @@ std::vector<Command> Commands() {
          if (!SetIzbrValues(true, AllRows("ListBox5", n), "g", TStringList(), true)) Fail("the values");
        },
        [](const fs::path& run, const fs::path& game) {
-         const std::vector<fs::path> copies = BackupCopies(run);
-         return Touched{Join(Join({run / "Pages" / "g.izbr"}, GameFiles(game)), copies), Join(GameFiles(game), copies)};
+         // A copy is made of the bytes of the game file read.
+         return Touched{Join({run / "Pages" / "g.izbr"}, GameFiles(game)), Join(GameFiles(game), BackupCopies(run))};
        },
        [](int n) {
          TIniFile last(GamePath + GameName((n - 1) % kFiles));
@@ -229,6 +233,9 @@ std::vector<Command> Commands() {
   };
 }
 
+// Not inlined, so a profiler can be told to count this call alone.
+[[gnu::noinline]] void RunCommandOnce(const Command& c, ScriptedUi& ui, int entries) { c.run(ui, entries); }
+
 struct Result {
   double command = 0, plain = 0;
   long peakKb = 0, startKb = 0;
@@ -241,6 +248,10 @@ struct Result {
 Result RunInChild(const Command& c, int entries, const fs::path& master, const fs::path& run, const fs::path& game) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) Fail("pipe");
+  // The memory the set-up freed goes back to the system first: the child
+  // would otherwise copy every page of it that it reuses (copy on write),
+  // which a program started afresh never does.
+  malloc_trim(0);
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
@@ -260,25 +271,29 @@ Result RunInChild(const Command& c, int entries, const fs::path& master, const f
     WriteText("/proc/self/clear_refs", "5");
     r.startKb = StatusKb("VmRSS:");
     auto start = Clock::now();
-    c.run(scoped.ui, entries);
+    RunCommandOnce(c, scoped.ui, entries);
     r.command = Seconds(start);
     r.peakKb = StatusKb("VmHWM:");
     c.check(entries);
     const Touched t = c.touched(run, game);
-    std::vector<std::string> bytes(t.written.size());
-    r.touchedBytes = t.deletedBytes;
+    r.touchedBytes = 0;
     for (const fs::path& p : t.read) r.touchedBytes += fs::file_size(p);
     for (const fs::path& p : t.written)
       if (std::find(t.read.begin(), t.read.end(), p) == t.read.end()) r.touchedBytes += fs::file_size(p);
+    // The plain peer: each file read once, each written file written once
+    // with the bytes the command left in it (taken beforehand, untimed).
+    std::vector<AnsiString> readNames, writtenNames;
+    for (const fs::path& p : t.read) readNames.push_back(FromNativePath(fs::absolute(p).string()));
+    std::vector<std::string> bytes(t.written.size());
+    for (std::size_t i = 0; i < t.written.size(); ++i) {
+      writtenNames.push_back(FromNativePath(fs::absolute(t.written[i]).string()));
+      if (!ReadFileBytes(writtenNames[i], bytes[i])) Fail("read of a written file");
+    }
     start = Clock::now();
     std::string scratch;
-    for (const fs::path& p : t.read)
-      if (!ReadFileBytes(FromNativePath(fs::absolute(p).string()), scratch)) Fail("plain read");
-    for (std::size_t i = 0; i < t.written.size(); ++i) {
-      const AnsiString name = FromNativePath(fs::absolute(t.written[i]).string());
-      if (!ReadFileBytes(name, bytes[i])) Fail("plain read of a written file");
-      WriteFileAtomic(name, bytes[i]);
-    }
+    for (const AnsiString& name : readNames)
+      if (!ReadFileBytes(name, scratch)) Fail("plain read");
+    for (std::size_t i = 0; i < writtenNames.size(); ++i) WriteFileAtomic(writtenNames[i], bytes[i]);
     r.plain = Seconds(start);
     if (write(pipeFds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(2);
     _exit(0);
@@ -294,19 +309,38 @@ Result RunInChild(const Command& c, int entries, const fs::path& master, const f
   return r;
 }
 
+// The work folder made anew with the master group and profile.
+fs::path WriteMaster(const fs::path& root, int entries) {
+  fs::remove_all(root);
+  const fs::path master = root / "master";
+  fs::create_directories(master);
+  WriteGroup(master / "g.izbr", entries);
+  WriteProfile(master / "p.prof", entries);
+  return master;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path root = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tq_entries_bench");
   const std::vector<Command> commands = Commands();
+  if (argc > 3) {
+    const std::size_t c = std::strtoul(argv[2], nullptr, 10) - 1;
+    const int n = std::atoi(argv[3]);
+    if (c >= commands.size() || n < 1) Fail("a command number from 1 to 8 and a number of entries");
+    const fs::path master = WriteMaster(root, n);
+    WriteGameFiles(root / "games" / "one");
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    const Result r = RunInChild(commands[c], n, master, root / "run", root / "games" / "one");
+    std::printf("%s, %d entries: %.3f s, plain %.3f s, %.2fx\n", commands[c].name, n, r.command, r.plain,
+                r.command / r.plain);
+    fs::remove_all(root);
+    return 0;
+  }
   const int sizes[] = {2000, 8000, 20000};
   std::vector<std::vector<Result>> best(commands.size());
   for (int n : sizes) {
-    fs::remove_all(root);
-    const fs::path master = root / "master";
-    fs::create_directories(master);
-    WriteGroup(master / "g.izbr", n);
-    WriteProfile(master / "p.prof", n);
+    const fs::path master = WriteMaster(root, n);
     WriteGameFiles(root / "games" / "shared");
     for (std::size_t c = 0; c < commands.size(); ++c)
       if (commands[c].ownGameFiles)
@@ -319,6 +353,7 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
       Result chosen;
       chosen.command = 1e30;
+      double plain = 1e30;
       long peak = 0;
       // In turns with the other commands would mix their files' ages; each
       // command's three runs follow one another.
@@ -327,8 +362,11 @@ int main(int argc, char** argv) {
                                                        : root / "games" / "shared";
         const Result res = RunInChild(commands[c], n, master, root / "run", game);
         peak = std::max(peak, res.peakKb);
+        plain = std::min(plain, res.plain);
         if (res.command < chosen.command) chosen = res;
       }
+      // The best of either: the file system's flushes vary much from run to run.
+      chosen.plain = plain;
       chosen.peakKb = peak;
       best[c].push_back(chosen);
       const double limitMb = 5.0 * static_cast<double>(chosen.touchedBytes) / (1 << 20) + 50;

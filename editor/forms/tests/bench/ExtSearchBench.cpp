@@ -9,8 +9,9 @@
 // (a) a key text, (b) a value text, (c) "Не входит" with both boxes (search,
 // a header sort, a narrowing, peak memory per hit), (d) the longest gap
 // between pumps during (a) and Cancel to the window closed, (e) adds of
-// 2,500 and 5,000 hits to a new group and a new profile next to one plain
-// write of the file they give, (f) (a) once through TIniFile as the reads
+// 2,500 and 5,000 hits to a new group and a new profile (best of fifteen,
+// the sizes in turns) next to one plain write of the file they give, and
+// the ratio of the two sizes, (f) (a) once through TIniFile as the reads
 // of one key value at a time do it.
 
 #include <fcntl.h>
@@ -326,26 +327,36 @@ int main(int argc, char** argv) {
   Form11->FoundModel()->Refill();
   Settings(true, false, false, kKeyText);
   Form11->BitBtn1Click();
+  // The adds take a few milliseconds: many runs, the two sizes in turns so
+  // that the machine's load meets both alike, the best of each.
+  constexpr int kAddRuns = 15;
+  const int addSizes[] = {2500, 5000};
   for (bool profile : {false, true}) {
-    for (int n : {2500, 5000}) {
-      std::vector<int> rows(n);
-      for (int i = 0; i < n; ++i) rows[i] = i * 37;
-      double best = 1e30;
-      fs::path file;
-      for (int run = 0; run < 3; ++run) {
+    double best[2] = {1e30, 1e30};
+    fs::path file[2];
+    for (int run = 0; run < kAddRuns; ++run)
+      for (int k = 0; k < 2; ++k) {
+        const int n = addSizes[k];
+        std::vector<int> rows(n);
+        for (int i = 0; i < n; ++i) rows[i] = i * 37;
         ui.group = AnsiString(profile ? "bench_p" : "bench_g") + std::to_string(n) + "_" + std::to_string(run);
-        file = root / (profile ? "Profiles" : "Pages") / (ui.group + (profile ? ".prof" : ".izbr"));
+        file[k] = root / (profile ? "Profiles" : "Pages") / (ui.group + (profile ? ".prof" : ".izbr"));
         const auto s0 = Clock::now();
         if (profile)
           Form11->Search.AddFoundToProf(rows, false);
         else
           Form11->Search.AddFoundToIzbr(rows, false);
-        best = std::min(best, Ms(s0));
+        best[k] = std::min(best[k], Ms(s0));
       }
-      const double plain = PlainWrite(file);
-      std::printf("(e) %d hits into a new %s: %.1f ms; one plain write of its %.1f MB: %.1f ms; ratio %.1f\n", n,
-                  profile ? "profile" : "group", best, fs::file_size(file) / 1e6, plain, best / plain);
+    for (int k = 0; k < 2; ++k) {
+      const double plain = PlainWrite(file[k]);
+      std::printf(
+          "(e) %d hits into a new %s: %.1f ms (best of %d); one plain write of its %.1f MB: %.1f ms; ratio %.1f\n",
+          addSizes[k], profile ? "profile" : "group", best[k], kAddRuns, fs::file_size(file[k]) / 1e6, plain,
+          best[k] / plain);
     }
+    std::printf("(e) 5000 hits against 2500 into a new %s: %.2fx (at most 2.2x)\n", profile ? "profile" : "group",
+                best[1] / best[0]);
   }
 
   // (f) (a) as one read per key value through TIniFile
