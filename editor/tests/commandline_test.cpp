@@ -224,33 +224,40 @@ TEST_F(EditorRun, WithoutADisplayOnlyARunThatEndsByItselfStarts) {
 
 // Under a window manager the stored corner and size are the frame's, and
 // they come back as the frame's: start after start, the window stays where
-// it was, as large as it was.
+// it was, as large as it was, also when the run ends before the window
+// manager has moved the window to its place.
 TEST_F(EditorRun, TheWindowStaysInItsPlaceStartAfterStartUnderAWindowManager) {
   TWindowManagerDisplay x;
   if (x.Display().empty()) GTEST_SKIP() << "no Xvfb and openbox here";
   const fs::path game = dir_ / "game" / "gamedata";
   fs::create_directories(game);
-  Write(dir_ / "Settings.ini", "[General]\r\nPath=" + WinPath(game) +
-                                   "\\\r\n[Window]\r\nLeft=20\r\nTop=20\r\n"
-                                   "Height=480\r\nWidth=640\r\nMaximized=0\r\n");
-  // A profile long enough that the window manager has framed the window
-  // (window messages run between its entries) before "/q" closes it.
-  std::string profile = "[General]\r\nSafe=1\r\n";
-  for (int i = 1; i <= 400; ++i)
-    profile += "[Param_" + std::to_string(i) +
-               "]\r\nProfName=k\r\nEnabled=1\r\nRemove=0\r\nFileName=g.ltx\r\n"
-               "Section=s\r\nParam=k" +
-               std::to_string(i) + "\r\nValue=1\r\n";
-  Write(dir_ / "Profiles" / "long.prof", profile);
+  // Profiles that end the run at different moments: before the window
+  // manager has framed the window, once it has framed it where its own
+  // placement puts it but not yet moved it as asked, and once it has placed
+  // it (window messages run between the entries).
+  for (const int entries : {0, 400, 4000}) {
+    std::string profile = "[General]\r\nSafe=1\r\n";
+    for (int i = 1; i <= entries; ++i)
+      profile += "[Param_" + std::to_string(i) +
+                 "]\r\nProfName=k\r\nEnabled=1\r\nRemove=0\r\nFileName=g.ltx\r\n"
+                 "Section=s\r\nParam=k" +
+                 std::to_string(i) + "\r\nValue=1\r\n";
+    Write(dir_ / "Profiles" / ("p" + std::to_string(entries) + ".prof"), profile);
+  }
   Write(game / "g.ltx", "[s]\r\n");
-  for (int start = 1; start <= 3; ++start) {
-    const TRun run = Run("/long /q", "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=" + x.Display(), 60);
-    ASSERT_TRUE(run.ended) << start;
-    ASSERT_EQ(run.code, 0) << start << "\n" << run.err;
-    const std::string settings = Read(dir_ / "Settings.ini");
-    EXPECT_NE(settings.find("\r\nLeft=20\r\nTop=20\r\nHeight=480\r\nWidth=640\r\n"), std::string::npos)
-        << "start " << start << "\n"
-        << settings;
+  for (const char* args : {"/p0 /q", "/p400 /q", "/p4000 /q"}) {
+    Write(dir_ / "Settings.ini", "[General]\r\nPath=" + WinPath(game) +
+                                     "\\\r\n[Window]\r\nLeft=20\r\nTop=20\r\n"
+                                     "Height=480\r\nWidth=640\r\nMaximized=0\r\n");
+    for (int start = 1; start <= 3; ++start) {
+      const TRun run = Run(args, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=" + x.Display(), 60);
+      ASSERT_TRUE(run.ended) << args << " start " << start;
+      ASSERT_EQ(run.code, 0) << args << " start " << start << "\n" << run.err;
+      const std::string settings = Read(dir_ / "Settings.ini");
+      EXPECT_NE(settings.find("\r\nLeft=20\r\nTop=20\r\nHeight=480\r\nWidth=640\r\n"), std::string::npos)
+          << args << " start " << start << "\n"
+          << settings;
+    }
   }
 }
 

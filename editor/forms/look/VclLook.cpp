@@ -232,25 +232,70 @@ TOuterMinimum* OuterMinimumOf(const QWidget* window) {
 
 }  // namespace
 
+namespace {
+
+// The corner asked of the window system for a shown window that it had not
+// framed yet. The window system frames the window where its own placement
+// puts it and only then moves it as asked: until the frame stands at the
+// corner, the corner asked for is where the window stands. A window system
+// that does not move it as asked has a few seconds; then the real place
+// counts again.
+class TPendingCorner : public QObject {
+ public:
+  TPendingCorner(QWidget* window, QPoint corner) : QObject(window), window_(window), corner_(corner) {
+    setObjectName(kPendingCorner);
+    window->installEventFilter(this);
+    QTimer::singleShot(3000, this, [this] { Finish(); });
+  }
+
+  static TPendingCorner* Of(const QWidget* window) {
+    return window->findChild<TPendingCorner*>(QString::fromLatin1(kPendingCorner), Qt::FindDirectChildrenOnly);
+  }
+
+  static void Cancel(QWidget* window) {
+    while (TPendingCorner* pending = Of(window)) pending->Finish();
+  }
+
+  QPoint Corner() const { return corner_; }
+
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    window_->removeEventFilter(this);
+    setParent(nullptr);
+    deleteLater();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move && KnownFrame(window_) && window_->frameGeometry().topLeft() == corner_) Finish();
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QPoint corner_;
+  bool done_ = false;
+};
+
+}  // namespace
+
 void MoveFrameTo(QWidget* window, QPoint corner) {
   // A shown window may not be framed yet: the window system then places the
   // frame's corner itself. A window not yet shown keeps the corner until it
   // knows its frame.
+  TPendingCorner::Cancel(window);
   QWindow* handle = window->windowHandle();
   if (handle && window->isVisible() && !KnownFrame(window)) {
     handle->setFramePosition(corner);
-    // The widget learns its new place only when the window system has
-    // placed it; until then the corner asked for is where it stands.
-    window->setProperty(kPendingCorner, corner);
+    new TPendingCorner(window, corner);
   } else {
-    window->setProperty(kPendingCorner, QVariant());
     window->move(corner);
   }
 }
 
 QPoint FrameCorner(const QWidget* window) {
-  const QVariant pending = window->property(kPendingCorner);
-  if (pending.isValid() && !KnownFrame(window)) return pending.toPoint();
+  if (const TPendingCorner* pending = TPendingCorner::Of(window)) return pending->Corner();
   return window->frameGeometry().topLeft();
 }
 
