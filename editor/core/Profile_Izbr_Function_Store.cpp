@@ -214,16 +214,17 @@ bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& 
   const auto whole = [](const std::optional<std::string_view>& value) {
     return value ? platform_detail::IniUnquoted(*value) : std::string_view();
   };
-  const auto read = [&](const std::optional<std::string_view>& value) {
-    return AnsiString(whole(value).substr(0, platform_detail::kIniReadLimit));
+  // Into the record's strings, their room kept from entry to entry.
+  const auto read = [&](AnsiString& to, const std::optional<std::string_view>& value) {
+    to.assign(whole(value).substr(0, platform_detail::kIniReadLimit));
   };
-  Izbr.Name = read(v[0]);
+  read(Izbr.Name, v[0]);
   if (Izbr.Help) HexStreamToLines(whole(v[1]), *Izbr.Help);
-  Izbr.Icon = read(v[2]);
-  Izbr.QuelmorParam.FileName = read(v[3]);
-  Izbr.QuelmorParam.FullPath = GamePath + Izbr.QuelmorParam.FileName;
-  Izbr.QuelmorParam.Section = read(v[4]);
-  Izbr.QuelmorParam.Param = read(v[5]);
+  read(Izbr.Icon, v[2]);
+  read(Izbr.QuelmorParam.FileName, v[3]);
+  Izbr.QuelmorParam.FullPath.assign(GamePath).append(Izbr.QuelmorParam.FileName);
+  read(Izbr.QuelmorParam.Section, v[4]);
+  read(Izbr.QuelmorParam.Param, v[5]);
   return true;
 }
 
@@ -239,20 +240,22 @@ void ReadHeldProfPar(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue
   std::array<std::optional<std::string_view>, 8> v;
   PickKeys(Keys, kNames, v);
   const bool settled = sec == Last;
-  const auto read = [&](const std::optional<std::string_view>& value) {
-    const std::string_view text = value ? *value : std::string_view();
-    return AnsiString(settled ? TrimView(text) : text);
+  const auto text = [&](const std::optional<std::string_view>& value) {
+    const std::string_view t = value ? *value : std::string_view();
+    return settled ? TrimView(t) : t;
   };
-  ProfPar.ProfName = read(v[0]);
-  ProfPar.Icon = read(v[1]);
-  ProfPar.Enabled = StrToBoolDef(read(v[2]), false);
-  ProfPar.Remove = StrToBoolDef(read(v[3]), false);
+  // Into the record's strings, their room kept from entry to entry.
+  const auto read = [&](AnsiString& to, const std::optional<std::string_view>& value) { to.assign(text(value)); };
+  read(ProfPar.ProfName, v[0]);
+  read(ProfPar.Icon, v[1]);
+  ProfPar.Enabled = StrToBoolDef(text(v[2]), false);
+  ProfPar.Remove = StrToBoolDef(text(v[3]), false);
   TQuelmorParam& param = ProfPar.QuelmorParam;
-  param.FileName = read(v[4]);
-  param.FullPath = GamePath + param.FileName;
-  param.Section = read(v[5]);
-  param.Param = read(v[6]);
-  param.Value = read(v[7]);
+  read(param.FileName, v[4]);
+  param.FullPath.assign(GamePath).append(param.FileName);
+  read(param.Section, v[5]);
+  read(param.Param, v[6]);
+  read(param.Value, v[7]);
 }
 
 // The number an entry section stands for: "Param_" and a decimal number from
@@ -462,14 +465,23 @@ void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
   // A bad pair comes only from an edit outside the editor; zero bytes would
   // put control characters into the lines, so the bytes from there on are
   // dropped.
-  Lines.Clear();
   if (Lines.Sorted) {
+    Lines.Clear();
     Lines.SetText(HexToBytes(Hex));
     return;
   }
   // As SetText of the bytes, split at CR, LF or CR LF while they are decoded.
+  // A list read into for entry after entry keeps its strings: each line is
+  // decoded into one of them, its room taken over, and those left over go.
   std::vector<AnsiString>& lines = Lines.Strings();
-  AnsiString line;
+  std::size_t used = 0;
+  const auto next = [&]() -> AnsiString& {
+    if (used == lines.size()) lines.emplace_back();
+    AnsiString& line = lines[used++];
+    line.clear();
+    return line;
+  };
+  AnsiString* line = nullptr;
   bool afterCr = false;
   for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) {
     const int hi = HexDigitValue(Hex[i]), lo = HexDigitValue(Hex[i + 1]);
@@ -480,14 +492,13 @@ void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
       continue;
     }
     afterCr = c == '\r';
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-    } else {
-      line += c;
-    }
+    if (line == nullptr) line = &next();
+    if (c == '\r' || c == '\n')
+      line = nullptr;
+    else
+      *line += c;
   }
-  if (!line.empty()) lines.push_back(std::move(line));
+  lines.resize(used);
 }
 
 TProfState ProfStateOf(bool Enabled, bool Remove) {

@@ -22,12 +22,12 @@ bool GameFileNameIsSafe(std::string_view FileName) {
   if (FileName.empty()) return false;
   if (FileName.size() >= 2 && FileName[1] == ':') return false;
   if (FileName[0] == '\\' || FileName[0] == '/') return false;
+  // One pass over the name: no part between separators (or the ends) is "..".
   std::size_t start = 0;
-  while (start <= FileName.size()) {
-    std::size_t end = FileName.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = FileName.size();
-    if (FileName.substr(start, end - start) == "..") return false;
-    start = end + 1;
+  for (std::size_t i = 0; i <= FileName.size(); ++i) {
+    if (i < FileName.size() && FileName[i] != '\\' && FileName[i] != '/') continue;
+    if (i - start == 2 && FileName[start] == '.' && FileName[start + 1] == '.') return false;
+    start = i + 1;
   }
   return true;
 }

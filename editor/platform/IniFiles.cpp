@@ -184,19 +184,8 @@ size_t WalkIniLines(std::string_view bytes, std::string* firstBreak, Header&& he
   if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) pos = 3;
   const size_t contentStart = pos;
   bool inSection = false;
-  // The next CR and the next LF, each looked for again only once passed, so
-  // that a file with only one kind of break is no quadratic search.
-  size_t cr = pos, lf = pos;
-  const auto nextOf = [&](char c, size_t from) {
-    const void* hit = std::memchr(p + from, c, n - from);
-    return hit == nullptr ? n : static_cast<size_t>(static_cast<const char*>(hit) - p);
-  };
-  cr = nextOf('\r', pos);
-  lf = nextOf('\n', pos);
   while (pos < n) {
-    if (cr < pos) cr = nextOf('\r', pos);
-    if (lf < pos) lf = nextOf('\n', pos);
-    const size_t e = std::min(cr, lf);
+    const size_t e = platform_detail::NextLineBreak(bytes, pos);
     size_t next = e;
     if (e < n) {
       next = (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') ? e + 2 : e + 1;
@@ -309,17 +298,8 @@ class ParsedIni {
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   const char* p = bytes_.data();
   // Room for a key per line, counted by the usual break (LF, or CR alone).
-  const auto count = [this](char c) {
-    size_t n = 0;
-    for (const char* at = bytes_.data();
-         (at = static_cast<const char*>(std::memchr(at, c, static_cast<size_t>(bytes_.data() + bytes_.size() - at)))) !=
-         nullptr;
-         ++at)
-      ++n;
-    return n;
-  };
-  size_t lines = count('\n');
-  if (lines == 0) lines = count('\r');
+  size_t lines = platform_detail::CountOfByte(bytes_, '\n');
+  if (lines == 0) lines = platform_detail::CountOfByte(bytes_, '\r');
   keys_.reserve(lines + 1);
   contentStart_ = WalkIniLines(
       bytes_, &eol_,

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/AnsiString.h"
 
 class TStringList;
@@ -314,6 +318,42 @@ std::string_view IniUnquoted(std::string_view value);
 inline constexpr std::size_t kIniReadLimit = 2047;
 // True when the text holds a CR or an LF.
 bool HasLineBreak(std::string_view s);
+// The place of the first CR or LF at or after `from`, or the text's size: one
+// look for either byte where the readers of whole files would make a search
+// of each per line, sixteen bytes at a time.
+inline std::size_t NextLineBreak(std::string_view s, std::size_t from) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  return n;
+}
+// How many times the byte stands in the text.
+inline std::size_t CountOfByte(std::string_view s, char c) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0, count = 0;
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    count +=
+        static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b)))));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == c;
+  return count;
+}
 // A hash of the name folded by the code-page rule: names equal without regard
 // to case hash alike.
 uint64_t FoldedNameHash(uint64_t seed, std::string_view name);

@@ -120,18 +120,10 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
     if (current != nullptr) current->lines.assign(lines.begin(), lines.end());
     lines.clear();
   };
-  // Lines end at CR LF, LF or CR, as TStringList splits them. The next CR
-  // and the next LF are each looked for again only once passed.
-  const auto nextOf = [&text](char c, size_t from) {
-    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
-    return hit == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-  };
+  // Lines end at CR LF, LF or CR, as TStringList splits them.
   size_t start = 0;
-  size_t cr = nextOf('\r', 0), lf = nextOf('\n', 0);
   while (start < text.size()) {
-    if (cr < start) cr = nextOf('\r', start);
-    if (lf < start) lf = nextOf('\n', start);
-    const size_t end = std::min(cr, lf);
+    const size_t end = platform_detail::NextLineBreak(text, start);
     const std::string_view s = TrimView(text.substr(start, end - start));
     start = end;
     if (start < text.size()) start += text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n' ? 2 : 1;

@@ -56,7 +56,8 @@ TEST(StoreHexStream, ReadsPairsUpToTheFirstBadOne) {
       {"bad first pair gives no lines", "4G41", {}},
   };
   for (const auto& c : cases) {
-    TStringList lines = ListOf({"stale"});
+    // A list read into before: more lines than most cases make, longer ones too.
+    TStringList lines = ListOf({"stale", "a stale line longer than any case", "", "stale too"});
     HexStreamToLines(c.hex, lines);
     EXPECT_EQ(LinesOf(lines), c.lines) << c.what;
   }
