@@ -55,18 +55,21 @@ class Offset {
   uint32_t v_;
 };
 
+// A key line in 20 bytes: a game file has many keys, and the parse of every
+// file a command reads is held at once. What the bytes give is not kept: the
+// name starts at the line's first non-blank byte, the trimmed text ends at
+// the last one, the next line after the break; the section is the one whose
+// range of keys holds it.
 struct IniKey {
   Offset lineBegin;   // first byte of the line
   Offset eq;          // the line's first '=', or npos
-  Offset textEnd;     // end of the line's trimmed text
   Offset contentEnd;  // end of the line before its break
-  Offset next;        // first byte of the following line
-  Offset nameBegin, nameLen;
-  Offset section;
+  uint32_t nameLen : 30;
+  uint32_t erased : 1;   // its line went (a write session's delete); never found or listed
+  uint32_t shared : 1;   // its section (the first of its name) holds another key of its name
   Offset splice = npos;  // its held change (ParsedIni's splices), if any
-  bool erased = false;   // its line went (a write session's delete); never found or listed
-  bool shared = false;   // its section (the first of its name) holds another key of its name
 };
+static_assert(sizeof(IniKey) == 20);
 
 struct IniSection {
   size_t nameBegin, nameLen;
@@ -219,7 +222,25 @@ class ParsedIni {
   const std::vector<IniSection>& Sections() const { return sections_; }
 
   std::string_view Name(const IniSection& s) const { return {bytes_.data() + s.nameBegin, s.nameLen}; }
-  std::string_view Name(const IniKey& k) const { return {bytes_.data() + k.nameBegin, k.nameLen}; }
+  std::string_view Name(const IniKey& k) const {
+    // An erased key's offsets may lie past the bytes: its name is empty.
+    if (k.nameLen == 0) return {};
+    size_t at = k.lineBegin;
+    while (static_cast<unsigned char>(bytes_[at]) <= 32) ++at;
+    return {bytes_.data() + at, k.nameLen};
+  }
+  // The end of the key line's trimmed text.
+  size_t TextEnd(const IniKey& k) const {
+    size_t at = k.contentEnd;
+    while (at > k.lineBegin && static_cast<unsigned char>(bytes_[at - 1]) <= 32) --at;
+    return at;
+  }
+  // The first byte of the line after the key's (the line rules' breaks).
+  size_t Next(const IniKey& k) const {
+    const size_t e = k.contentEnd;
+    if (e >= bytes_.size()) return e;
+    return bytes_[e] == '\r' && e + 1 < bytes_.size() && bytes_[e + 1] == '\n' ? e + 2 : e + 1;
+  }
   std::string_view Value(const IniKey& k) const {
     if (k.splice != npos) {
       // A held value: after "=", or "=" and the value after a bare name.
@@ -231,6 +252,8 @@ class ParsedIni {
   }
   const IniKey& Key(const IniSection& s, size_t i) const { return keys_[s.firstKey + i]; }
   size_t KeyIndex(const IniKey& k) const { return static_cast<size_t>(&k - keys_.data()); }
+  // The section whose keys hold key `key`.
+  size_t SectionOf(size_t key) const;
 
   // The changes a write session makes many of are held aside instead of
   // being spliced into the bytes one by one, each of which would move every
@@ -278,6 +301,9 @@ class ParsedIni {
   bool LineHeldErased(size_t j) const {
     return keys_[j].erased && keys_[j].splice != npos && splices_[keys_[j].splice].from == keys_[j].lineBegin;
   }
+  static bool InSection(const IniSection& s, size_t key) {
+    return key - s.firstKey < s.keyCount;  // below firstKey wraps past keyCount
+  }
 
   struct Splice {
     size_t from, to;  // from is npos for one given up
@@ -310,8 +336,10 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
       },
       [&](const IniLine& line, std::string_view name, size_t eq) {
         const size_t textBegin = static_cast<size_t>(line.text.data() - p);
-        keys_.push_back({line.begin, eq == npos ? npos : textBegin + eq, textBegin + line.text.size(), line.contentEnd,
-                         line.next, static_cast<size_t>(name.data() - p), name.size(), sections_.size() - 1});
+        IniKey k{line.begin, eq == npos ? npos : textBegin + eq, line.contentEnd};
+        k.nameLen = static_cast<uint32_t>(name.size());
+        k.erased = k.shared = false;
+        keys_.push_back(k);
         ++sections_.back().keyCount;
       });
   if (eol_.empty()) eol_ = "\r\n";
@@ -328,10 +356,18 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
     for (size_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
       const std::string_view key = Name(keys_[k]);
       if (const auto first = keyIndex_.FindOrInsert(
-              FoldedHash(i, key), k, [&](size_t j) { return keys_[j].section == i && SameText(Name(keys_[j]), key); }))
+              FoldedHash(i, key), k, [&](size_t j) { return InSection(s, j) && SameText(Name(keys_[j]), key); }))
         keys_[*first].shared = keys_[k].shared = true;
     }
   }
+}
+
+size_t ParsedIni::SectionOf(size_t key) const {
+  // The last section starting at or before the key: those before it without
+  // keys start where it does.
+  const auto it = std::upper_bound(sections_.begin(), sections_.end(), key,
+                                   [](size_t k, const IniSection& s) { return k < s.firstKey; });
+  return static_cast<size_t>(it - sections_.begin()) - 1;
 }
 
 void ParsedIni::HoldValue(size_t key, size_t from, size_t to, std::string insert) {
@@ -349,25 +385,25 @@ void ParsedIni::HoldValue(size_t key, size_t from, size_t to, std::string insert
 
 void ParsedIni::HoldErasedKey(size_t key) {
   IniKey& k = keys_[key];
-  const IniSection& s = sections_[k.section];
+  const IniSection& s = sections_[SectionOf(key)];
   bool settle = false;
   // Only a name the section holds more than once can have a key after it.
   for (size_t j = key + 1; k.shared && j < s.firstKey + s.keyCount && !settle; ++j)
     settle = !keys_[j].erased && SameText(Name(keys_[j]), Name(k));
   // The gap, with the lines held erased right before and after it.
   size_t lo = key, hi = key;
-  while (lo > 0 && LineHeldErased(lo - 1) && keys_[lo - 1].next == keys_[lo].lineBegin) --lo;
-  while (hi + 1 < keys_.size() && LineHeldErased(hi + 1) && keys_[hi].next == keys_[hi + 1].lineBegin) ++hi;
-  const size_t from = keys_[lo].lineBegin, to = keys_[hi].next;
+  while (lo > 0 && LineHeldErased(lo - 1) && Next(keys_[lo - 1]) == keys_[lo].lineBegin) --lo;
+  while (hi + 1 < keys_.size() && LineHeldErased(hi + 1) && Next(keys_[hi]) == keys_[hi + 1].lineBegin) ++hi;
+  const size_t from = keys_[lo].lineBegin, to = Next(keys_[hi]);
   settle = settle || (from > 0 && bytes_[from - 1] == '\r' && to < bytes_.size() && bytes_[to] == '\n');
   if (k.splice != npos) {
     Splice& held = splices_[k.splice];
     spliced_ -= held.insert.size() - (held.to - held.from);
     held.from = npos;
   }
-  spliced_ -= k.next - k.lineBegin;
+  spliced_ -= Next(k) - k.lineBegin;
   k.splice = splices_.size();
-  splices_.push_back({k.lineBegin, k.next, {}});
+  splices_.push_back({k.lineBegin, Next(k), {}});
   k.erased = true;
   k.nameLen = 0;
   if (settle) Settle();
@@ -401,9 +437,8 @@ const IniSection* ParsedIni::FindSection(std::string_view name) const {
 
 const IniKey* ParsedIni::FindKey(const IniSection& s, std::string_view name) const {
   const size_t section = static_cast<size_t>(&s - sections_.data());
-  const auto i = keyIndex_.Find(FoldedHash(section, name), [&](size_t j) {
-    return keys_[j].section == section && SameText(Name(keys_[j]), name);
-  });
+  const auto i = keyIndex_.Find(FoldedHash(section, name),
+                                [&](size_t j) { return InSection(s, j) && SameText(Name(keys_[j]), name); });
   // A key is erased in place only when no other of its name follows it.
   return i && !keys_[*i].erased ? &keys_[*i] : nullptr;
 }
@@ -416,10 +451,7 @@ bool ParsedIni::RemoveBytes(size_t from, size_t to, size_t firstKey, size_t firs
     IniKey& k = keys_[j];
     k.lineBegin -= delta;
     if (k.eq != npos) k.eq -= delta;
-    k.textEnd -= delta;
     k.contentEnd -= delta;
-    k.next -= delta;
-    k.nameBegin -= delta;
   }
   for (size_t i = firstSection; i < sections_.size(); ++i) {
     IniSection& sec = sections_[i];
@@ -845,11 +877,11 @@ IniEdit ValueEdit(const ParsedIni& ini, std::string_view section, std::string_vi
   if (s == nullptr) return AppendLines(ini, "[" + AnsiString(section) + "]" + ini.LineBreak() + line);
   if (const IniKey* k = ini.FindKey(*s, key)) {
     if (k->eq != npos) return {k->eq + 1, k->contentEnd, value, ini.KeyIndex(*k)};
-    return {k->textEnd, k->contentEnd, "=" + value, ini.KeyIndex(*k)};
+    return {ini.TextEnd(*k), k->contentEnd, "=" + value, ini.KeyIndex(*k)};
   }
   for (size_t i = s->keyCount; i-- > 0;) {
     const IniKey& last = ini.Key(*s, i);
-    if (!last.erased) return InsertAfterLine(ini, last.contentEnd, last.next, line);
+    if (!last.erased) return InsertAfterLine(ini, last.contentEnd, ini.Next(last), line);
   }
   return InsertAfterLine(ini, s->headerContentEnd, s->headerNext, line);
 }
@@ -875,7 +907,7 @@ std::optional<IniEdit> DeleteEdit(const ParsedIni& ini, std::string_view section
   const IniSection* s = ini.FindSection(section);
   const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, key);
   if (k == nullptr) return std::nullopt;
-  IniEdit e{k->lineBegin, k->next, {}};
+  IniEdit e{k->lineBegin, ini.Next(*k), {}};
   e.erasedKey = ini.KeyIndex(*k);
   return e;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory_resource>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/CaseRules.h"
@@ -16,12 +17,18 @@
 
 // A line of a section as loaded or written: "key=value", or a line without
 // "=" that stands as it was. Its bytes are those loaded or made in the arena,
-// and never change.
+// and never change. 16 bytes: a profile of many entries holds many lines.
 struct TMemIniFile::Line {
-  static constexpr size_t kNoKey = std::string_view::npos;
+  static constexpr uint32_t kNoKey = ~uint32_t{0};
   const char* data;
-  size_t size;
-  size_t eq;  // the first "=", or kNoKey
+  uint32_t size;
+  uint32_t eq;  // the first "=", or kNoKey
+
+  // A file read is far below 4 GiB; a line made that long is refused, not cut.
+  static Line Of(const char* data, size_t size, size_t eq) {
+    if (size >= kNoKey) throw std::length_error("ini line too long");
+    return {data, static_cast<uint32_t>(size), eq == std::string_view::npos ? kNoKey : static_cast<uint32_t>(eq)};
+  }
 
   std::string_view Text() const { return {data, size}; }
   bool IsKey() const { return eq != kNoKey; }
@@ -135,14 +142,14 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
     } else if (current != nullptr) {
       const size_t eq = s.find('=');
       if (eq == std::string_view::npos) {
-        lines.push_back({s.data(), s.size(), Line::kNoKey});
+        lines.push_back(Line::Of(s.data(), s.size(), std::string_view::npos));
         continue;
       }
       const std::string_view name = TrimRightView(s.substr(0, eq));
       const std::string_view value = TrimLeftView(s.substr(eq + 1));
       // Only blanks around the "=" make a line differ from its bytes.
       if (name.size() == eq && value.size() == s.size() - eq - 1)
-        lines.push_back({s.data(), s.size(), eq});
+        lines.push_back(Line::Of(s.data(), s.size(), eq));
       else
         lines.push_back(MakeLine(name, value));
     }
@@ -183,7 +190,7 @@ TMemIniFile::Line TMemIniFile::MakeLine(std::string_view key, std::string_view v
   if (!key.empty()) std::memcpy(p, key.data(), key.size());
   p[key.size()] = '=';
   if (!value.empty()) std::memcpy(p + key.size() + 1, value.data(), value.size());
-  return {p, size, key.size()};
+  return Line::Of(p, size, key.size());
 }
 
 TMemIniFile::IndexSlot* TMemIniFile::FindSlot(std::string_view name, uint32_t hash) {
@@ -330,9 +337,11 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
 void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames) {
   // CheckWritable for each key, the section's part of it once.
   CheckWritable(section, "", "");
-  for (const TKeyValue& k : keys)
+  for (const TKeyValue& k : keys) {
     if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
       throw EIniFileException("Unable to write to " + fileName_);
+    if (k.Key.size() + 1 + k.Value.size() >= Line::kNoKey) throw std::length_error("ini line too long");
+  }
   Section& s = FindOrAdd(section);
   // Keys of distinct names, as an entry's are, need no search for their
   // lines where the section holds them first, in the same order and
@@ -353,7 +362,7 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
       if (!k.Key.empty()) std::memcpy(p, k.Key.data(), k.Key.size());
       p[k.Key.size()] = '=';
       if (!k.Value.empty()) std::memcpy(p + k.Key.size() + 1, k.Value.data(), k.Value.size());
-      s.lines.push_back({p, size, k.Key.size()});
+      s.lines.push_back(Line::Of(p, size, k.Key.size()));
       p += size;
     }
     return;
