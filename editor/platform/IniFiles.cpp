@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -123,28 +124,39 @@ uint64_t FoldedHash(uint64_t seed, std::string_view name) {
 }
 
 // An open-addressing index of the first entry of each name; `same(i)` tells
-// whether entry i is the one looked for.
+// whether entry i is the one looked for. A slot is 32 bits: the entry's
+// number (entry + 1; 0 is free) in the low bits that the count needs, above
+// it as many bits of the hash as are left, checked before the names are
+// compared. Half the size of a slot of two words: a game file has many keys.
 class FirstIndex {
  public:
   void Reserve(size_t count) {
     size_t size = 16;
     while (size < count * 2) size *= 2;
-    slots_.assign(size, Slot{});
+    slots_.assign(size, 0);
+    // Entries, numbered from 0 to count - 1, are fewer than 2^31 (each is a
+    // line of a file below 4 GiB).
+    bits_ = static_cast<unsigned>(std::max<int>(1, std::bit_width(count)));
   }
   template <typename Same>
   std::optional<size_t> Find(uint64_t hash, Same same) const {
+    const uint32_t tag = Tag(hash);
     for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].entry == 0) return std::nullopt;
-      if (slots_[i].hash == Tag(hash) && same(slots_[i].entry - 1)) return slots_[i].entry - 1;
+      const uint32_t slot = slots_[i];
+      if (slot == 0) return std::nullopt;
+      if ((slot & ~EntryMask()) == tag && same((slot & EntryMask()) - 1)) return (slot & EntryMask()) - 1;
     }
   }
   // The entry of the name already there, or nothing once `entry` is in.
   template <typename Same>
   std::optional<size_t> FindOrInsert(uint64_t hash, size_t entry, Same same) {
+    const uint32_t tag = Tag(hash);
     size_t i = hash & (slots_.size() - 1);
-    for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i].hash == Tag(hash) && same(slots_[i].entry - 1)) return slots_[i].entry - 1;
-    slots_[i] = {Tag(hash), static_cast<uint32_t>(entry + 1)};
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if ((slots_[i] & ~EntryMask()) == tag && same((slots_[i] & EntryMask()) - 1))
+        return (slots_[i] & EntryMask()) - 1;
+    if (entry + 1 > EntryMask()) throw std::logic_error("index entry beyond its count");
+    slots_[i] = tag | static_cast<uint32_t>(entry + 1);
     return std::nullopt;
   }
   // False when an entry of the name is there already.
@@ -154,13 +166,11 @@ class FirstIndex {
   }
 
  private:
-  // The hash's high half, checked before the names are compared.
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t entry = 0;  // entry + 1; 0 is free (a file under 4 GiB has fewer entries)
-  };
-  std::vector<Slot> slots_;
+  uint32_t EntryMask() const { return (uint32_t{1} << bits_) - 1; }
+  // The bits of the hash's high half that the entry's number leaves.
+  uint32_t Tag(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~EntryMask(); }
+  std::vector<uint32_t> slots_;
+  unsigned bits_ = 1;
 };
 
 // One line as both readers of private-profile text see it.
@@ -336,10 +346,12 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
       },
       [&](const IniLine& line, std::string_view name, size_t eq) {
         const size_t textBegin = static_cast<size_t>(line.text.data() - p);
-        IniKey k{line.begin, eq == npos ? npos : textBegin + eq, line.contentEnd};
+        IniKey& k = keys_.emplace_back();
+        k.lineBegin = line.begin;
+        k.eq = eq == npos ? npos : textBegin + eq;
+        k.contentEnd = line.contentEnd;
         k.nameLen = static_cast<uint32_t>(name.size());
         k.erased = k.shared = false;
-        keys_.push_back(k);
         ++sections_.back().keyCount;
       });
   if (eol_.empty()) eol_ = "\r\n";
@@ -1347,14 +1359,16 @@ bool TIniScan::Scan(std::string bytes) {
       continue;
     }
     if (s.keyCount < 2) continue;
+    // Numbered within the section, as the index's slots count on.
     keys.Reserve(s.keyCount);
-    for (uint32_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
-      Key& key = keys_[k];
+    const Key* const inSection = keys_.data() + s.firstKey;
+    for (uint32_t k = 0; k < s.keyCount; ++k) {
+      Key& key = keys_[s.firstKey + k];
       const std::string_view keyName = Name(key);
       if (const auto f = keys.FindOrInsert(FoldedHash(0, keyName), k,
-                                           [&](size_t j) { return SameText(Name(keys_[j]), keyName); })) {
-        key.value = keys_[*f].value;
-        key.valueLen = keys_[*f].valueLen;
+                                           [&](size_t j) { return SameText(Name(inSection[j]), keyName); })) {
+        key.value = inSection[*f].value;
+        key.valueLen = inSection[*f].valueLen;
       }
     }
   }
