@@ -223,11 +223,12 @@ class TMemIniFile {
   struct Section;
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
+  // The section found last or one beside it, where it is the one of that
+  // name; null when the index has to tell.
+  Section* FindNear(std::string_view name);
   Section& FindOrAdd(const AnsiString& name);
   // A section of that name (a view that lives as long as the file) at the
-  // end, indexed (Add) or to be indexed with all the others (Append,
-  // BuildIndex).
-  Section& Add(std::string_view name);
+  // end, to be indexed (IndexAdd, or BuildIndex with all the others).
   Section& Append(std::string_view name);
   void BuildIndex();
   void Index(Section& s, uint32_t hash);

@@ -232,6 +232,14 @@ void TMemIniFile::IndexAdd(Section* s, uint32_t hash) {
 }
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
+  if (Section* near = FindNear(name)) return near;
+  IndexSlot* slot = FindSlot(name, NameHash(name));
+  if (slot == nullptr) return nullptr;
+  last_ = made_[slot->id - 1];
+  return made_[slot->id - 1];
+}
+
+TMemIniFile::Section* TMemIniFile::FindNear(std::string_view name) {
   // Byte-equal to the last name found is the same section.
   if (last_ != nullptr && Same(last_->name, name)) return const_cast<Section*>(last_);
   // A command over many entries mostly goes on with the section after the
@@ -247,10 +255,7 @@ TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
       }
     }
   }
-  IndexSlot* slot = FindSlot(name, NameHash(name));
-  if (slot == nullptr) return nullptr;
-  last_ = made_[slot->id - 1];
-  return made_[slot->id - 1];
+  return nullptr;
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
@@ -293,18 +298,20 @@ void TMemIniFile::Index(Section& s, uint32_t hash) {
   s.first = true;
 }
 
-TMemIniFile::Section& TMemIniFile::Add(std::string_view name) {
-  Section& s = Append(name);
-  Index(s, NameHash(name));
-  // A new entry's keys are written one after another; a lookup of the name
-  // finds the first section of it, though.
-  if (s.first) last_ = &s;
-  return s;
-}
-
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
-  if (Section* s = Find(name)) return *s;
-  return Add(Keep(name));
+  if (Section* near = FindNear(name)) return *near;
+  // One hash and one look into the index, for a new entry's section too.
+  const uint32_t hash = NameHash(name);
+  if (IndexSlot* slot = FindSlot(name, hash)) {
+    last_ = made_[slot->id - 1];
+    return *made_[slot->id - 1];
+  }
+  // A new entry's keys are written one after another.
+  Section& s = Append(Keep(name));
+  IndexAdd(&s, hash);
+  s.first = true;
+  last_ = &s;
+  return s;
 }
 
 void TMemIniFile::CheckWritable(std::string_view section, std::string_view key, std::string_view value) const {
@@ -508,6 +515,7 @@ bool TMemIniFile::IniFileSection(const AnsiString& section, std::vector<TKeyValu
   keys.clear();
   const Section* s = Find(TrimView(section));
   if (s == nullptr) return false;
+  keys.reserve(s->lines.size());
   for (const Line& line : s->lines) {
     if (line.IsKey())
       keys.push_back({TrimView(line.Name()), TrimView(line.Value())});
