@@ -36,16 +36,16 @@ const TCommandTexts kProfToIzbr = {"Копирование в избранное
                                    TNameSource::FavouritesGroups};
 
 // The source group: one record over the run, its help list created before
-// the first read; read through the run's batch, which sees every copy the
-// run wrote into the group itself.
+// the first read (where the target takes the help); read through the run's
+// batch, which sees every copy the run wrote into the group itself.
 class TFavouriteSource {
  public:
   using Record = TIzbr;
   static constexpr bool kFavourites = true;
 
-  TFavouriteSource(TEntryBatch& Batch, const AnsiString& Group) : batch_(Batch) {
+  TFavouriteSource(TEntryBatch& Batch, const AnsiString& Group, bool WithHelp) : batch_(Batch) {
     izbr_.Group = Group;
-    izbr_.Help = &help_;
+    izbr_.Help = WithHelp ? &help_ : nullptr;
   }
   TFavouriteSource(const TFavouriteSource&) = delete;
   TFavouriteSource& operator=(const TFavouriteSource&) = delete;
@@ -72,7 +72,10 @@ class TProfileSource {
   using Record = TProfPar;
   static constexpr bool kFavourites = false;
 
-  TProfileSource(TEntryBatch& Batch, const AnsiString& Profile) : batch_(Batch) { entry_.Profile = Profile; }
+  TProfileSource(TEntryBatch& Batch, const AnsiString& Profile, bool /*WithHelp: a profile entry has none*/)
+      : batch_(Batch) {
+    entry_.Profile = Profile;
+  }
 
   bool Read(int Row) {
     entry_.Index = Row + 1;
@@ -88,7 +91,8 @@ class TProfileSource {
 
 // The target side: builds the target entry from a source entry and appends
 // it through the batch. Write gives back the number the writer used, 0 when
-// it wrote nothing, and the batch's number of the file it used.
+// it wrote nothing, and the batch's number of the file it used. kTakesHelp:
+// it writes a source favourite's help, which is read only then.
 
 int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File) { return Batch.AppendIzbr(Izbr, &File); }
 
@@ -106,6 +110,7 @@ void TakeGameValueNow(TQuelmorParam& Param) {
 template <typename Record, AnsiString Record::*Owner>
 class TSameKind {
  public:
+  static constexpr bool kTakesHelp = true;
   TSameKind(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), target_(Target) {}
   int Write(const Record& Source, int& File) const {
     Record copy = Source;
@@ -123,6 +128,7 @@ using TProfToProf = TSameKind<TProfPar, &TProfPar::Profile>;
 // A favourite becomes an entry to be written, with the game's value now.
 class TIzbrToProf {
  public:
+  static constexpr bool kTakesHelp = false;
   TIzbrToProf(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch) { entry_.Profile = Target; }
   int Write(const TIzbr& Source, int& File) {
     entry_.ProfName = Source.Name;
@@ -143,6 +149,7 @@ class TIzbrToProf {
 // now; the entry's stored value is not carried.
 class TProfToIzbr {
  public:
+  static constexpr bool kTakesHelp = false;
   TProfToIzbr(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), help_(InitialValueHelp()) {
     izbr_.Group = Target;
     izbr_.Help = &help_;
@@ -189,7 +196,7 @@ TWritten CopyRows(TEntryBatch& Batch, bool AllRows, const TListView& List, const
   const int rows = List.Count;
   written.Rows.assign(rows > 0 ? rows : 0, false);
   written.Files.assign(written.Rows.size(), -1);
-  Source source(Batch, SourceName);
+  Source source(Batch, SourceName, Target::kTakesHelp);
   Target target(Batch, TargetName);
   const AnsiString sourceFile = Source::FileOf(SourceName);
   int gone = 0;
