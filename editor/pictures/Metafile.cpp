@@ -1632,7 +1632,7 @@ void Player::WmfBlit(const Rec& r, unsigned type) {
   }
   const bool bare = r.Size() == (std::size_t(r.U8(5)) + 3) * 2;
   const bool stretch = type == U_WMR_STRETCHBLT || type == U_WMR_DIBSTRETCHBLT;
-  double sw, sh, sy, sx;
+  double sw = 0, sh = 0, sy = 0, sx = 0;
   std::size_t at;  // the target's fields
   if (stretch) {
     sh = r.I16(10), sw = r.I16(12), sy = r.I16(14), sx = r.I16(16);
