@@ -234,12 +234,13 @@ TOuterMinimum* OuterMinimumOf(const QWidget* window) {
 
 namespace {
 
-// The corner asked of the window system for a shown window that it had not
-// framed yet. The window system frames the window where its own placement
-// puts it and only then moves it as asked: until the frame stands at the
-// corner, the corner asked for is where the window stands. A window system
-// that does not move it as asked has a few seconds; then the real place
-// counts again.
+// The corner asked of the window system for a shown window. The window
+// system may frame the window where its own placement puts it and move it
+// as asked only later, and a report of its own placement may come after
+// the window stood at the corner: for a few seconds the corner asked for is
+// where the window stands, whatever the window system reports meanwhile
+// (a move of the program's own ends that at once). A window system that
+// does not move it as asked has its real place count after that.
 class TPendingCorner : public QObject {
  public:
   TPendingCorner(QWidget* window, QPoint corner) : QObject(window), window_(window), corner_(corner) {
@@ -268,7 +269,7 @@ class TPendingCorner : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Move && KnownFrame(window_) && window_->frameGeometry().topLeft() == corner_) Finish();
+    if (event->type() == QEvent::Move && !event->spontaneous()) Finish();
     return false;
   }
 
@@ -286,12 +287,11 @@ void MoveFrameTo(QWidget* window, QPoint corner) {
   // knows its frame.
   TPendingCorner::Cancel(window);
   QWindow* handle = window->windowHandle();
-  if (handle && window->isVisible() && !KnownFrame(window)) {
+  if (handle && window->isVisible() && !KnownFrame(window))
     handle->setFramePosition(corner);
-    new TPendingCorner(window, corner);
-  } else {
+  else
     window->move(corner);
-  }
+  if (window->isVisible()) new TPendingCorner(window, corner);
 }
 
 QPoint FrameCorner(const QWidget* window) {
