@@ -106,16 +106,49 @@ constexpr const char* kPendingCorner = "PendingFrameCorner";
 constexpr const char* kPendingSize = "PendingFrameSize";
 constexpr const char* kOuterMinimumName = "OuterMinimum";
 
+// Something a window is watched for, under a name of its own among the
+// window's children; it ends by Finish, and a newer watch of the same name
+// ends the one still going on.
+class TWindowWatch : public QObject {
+ public:
+  TWindowWatch(QWidget* window, const char* name) : QObject(window), window_(window) {
+    setObjectName(name);
+    window->installEventFilter(this);
+  }
+
+  template <typename Watch>
+  static Watch* Of(const QWidget* window, const char* name) {
+    return window->findChild<Watch*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+  }
+
+  static void Cancel(QWidget* window, const char* name) {
+    while (TWindowWatch* watch = Of<TWindowWatch>(window, name)) watch->Finish();
+  }
+
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    setObjectName(QString());
+    window_->removeEventFilter(this);
+    deleteLater();
+  }
+
+ protected:
+  bool Done() const { return done_; }
+  QWidget* const window_;
+
+ private:
+  bool done_ = false;
+};
+
 // Runs `framed` with the window's frame once the window system has framed
 // it; nothing when the window is hidden first or no frame comes within a
 // few seconds. Framing need not move or resize the client area, so no event
 // need tell of it: the frame is also looked for at short intervals.
-class TWhenFramed : public QObject {
+class TWhenFramed : public TWindowWatch {
  public:
   TWhenFramed(QWidget* window, const char* name, std::function<void(QMargins)> framed)
-      : QObject(window), window_(window), framed_(std::move(framed)) {
-    setObjectName(name);
-    window->installEventFilter(this);
+      : TWindowWatch(window, name), framed_(std::move(framed)) {
     auto* poll = new QTimer(this);
     poll->setInterval(15);
     connect(poll, &QTimer::timeout, this, [this] {
@@ -125,21 +158,6 @@ class TWhenFramed : public QObject {
         Check();
     });
     poll->start();
-  }
-
-  // Ends a wait of `name` still going on: a newer one takes its place.
-  static void Cancel(QWidget* window, const char* name) {
-    for (auto* pending : window->findChildren<TWhenFramed*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
-      pending->setObjectName(QString());
-      pending->Finish();
-    }
-  }
-
-  void Finish() {
-    if (done_) return;
-    done_ = true;
-    window_->removeEventFilter(this);
-    deleteLater();
   }
 
  protected:
@@ -160,7 +178,7 @@ class TWhenFramed : public QObject {
 
  private:
   void Check() {
-    if (done_ || !window_->isVisible()) return;
+    if (Done() || !window_->isVisible()) return;
     const auto real = KnownFrame(window_);
     if (!real) return;            // not framed yet
     WindowFrameMargins(window_);  // remembered for the next window of its kind
@@ -168,10 +186,8 @@ class TWhenFramed : public QObject {
     framed_(*real);
   }
 
-  QWidget* window_;
   std::function<void(QMargins)> framed_;
   int polls_ = 0;
-  bool done_ = false;
 };
 
 // The outer rectangle a window has, or will have once the window system has
@@ -241,31 +257,13 @@ namespace {
 // where the window stands, whatever the window system reports meanwhile
 // (a move of the program's own ends that at once). A window system that
 // does not move it as asked has its real place count after that.
-class TPendingCorner : public QObject {
+class TPendingCorner : public TWindowWatch {
  public:
-  TPendingCorner(QWidget* window, QPoint corner) : QObject(window), window_(window), corner_(corner) {
-    setObjectName(kPendingCorner);
-    window->installEventFilter(this);
+  TPendingCorner(QWidget* window, QPoint corner) : TWindowWatch(window, kPendingCorner), corner_(corner) {
     QTimer::singleShot(3000, this, [this] { Finish(); });
   }
 
-  static TPendingCorner* Of(const QWidget* window) {
-    return window->findChild<TPendingCorner*>(QString::fromLatin1(kPendingCorner), Qt::FindDirectChildrenOnly);
-  }
-
-  static void Cancel(QWidget* window) {
-    while (TPendingCorner* pending = Of(window)) pending->Finish();
-  }
-
   QPoint Corner() const { return corner_; }
-
-  void Finish() {
-    if (done_) return;
-    done_ = true;
-    window_->removeEventFilter(this);
-    setParent(nullptr);
-    deleteLater();
-  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -274,18 +272,16 @@ class TPendingCorner : public QObject {
   }
 
  private:
-  QWidget* window_;
   QPoint corner_;
-  bool done_ = false;
 };
 
 }  // namespace
 
 void MoveFrameTo(QWidget* window, QPoint corner) {
   // A shown window may not be framed yet: the window system then places the
-  // frame's corner itself. A window not yet shown keeps the corner until it
-  // knows its frame.
-  TPendingCorner::Cancel(window);
+  // frame's corner itself. A window not yet shown is placed by the corner of
+  // its frame-to-be.
+  TWindowWatch::Cancel(window, kPendingCorner);
   QWindow* handle = window->windowHandle();
   if (handle && window->isVisible() && !KnownFrame(window))
     handle->setFramePosition(corner);
@@ -295,7 +291,7 @@ void MoveFrameTo(QWidget* window, QPoint corner) {
 }
 
 QPoint FrameCorner(const QWidget* window) {
-  if (const TPendingCorner* pending = TPendingCorner::Of(window)) return pending->Corner();
+  if (const auto* pending = TWindowWatch::Of<TPendingCorner>(window, kPendingCorner)) return pending->Corner();
   return window->frameGeometry().topLeft();
 }
 

@@ -55,8 +55,9 @@ void PlaceAtMainFormCentre(QWidget* window, QSize outerSize = {});
 // Puts a window's outer corner (its frame's, not its client area's) at
 // `corner`, also before the window system has framed it.
 void MoveFrameTo(QWidget* window, QPoint corner);
-// The window's outer corner; the one asked for by MoveFrameTo while the
-// window system has not placed the window yet.
+// The window's outer corner; for a shown window, the one asked for by
+// MoveFrameTo during the few seconds the window system may take to place it
+// there (until the program moves the window itself).
 QPoint FrameCorner(const QWidget* window);
 
 // Sizes a window so that its outer frame has `outerSize` (raised to its
