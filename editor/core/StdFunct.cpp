@@ -52,59 +52,51 @@ bool IzbrIsComplete(const TIzbr& Izbr) {
          !Izbr.QuelmorParam.Section.empty() && !Izbr.QuelmorParam.Param.empty();
 }
 
+namespace {
+
+// Where the pattern next stands in the text from `from` on, letters in
+// either case; npos when nowhere.
+std::size_t FindNoCase(const AnsiString& Text, std::string_view Pattern, std::size_t from) {
+  if (Pattern.empty()) return AnsiString::npos;
+  const unsigned char first = AsciiLowerChar(static_cast<unsigned char>(Pattern[0]));
+  for (std::size_t i = from; i + Pattern.size() <= Text.size(); ++i) {
+    if (AsciiLowerChar(static_cast<unsigned char>(Text[i])) != first) continue;
+    std::size_t k = 1;
+    while (k < Pattern.size() && AsciiLowerChar(static_cast<unsigned char>(Text[i + k])) ==
+                                     AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
+      ++k;
+    if (k == Pattern.size()) return i;
+  }
+  return AnsiString::npos;
+}
+
+}  // namespace
+
 AnsiString ReplaceNoCase(const AnsiString& Text, const AnsiString& NewText, const AnsiString& Pattern) {
   if (Text.empty() || Pattern.empty()) return Text;
-  auto matchesAt = [&](std::size_t pos) {
-    for (std::size_t k = 0; k < Pattern.size(); ++k) {
-      if (AsciiLowerChar(static_cast<unsigned char>(Text[pos + k])) !=
-          AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
-        return false;
-    }
-    return true;
-  };
-  const unsigned char first = AsciiLowerChar(static_cast<unsigned char>(Pattern[0]));
   AnsiString result;
   result.reserve(Text.size());
-  // Text between matches is copied in runs, up to each place where the
-  // pattern's first character stands.
+  // Text between matches is copied in runs.
   std::size_t copied = 0;
-  for (std::size_t i = 0; i + Pattern.size() <= Text.size(); ++i) {
-    if (AsciiLowerChar(static_cast<unsigned char>(Text[i])) != first || !matchesAt(i)) continue;
-    result.append(Text, copied, i - copied);
+  for (std::size_t at = FindNoCase(Text, Pattern, 0); at != AnsiString::npos; at = FindNoCase(Text, Pattern, copied)) {
+    result.append(Text, copied, at - copied);
     result += NewText;
-    copied = i + Pattern.size();
-    i = copied - 1;
+    copied = at + Pattern.size();
   }
   result.append(Text, copied, AnsiString::npos);
   return result;
 }
-
-namespace {
-
-// The pattern stands in the text, letters in either case (as ReplaceNoCase
-// finds it).
-bool HasNoCase(const AnsiString& Text, std::string_view Pattern) {
-  for (std::size_t i = 0; i + Pattern.size() <= Text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < Pattern.size() && AsciiLowerChar(static_cast<unsigned char>(Text[i + k])) ==
-                                     AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
-      ++k;
-    if (k == Pattern.size()) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 AnsiString ApplyParamTemplate(const AnsiString& Text, const TQuelmorParam& Param) {
   if (Text.find('%') == AnsiString::npos) return Text;
   // The fields in their order, each over what the ones before made; a field
   // whose pattern is not there leaves the text as it is.
   AnsiString result = Text;
-  if (HasNoCase(result, "%F%")) result = ReplaceNoCase(result, ExtractFileName(Param.FullPath), "%F%");
-  if (HasNoCase(result, "%S%")) result = ReplaceNoCase(result, Param.Section, "%S%");
-  if (HasNoCase(result, "%P%")) result = ReplaceNoCase(result, Param.Param, "%P%");
-  if (HasNoCase(result, "%V%")) result = ReplaceNoCase(result, Param.Value, "%V%");
+  const auto has = [&result](std::string_view pattern) { return FindNoCase(result, pattern, 0) != AnsiString::npos; };
+  if (has("%F%")) result = ReplaceNoCase(result, ExtractFileName(Param.FullPath), "%F%");
+  if (has("%S%")) result = ReplaceNoCase(result, Param.Section, "%S%");
+  if (has("%P%")) result = ReplaceNoCase(result, Param.Param, "%P%");
+  if (has("%V%")) result = ReplaceNoCase(result, Param.Value, "%V%");
   return result;
 }
 
