@@ -104,28 +104,30 @@ void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys&
   Out.Count = 8;
 }
 
+// Lines.Text() as a hex stream, encoded straight into it; with a template,
+// each line with a template field templated first (the others go as they
+// are, without a copy).
+AnsiString HexStreamOf(const TStringList& Lines, const TQuelmorParam* Template) {
+  std::size_t size = 0;
+  for (const AnsiString& line : Lines.Strings()) size += 2 * (line.size() + 2);
+  AnsiString hex;
+  hex.reserve(size + (Template ? 64 : 0));
+  for (const AnsiString& line : Lines.Strings()) {
+    if (Template && line.find('%') != AnsiString::npos)
+      AppendHex(hex, ApplyParamTemplate(line, *Template));
+    else
+      AppendHex(hex, line);
+    hex += "0D0A";
+  }
+  return hex;
+}
+
 AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*Help) : AnsiString(); }
 
 // The favourite's keys with the template applied to its name and help lines.
 void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
   Out.Name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
-  // LinesToHexStream of the lines templated, each line encoded as it is
-  // made: only a line with a template field is made anew.
-  AnsiString hex;
-  if (Izbr.Help) {
-    std::size_t size = 0;
-    for (const AnsiString& line : Izbr.Help->Strings()) size += 2 * (line.size() + 2);
-    hex.reserve(size + 64);
-  }
-  if (Izbr.Help)
-    for (const AnsiString& line : Izbr.Help->Strings()) {
-      if (line.find('%') == AnsiString::npos)
-        AppendHex(hex, line);
-      else
-        AppendHex(hex, ApplyParamTemplate(line, Izbr.QuelmorParam));
-      hex += "0D0A";
-    }
-  IzbrKeys(Izbr, Out.Name, std::move(hex), Out);
+  IzbrKeys(Izbr, Out.Name, Izbr.Help ? HexStreamOf(*Izbr.Help, &Izbr.QuelmorParam) : AnsiString(), Out);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
@@ -448,57 +450,13 @@ bool EntryListKind(const AnsiString& ControlName, bool& Favourites) {
 
 }  // namespace
 
-AnsiString LinesToHexStream(const TStringList& Lines) {
-  // Lines.Text() encoded straight into the stream.
-  std::size_t size = 0;
-  for (const AnsiString& line : Lines.Strings()) size += 2 * (line.size() + 2);
-  AnsiString hex;
-  hex.reserve(size);
-  for (const AnsiString& line : Lines.Strings()) {
-    AppendHex(hex, line);
-    hex += "0D0A";
-  }
-  return hex;
-}
+AnsiString LinesToHexStream(const TStringList& Lines) { return HexStreamOf(Lines, nullptr); }
 
 void HexStreamToLines(std::string_view Hex, TStringList& Lines) {
   // A bad pair comes only from an edit outside the editor; zero bytes would
   // put control characters into the lines, so the bytes from there on are
   // dropped.
-  if (Lines.Sorted) {
-    Lines.Clear();
-    Lines.SetText(HexToBytes(Hex));
-    return;
-  }
-  // As SetText of the bytes, split at CR, LF or CR LF while they are decoded.
-  // A list read into for entry after entry keeps its strings: each line is
-  // decoded into one of them, its room taken over, and those left over go.
-  std::vector<AnsiString>& lines = Lines.Strings();
-  std::size_t used = 0;
-  const auto next = [&]() -> AnsiString& {
-    if (used == lines.size()) lines.emplace_back();
-    AnsiString& line = lines[used++];
-    line.clear();
-    return line;
-  };
-  AnsiString* line = nullptr;
-  bool afterCr = false;
-  for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) {
-    const int hi = HexDigitValue(Hex[i]), lo = HexDigitValue(Hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    const char c = static_cast<char>(hi * 16 + lo);
-    if (c == '\n' && afterCr) {
-      afterCr = false;
-      continue;
-    }
-    afterCr = c == '\r';
-    if (line == nullptr) line = &next();
-    if (c == '\r' || c == '\n')
-      line = nullptr;
-    else
-      *line += c;
-  }
-  lines.resize(used);
+  Lines.SetText(HexToBytes(Hex));
 }
 
 TProfState ProfStateOf(bool Enabled, bool Remove) {

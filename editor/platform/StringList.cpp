@@ -73,13 +73,21 @@ AnsiString TStringList::Text() const {
 }
 
 void TStringList::SetText(std::string_view text) {
-  items_.clear();
   // A sorted list takes each line as Add does, so duplicates follow its rule.
-  const auto take = [this](std::string_view line) {
-    if (Sorted)
+  // Any other list keeps its strings: a list read into for entry after entry
+  // takes over their room, and those left over go.
+  if (Sorted) items_.clear();
+  size_t used = 0;
+  const auto take = [this, &used](std::string_view line) {
+    if (Sorted) {
       Add(AnsiString(line));
+      return;
+    }
+    if (used < items_.size())
+      items_[used].assign(line);
     else
       items_.emplace_back(line);
+    ++used;
   };
   size_t start = 0;
   size_t i = 0;
@@ -95,6 +103,7 @@ void TStringList::SetText(std::string_view text) {
     start = i;
   }
   if (start < text.size()) take(text.substr(start));
+  if (!Sorted) items_.resize(used);
 }
 
 void TStringList::LoadFromFile(const AnsiString& winPath) {
