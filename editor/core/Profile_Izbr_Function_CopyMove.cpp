@@ -93,24 +93,19 @@ class TProfileSource {
 // it through the batch. Write gives back the number the writer used, 0 when
 // it wrote nothing, and the batch's number of the file it used. kTakesHelp:
 // it writes a source favourite's help, which is read only then.
+// kTakesGameValue: it writes the game's value now, which the source entry
+// holds in place of its own when it reaches Write.
 
 int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File) { return Batch.AppendIzbr(Izbr, &File); }
 
 int Append(TEntryBatch& Batch, TProfPar& ProfPar, int& File) { return Batch.AppendProfPar(ProfPar, &File); }
-
-// The reader leaves the record alone when it cannot read (a location that is
-// incomplete or leads out of the gamedata folder): the value must then be
-// empty, not the one the record held before.
-void TakeGameValueNow(TQuelmorParam& Param) {
-  Param.Value.clear();
-  ReadWholeParamFromGameFile(Param);
-}
 
 // Within a kind: the entry as read, only its group or profile changed.
 template <typename Record, AnsiString Record::*Owner>
 class TSameKind {
  public:
   static constexpr bool kTakesHelp = true;
+  static constexpr bool kTakesGameValue = false;
   TSameKind(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), target_(Target) {}
   int Write(const Record& Source, int& File) const {
     Record copy = Source;
@@ -129,6 +124,7 @@ using TProfToProf = TSameKind<TProfPar, &TProfPar::Profile>;
 class TIzbrToProf {
  public:
   static constexpr bool kTakesHelp = false;
+  static constexpr bool kTakesGameValue = true;
   TIzbrToProf(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch) { entry_.Profile = Target; }
   int Write(const TIzbr& Source, int& File) {
     entry_.ProfName = Source.Name;
@@ -136,7 +132,6 @@ class TIzbrToProf {
     entry_.Remove = false;
     entry_.Icon = Source.Icon;
     entry_.QuelmorParam = Source.QuelmorParam;
-    TakeGameValueNow(entry_.QuelmorParam);
     return Append(batch_, entry_, File);
   }
 
@@ -150,6 +145,7 @@ class TIzbrToProf {
 class TProfToIzbr {
  public:
   static constexpr bool kTakesHelp = false;
+  static constexpr bool kTakesGameValue = true;
   TProfToIzbr(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch), help_(InitialValueHelp()) {
     izbr_.Group = Target;
     izbr_.Help = &help_;
@@ -161,7 +157,6 @@ class TProfToIzbr {
     izbr_.Name = Source.ProfName;
     izbr_.Icon = Source.Icon;
     izbr_.QuelmorParam = Source.QuelmorParam;
-    TakeGameValueNow(izbr_.QuelmorParam);
     return Append(batch_, izbr_, File);
   }
 
@@ -176,6 +171,53 @@ bool RowChosen(bool AllRows, const TListView& List, int Row) {
 }
 
 int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
+
+// The source entries as the loop takes them, row by row. Where the target
+// takes the game's values, every chosen entry is read first and the values
+// are read then, each game file once for all of them (entry after entry,
+// the files would be read and looked up in turn, each time from cold
+// memory); a copy across kinds writes no game file, so the values are those
+// the loop would read. Read gives the entry of the row, or null for one that
+// cannot be read.
+template <typename Source, bool GameValues>
+class TReadAhead {
+ public:
+  TReadAhead(Source& From, bool /*AllRows*/, const TListView& /*List*/) : source_(From) {}
+  const typename Source::Record* Read(int Row) { return source_.Read(Row) ? &source_.Entry() : nullptr; }
+
+ private:
+  Source& source_;
+};
+
+template <typename Source>
+class TReadAhead<Source, true> {
+ public:
+  TReadAhead(Source& From, bool AllRows, const TListView& List) {
+    const int rows = List.Count;
+    const int chosen = RowsChosen(AllRows, List);
+    rows_.reserve(chosen > 0 ? chosen : 0);
+    entries_.reserve(rows_.capacity());
+    for (int r = 0; r < rows; ++r) {
+      if (!RowChosen(AllRows, List, r) || !From.Read(r)) continue;
+      rows_.push_back(r);
+      entries_.push_back(From.Entry());
+    }
+    std::vector<TQuelmorParam*> params;
+    params.reserve(entries_.size());
+    for (auto& e : entries_) params.push_back(&e.QuelmorParam);
+    ReadWholeParamsFromGameFiles(params);
+  }
+  // Rows come in increasing order.
+  const typename Source::Record* Read(int Row) {
+    while (next_ < rows_.size() && rows_[next_] < Row) ++next_;
+    return next_ < rows_.size() && rows_[next_] == Row ? &entries_[next_] : nullptr;
+  }
+
+ private:
+  std::vector<int> rows_;
+  std::vector<typename Source::Record> entries_;
+  std::size_t next_ = 0;
+};
 
 // What the loop wrote: per row, whether its entry reached the target and
 // into which file of the batch, and whether any of them landed in the
@@ -199,6 +241,7 @@ TWritten CopyRows(TEntryBatch& Batch, bool AllRows, const TListView& List, const
   Source source(Batch, SourceName, Target::kTakesHelp);
   Target target(Batch, TargetName);
   const AnsiString sourceFile = Source::FileOf(SourceName);
+  TReadAhead<Source, Target::kTakesGameValue> entries(source, AllRows, List);
   int gone = 0;
   int lastFile = -1;  // the file of the row before, already compared with the source
   for (int r = 0; r < rows; ++r) {
@@ -206,9 +249,10 @@ TWritten CopyRows(TEntryBatch& Batch, bool AllRows, const TListView& List, const
     if (!ContinueWork) break;
     if (!RowChosen(AllRows, List, r)) continue;
     ++gone;
-    if (!source.Read(r)) continue;
+    const auto* entry = entries.Read(r);
+    if (entry == nullptr) continue;
     int file = -1;
-    if (target.Write(source.Entry(), file) != 0) {
+    if (target.Write(*entry, file) != 0) {
       written.Rows[r] = true;
       ++written.Count;
       if (file != lastFile && Batch.SameFile(file, sourceFile)) written.IntoSource = true;

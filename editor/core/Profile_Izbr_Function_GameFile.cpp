@@ -1,5 +1,7 @@
 #include "core/Profile_Izbr_Function_GameFile.h"
 
+#include <vector>
+
 #include "core/All_Dlg.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -68,6 +70,16 @@ void ReadWholeParamFromGameFile(TQuelmorParam& Param) {
   if (!ParamIsComplete(Param)) return;
   TIniFile ini(Param.FullPath);
   Param.Value = ini.ReadValueAsWritten(Param.Section, Param.Param, "");
+}
+
+void ReadWholeParamsFromGameFiles(std::span<TQuelmorParam* const> Params) {
+  std::vector<TIniValueRead> reads;
+  reads.reserve(Params.size());
+  for (TQuelmorParam* p : Params) {
+    p->Value.clear();
+    if (ParamIsComplete(*p)) reads.push_back({p->FullPath, p->Section, p->Param, &p->Value});
+  }
+  ReadValuesAsWritten(reads);
 }
 
 bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing) {

@@ -3,6 +3,8 @@
 // Reading, writing and deleting single values of game files. Every access
 // goes through the platform's private-profile file, one key at a time.
 
+#include <span>
+
 #include "core/StdFunct.h"
 
 // What DeleteFromGameFile removes; any other code deletes nothing.
@@ -19,6 +21,10 @@ void ReadParamFromGameFile(TQuelmorParam& Param);
 // length cut): for a value shown for editing or stored in an entry, which
 // may be written back later and must then change nothing.
 void ReadWholeParamFromGameFile(TQuelmorParam& Param);
+// ReadWholeParamFromGameFile of many records, each game file read once for
+// all of them; every Value is cleared first, so an incomplete record ends
+// with an empty one.
+void ReadWholeParamsFromGameFiles(std::span<TQuelmorParam* const> Params);
 
 // Writes Value. A missing file, section or key is skipped (SkipMissing),
 // created without a question (!AskMissing) or put to the user; the answers

@@ -1221,6 +1221,134 @@ AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiStr
   return k == nullptr ? def : AnsiString(ini.Value(*k));
 }
 
+namespace {
+
+// The reads of one file, names trimmed: each distinct section, and each
+// distinct key of a section, once.
+class TWantedValues {
+ public:
+  explicit TWantedValues(std::span<const TIniValueRead* const> reads) : reads_(reads) {
+    keyOf_.reserve(reads.size());
+    sectionIndex_.Reserve(reads.size());
+    keyIndex_.Reserve(reads.size());
+    for (const TIniValueRead* r : reads) {
+      const std::string_view section = TrimView(r->Section), key = TrimView(r->Key);
+      const size_t s = sections_.size();
+      const auto known = sectionIndex_.FindOrInsert(FoldedHash(kSectionSeed, section), s,
+                                                    [&](size_t j) { return SameText(sections_[j].name, section); });
+      if (!known) sections_.push_back({section});
+      const size_t inSection = known ? *known : s;
+      const size_t k = keys_.size();
+      const auto knownKey = keyIndex_.FindOrInsert(FoldedHash(inSection, key), k, [&](size_t j) {
+        return keys_[j].section == inSection && SameText(keys_[j].name, key);
+      });
+      if (!knownKey) keys_.push_back({key, inSection});
+      keyOf_.push_back(knownKey ? *knownKey : k);
+    }
+  }
+
+  // What the parse's lookup finds: the first section of the name, and in it
+  // the first key of the name.
+  void Scan(std::string_view bytes) {
+    size_t current = npos;
+    WalkIniLines(
+        bytes, nullptr,
+        [&](const IniLine&, std::string_view name) {
+          current = npos;
+          const auto s = sectionIndex_.Find(FoldedHash(kSectionSeed, name),
+                                            [&](size_t j) { return SameText(sections_[j].name, name); });
+          if (s && !sections_[*s].seen) {
+            sections_[*s].seen = true;
+            current = *s;
+          }
+        },
+        [&](const IniLine& line, std::string_view name, size_t eq) {
+          if (current == npos) return;
+          const auto k = keyIndex_.Find(FoldedHash(current, name), [&](size_t j) {
+            return keys_[j].section == current && SameText(keys_[j].name, name);
+          });
+          if (!k || keys_[*k].found) return;
+          keys_[*k].found = true;
+          keys_[*k].value = eq == npos ? std::string_view() : TrimView(line.text.substr(eq + 1));
+        });
+  }
+  void Lookup(const ParsedIni& ini) {
+    for (WantedKey& k : keys_) {
+      const IniSection* s = ini.FindSection(sections_[k.section].name);
+      const IniKey* key = s == nullptr ? nullptr : ini.FindKey(*s, k.name);
+      k.found = key != nullptr;
+      if (k.found) k.value = ini.Value(*key);
+    }
+  }
+  // Each read's value; the empty default for one not found.
+  void Give() const {
+    for (size_t i = 0; i < reads_.size(); ++i) {
+      const WantedKey& k = keys_[keyOf_[i]];
+      reads_[i]->Value->assign(k.found ? k.value : std::string_view());
+    }
+  }
+
+ private:
+  static constexpr uint64_t kSectionSeed = ~0ull;
+  struct WantedSection {
+    std::string_view name;
+    bool seen = false;
+  };
+  struct WantedKey {
+    std::string_view name;
+    size_t section;
+    bool found = false;
+    std::string_view value;
+  };
+  std::span<const TIniValueRead* const> reads_;
+  std::vector<WantedSection> sections_;
+  std::vector<WantedKey> keys_;
+  std::vector<size_t> keyOf_;  // per read
+  FirstIndex sectionIndex_, keyIndex_;
+};
+
+}  // namespace
+
+void ReadValuesAsWritten(std::span<const TIniValueRead> reads) {
+  // The reads by file, files in the order first named; a name is turned
+  // into a path once.
+  std::vector<std::string> natives;
+  std::vector<std::vector<const TIniValueRead*>> byFile;
+  {
+    std::unordered_map<std::string_view, size_t> byName;
+    std::unordered_map<std::string, size_t> byNative;
+    for (const TIniValueRead& r : reads) {
+      auto it = byName.find(r.FileName);
+      if (it == byName.end()) {
+        std::string native = ToNativePath(r.FileName);
+        auto [at, added] = byNative.try_emplace(native, natives.size());
+        if (added) {
+          natives.push_back(std::move(native));
+          byFile.emplace_back();
+        }
+        it = byName.emplace(r.FileName, at->second).first;
+      }
+      byFile[it->second].push_back(&r);
+    }
+  }
+  const std::uint64_t run = platform_detail::FileRunNumber();
+  std::string bytes;  // one buffer for every file read
+  for (size_t f = 0; f < natives.size(); ++f) {
+    TWantedValues wanted(byFile[f]);
+    std::shared_ptr<const ParsedIni> held = PendingParse(natives[f]);
+    if (!held && run != 0) held = Cache().Trusted(natives[f], run);
+    if (held) {
+      wanted.Lookup(*held);
+    } else if (platform_detail::ReadRegularFileAt(AT_FDCWD, natives[f].c_str(), 0, bytes) == 0) {
+      wanted.Scan(bytes);
+    } else {
+      bytes.clear();  // missing or unreadable: every value is the default
+      wanted.Scan(bytes);
+    }
+    wanted.Give();
+  }
+}
+
 bool TIniFile::SectionExists(const AnsiString& section) const {
   const CurrentFile cur = LoadCurrentByName(fileName_);
   const IniSection* s = cur.ini->FindSection(TrimView(section));

@@ -88,6 +88,19 @@ class TIniFile {
   AnsiString fileName_;
 };
 
+// One value for ReadValuesAsWritten to read.
+struct TIniValueRead {
+  std::string_view FileName;  // a Windows-form path, as TIniFile takes it
+  std::string_view Section, Key;
+  AnsiString* Value;  // receives TIniFile(FileName).ReadValueAsWritten(Section, Key, "")
+};
+
+// Many values read at once, file by file: each file is read once and all its
+// values are looked up in one pass over its lines, without keeping a parse of
+// it (so memory stays that of one file). Gives exactly what the single reads
+// give, pending writes of a session included.
+void ReadValuesAsWritten(std::span<const TIniValueRead> reads);
+
 // Deferred writes for a run of many TIniFile writes (applying a profile),
 // where one whole-file write per key would cost far more than the changes.
 // One session at a time for the whole process; sessions do not nest (a
