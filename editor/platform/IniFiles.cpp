@@ -1236,13 +1236,13 @@ class TWantedValues {
       const size_t s = sections_.size();
       const auto known = sectionIndex_.FindOrInsert(FoldedHash(kSectionSeed, section), s,
                                                     [&](size_t j) { return SameText(sections_[j].name, section); });
-      if (!known) sections_.push_back({section});
+      if (!known) sections_.push_back(WantedSection{section, false});
       const size_t inSection = known ? *known : s;
       const size_t k = keys_.size();
       const auto knownKey = keyIndex_.FindOrInsert(FoldedHash(inSection, key), k, [&](size_t j) {
         return keys_[j].section == inSection && SameText(keys_[j].name, key);
       });
-      if (!knownKey) keys_.push_back({key, inSection});
+      if (!knownKey) keys_.push_back(WantedKey{key, inSection, false, {}});
       keyOf_.push_back(knownKey ? *knownKey : k);
     }
   }

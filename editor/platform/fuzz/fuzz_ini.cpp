@@ -1,7 +1,8 @@
 // Round trips of the two ini engines on arbitrary files and names. Each input
 // gives a file's bytes and a few writes; the file lives in a sandbox in
 // /dev/shm. Stops the fuzzer when:
-// - the one-pass scan and TIniFile's own readers disagree about the file;
+// - the one-pass scan and TIniFile's own readers disagree about the file, or
+//   many values read at once differ from the same values read one by one;
 // - a write is refused although its names and value are fine, or taken
 //   although they are not, or a refused write changed the file;
 // - a taken write does not read back as written, changes any line but its
@@ -127,6 +128,24 @@ void CheckScanAgrees(const AnsiString& path) {
       CHECK(ini.ReadValueAsWritten(section, key, "\x01<def>") == scan.Value(k));
     }
   }
+  // Every listed key, in other letter case too, and one more name per
+  // section, read at once, as one by one.
+  std::vector<std::pair<AnsiString, AnsiString>> asked;
+  for (const auto& s : scan.Sections()) {
+    const AnsiString section(scan.Name(s));
+    for (const auto& k : scan.Keys(s)) {
+      asked.emplace_back(section, AnsiString(scan.Name(k)));
+      asked.emplace_back(" " + CpUpperCase(section), CpLowerCase(scan.Name(k)) + "\t");
+    }
+    asked.emplace_back(section, "");
+    asked.emplace_back(section, "x");
+  }
+  std::vector<AnsiString> values(asked.size());
+  std::vector<TIniValueRead> reads;
+  for (size_t i = 0; i < asked.size(); ++i) reads.push_back({path, asked[i].first, asked[i].second, &values[i]});
+  ReadValuesAsWritten(reads);
+  for (size_t i = 0; i < asked.size(); ++i)
+    CHECK(values[i] == ini.ReadValueAsWritten(asked[i].first, asked[i].second, ""));
 }
 
 struct Line {

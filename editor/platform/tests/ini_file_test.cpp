@@ -368,6 +368,68 @@ TEST_F(IniFileTest, ChangesByOthersAreSeenOnceTheCacheTrustsTheFileTimes) {
   EXPECT_EQ(ini.ReadString("a", "k", ""), "3");
 }
 
+// Many values at once give what each single read gives: the reader's line
+// rules, first sections and keys, the file found without regard to case,
+// missing and unreadable files, and the changes a write session holds back.
+TEST_F(IniFileTest, ManyValuesReadAtOnceAreThoseOfSingleReads) {
+  dir.Write("a.ini",
+            "\xEF\xBB\xBFk=before\r\n[s]\r\n  Key  =  \"quoted\"  \r\nbare\r\n;c=1\r\nk=1\r\nK=2\r\n=empty\r\n"
+            "[S]\r\nonly2=3\r\n[wpn]:base\r\nk=7\r\n[t\r\nj=a=b\n[\xD1\xE5\xEA]\rkey\xC0=\xE4\xE0\r");
+  dir.Write("B.ini", "[s]\nk=b\n[x]\nk= x ");
+  dir.Write("held.ini", "[s]\r\nk=old\r\n");
+  dir.Mkdir("folder.ini");
+  const AnsiString a = dir.Win() + "a.ini", b = dir.Win() + "b.INI", held = dir.Win() + "held.ini";
+  const std::vector<std::pair<AnsiString, std::vector<std::pair<AnsiString, AnsiString>>>> asked = {
+      {a,
+       {{"s", "key"},
+        {" S ", "\tKEY "},
+        {"s", "bare"},
+        {"s", ";c"},
+        {"s", "k"},
+        {"s", ""},
+        {"s", "only2"},
+        {"wpn", "k"},
+        {"wpn", "j"},
+        {"\xF1\xE5\xEA", "KEY\xE0"},
+        {"", "k"},
+        {"none", "k"},
+        {"s", "none"}}},
+      {b, {{"s", "k"}, {"x", "k"}, {"s", "x"}}},
+      {dir.Win() + "B.ini", {{"x", "k"}}},
+      {a, {{"S", "K"}}},  // the first file again, after another
+      {held, {{"s", "k"}, {"s", "new"}}},
+      {dir.Win() + "missing.ini", {{"s", "k"}}},
+      {dir.Win() + "folder.ini", {{"s", "k"}}},
+      {dir.Win() + "no\\folder.ini", {{"s", "k"}}},
+  };
+  const auto check = [&](const char* what) {
+    std::vector<AnsiString> values;
+    std::vector<TIniValueRead> reads;
+    for (const auto& [file, keys] : asked)
+      for (const auto& [section, key] : keys) reads.push_back({file, section, key, nullptr});
+    values.assign(reads.size(), "stale");
+    for (size_t i = 0; i < reads.size(); ++i) reads[i].Value = &values[i];
+    ReadValuesAsWritten(reads);
+    size_t i = 0;
+    for (const auto& [file, keys] : asked)
+      for (const auto& [section, key] : keys)
+        EXPECT_EQ(values[i++], TIniFile(file).ReadValueAsWritten(section, key, ""))
+            << what << ": " << file << " [" << section << "] " << key;
+  };
+  check("from the disk");
+  {
+    TFileRun run;
+    EXPECT_EQ(TIniFile(a).ReadValueAsWritten("s", "key", ""), "\"quoted\"");
+    check("in a run that read a file before");
+  }
+  TIniWriteSession session;
+  TIniFile(held).WriteString("s", "k", "pending");
+  TIniFile(held).WriteString("s", "new", "added");
+  TIniFile(a).DeleteKey("s", "k");
+  check("with writes held back");
+  EXPECT_EQ(TIniFile(held).ReadValueAsWritten("s", "k", ""), "pending");
+}
+
 TEST_F(IniFileTest, FileNameIsMatchedWithoutRegardToCase) {
   dir.Write("Game.INI", "[a]\r\nk=1\r\n");
   TIniFile ini(dir.Win() + "GAME.ini");
