@@ -1236,13 +1236,16 @@ class TWantedValues {
       const size_t s = sections_.size();
       const auto known = sectionIndex_.FindOrInsert(FoldedHash(kSectionSeed, section), s,
                                                     [&](size_t j) { return SameText(sections_[j].name, section); });
-      if (!known) sections_.push_back(WantedSection{section, false});
+      if (!known) sections_.push_back(WantedSection{section, false, 0});
       const size_t inSection = known ? *known : s;
       const size_t k = keys_.size();
       const auto knownKey = keyIndex_.FindOrInsert(FoldedHash(inSection, key), k, [&](size_t j) {
         return keys_[j].section == inSection && SameText(keys_[j].name, key);
       });
-      if (!knownKey) keys_.push_back(WantedKey{key, inSection, false, {}});
+      if (!knownKey) {
+        keys_.push_back(WantedKey{key, inSection, false, {}});
+        sections_[inSection].keys |= KeyBit(key);
+      }
       keyOf_.push_back(knownKey ? *knownKey : k);
     }
   }
@@ -1263,7 +1266,7 @@ class TWantedValues {
           }
         },
         [&](const IniLine& line, std::string_view name, size_t eq) {
-          if (current == npos) return;
+          if (current == npos || (sections_[current].keys & KeyBit(name)) == 0) return;
           const auto k = keyIndex_.Find(FoldedHash(current, name), [&](size_t j) {
             return keys_[j].section == current && SameText(keys_[j].name, name);
           });
@@ -1290,9 +1293,25 @@ class TWantedValues {
 
  private:
   static constexpr uint64_t kSectionSeed = ~0ull;
+  // A key line is looked up only where its bit is among those of the keys
+  // wanted in its section, which passes over most lines without a hash:
+  // names equal without regard to case have one length and the same last
+  // two bytes once folded.
+  static uint64_t KeyBit(std::string_view name) {
+    static const std::array<unsigned char, 256> fold = [] {
+      std::array<unsigned char, 256> t{};
+      for (int c = 0; c < 256; ++c) t[c] = CpUpperChar(static_cast<unsigned char>(c));
+      return t;
+    }();
+    const size_t n = name.size();
+    const unsigned last = n > 0 ? fold[static_cast<unsigned char>(name[n - 1])] : 0;
+    const unsigned before = n > 1 ? fold[static_cast<unsigned char>(name[n - 2])] : 0;
+    return uint64_t{1} << ((((uint64_t{n} << 16) | (last << 8) | before) * 0x9E3779B97F4A7C15ull) >> 58);
+  }
   struct WantedSection {
     std::string_view name;
     bool seen = false;
+    uint64_t keys = 0;  // the bits of its wanted keys
   };
   struct WantedKey {
     std::string_view name;
