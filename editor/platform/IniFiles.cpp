@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -1223,6 +1226,10 @@ AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiStr
 
 namespace {
 
+// Enough to read many game files at disk or memory speed; more threads
+// would mostly wait for each other.
+constexpr size_t kReadThreads = 4;
+
 // The reads of one file, names trimmed: each distinct section, and each
 // distinct key of a section, once.
 class TWantedValues {
@@ -1234,16 +1241,16 @@ class TWantedValues {
     for (const TIniValueRead* r : reads) {
       const std::string_view section = TrimView(r->Section), key = TrimView(r->Key);
       const size_t s = sections_.size();
-      const auto known = sectionIndex_.FindOrInsert(FoldedHash(kSectionSeed, section), s,
-                                                    [&](size_t j) { return SameText(sections_[j].name, section); });
-      if (!known) sections_.push_back(WantedSection{section, false, 0});
+      const auto known = sectionIndex_.FindOrInsert(
+          FoldedHash(kSectionSeed, section), s, [&](size_t j) { return SameText(View(sections_[j].name), section); });
+      if (!known) sections_.push_back(WantedSection{Keep(section), false, 0});
       const size_t inSection = known ? *known : s;
       const size_t k = keys_.size();
       const auto knownKey = keyIndex_.FindOrInsert(FoldedHash(inSection, key), k, [&](size_t j) {
-        return keys_[j].section == inSection && SameText(keys_[j].name, key);
+        return keys_[j].section == inSection && SameText(View(keys_[j].name), key);
       });
       if (!knownKey) {
-        keys_.push_back(WantedKey{key, inSection, false, {}});
+        keys_.push_back(WantedKey{Keep(key), inSection, false, {}});
         sections_[inSection].keys |= KeyBit(key);
       }
       keyOf_.push_back(knownKey ? *knownKey : k);
@@ -1259,7 +1266,7 @@ class TWantedValues {
         [&](const IniLine&, std::string_view name) {
           current = npos;
           const auto s = sectionIndex_.Find(FoldedHash(kSectionSeed, name),
-                                            [&](size_t j) { return SameText(sections_[j].name, name); });
+                                            [&](size_t j) { return SameText(View(sections_[j].name), name); });
           if (s && !sections_[*s].seen) {
             sections_[*s].seen = true;
             current = *s;
@@ -1268,7 +1275,7 @@ class TWantedValues {
         [&](const IniLine& line, std::string_view name, size_t eq) {
           if (current == npos || (sections_[current].keys & KeyBit(name)) == 0) return;
           const auto k = keyIndex_.Find(FoldedHash(current, name), [&](size_t j) {
-            return keys_[j].section == current && SameText(keys_[j].name, name);
+            return keys_[j].section == current && SameText(View(keys_[j].name), name);
           });
           if (!k || keys_[*k].found) return;
           keys_[*k].found = true;
@@ -1277,8 +1284,8 @@ class TWantedValues {
   }
   void Lookup(const ParsedIni& ini) {
     for (WantedKey& k : keys_) {
-      const IniSection* s = ini.FindSection(sections_[k.section].name);
-      const IniKey* key = s == nullptr ? nullptr : ini.FindKey(*s, k.name);
+      const IniSection* s = ini.FindSection(View(sections_[k.section].name));
+      const IniKey* key = s == nullptr ? nullptr : ini.FindKey(*s, View(k.name));
       k.found = key != nullptr;
       if (k.found) k.value = ini.Value(*key);
     }
@@ -1308,18 +1315,30 @@ class TWantedValues {
     const unsigned before = n > 1 ? fold[static_cast<unsigned char>(name[n - 2])] : 0;
     return uint64_t{1} << ((((uint64_t{n} << 16) | (last << 8) | before) * 0x9E3779B97F4A7C15ull) >> 58);
   }
+  // A name kept in names_: the callers' strings lie all over their records,
+  // and each look at one would miss the cache.
+  struct Text {
+    size_t at, size;
+  };
+  Text Keep(std::string_view name) {
+    const Text t{names_.size(), name.size()};
+    names_.append(name);
+    return t;
+  }
+  std::string_view View(Text t) const { return std::string_view(names_).substr(t.at, t.size); }
   struct WantedSection {
-    std::string_view name;
+    Text name;
     bool seen = false;
     uint64_t keys = 0;  // the bits of its wanted keys
   };
   struct WantedKey {
-    std::string_view name;
+    Text name;
     size_t section;
     bool found = false;
     std::string_view value;
   };
   std::span<const TIniValueRead* const> reads_;
+  std::string names_;
   std::vector<WantedSection> sections_;
   std::vector<WantedKey> keys_;
   std::vector<size_t> keyOf_;  // per read
@@ -1350,22 +1369,57 @@ void ReadValuesAsWritten(std::span<const TIniValueRead> reads) {
       byFile[it->second].push_back(&r);
     }
   }
+  // Files held in memory (a write session's, or a parse the run took as the
+  // file) are looked up here; the others are read and scanned side by side
+  // on a few threads, each file by one of them, every value written by the
+  // thread of its file.
   const std::uint64_t run = platform_detail::FileRunNumber();
-  std::string bytes;  // one buffer for every file read
+  std::vector<size_t> toRead;
   for (size_t f = 0; f < natives.size(); ++f) {
-    TWantedValues wanted(byFile[f]);
     std::shared_ptr<const ParsedIni> held = PendingParse(natives[f]);
     if (!held && run != 0) held = Cache().Trusted(natives[f], run);
-    if (held) {
-      wanted.Lookup(*held);
-    } else if (platform_detail::ReadRegularFileAt(AT_FDCWD, natives[f].c_str(), 0, bytes) == 0) {
-      wanted.Scan(bytes);
-    } else {
-      bytes.clear();  // missing or unreadable: every value is the default
-      wanted.Scan(bytes);
+    if (!held) {
+      toRead.push_back(f);
+      continue;
     }
+    TWantedValues wanted(byFile[f]);
+    wanted.Lookup(*held);
     wanted.Give();
   }
+  std::atomic<size_t> next{0};
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      std::string bytes;  // one buffer for every file this thread reads
+      for (size_t i; (i = next.fetch_add(1)) < toRead.size();) {
+        const size_t f = toRead[i];
+        TWantedValues wanted(byFile[f]);
+        // Missing or unreadable: every value is the default.
+        if (platform_detail::ReadRegularFileAt(AT_FDCWD, natives[f].c_str(), 0, bytes) != 0) bytes.clear();
+        wanted.Scan(bytes);
+        wanted.Give();
+      }
+    } catch (...) {
+      // Out of memory: the others stop at their next file.
+      next = toRead.size();
+      std::lock_guard lock(failed);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t threads =
+      std::min<size_t>({kReadThreads, std::max(1u, std::thread::hardware_concurrency()), toRead.size()});
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads there are do the work
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool TIniFile::SectionExists(const AnsiString& section) const {
