@@ -93,8 +93,23 @@ class TProfileSource {
 // it through the batch. Write gives back the number the writer used, 0 when
 // it wrote nothing, and the batch's number of the file it used. kTakesHelp:
 // it writes a source favourite's help, which is read only then.
-// kTakesGameValue: it writes the game's value now, which the source entry
-// holds in place of its own when it reaches Write.
+// kTakesGameValue: it writes the game's value now, and takes of the source
+// entry only what TEntryCopy holds.
+
+// What a copy across kinds takes of a source entry: its name, icon and
+// location, and the game's value there now in place of its own. The full
+// path, the same for each entry of a file, is made where it is written.
+struct TEntryCopy {
+  AnsiString Name, Icon, FileName, Section, Param, Value;
+};
+
+void TakeLocation(TQuelmorParam& Param, const TEntryCopy& Source) {
+  Param.FullPath.assign(GamePath).append(Source.FileName);
+  Param.FileName = Source.FileName;
+  Param.Section = Source.Section;
+  Param.Param = Source.Param;
+  Param.Value = Source.Value;
+}
 
 int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File) { return Batch.AppendIzbr(Izbr, &File); }
 
@@ -126,12 +141,12 @@ class TIzbrToProf {
   static constexpr bool kTakesHelp = false;
   static constexpr bool kTakesGameValue = true;
   TIzbrToProf(TEntryBatch& Batch, const AnsiString& Target) : batch_(Batch) { entry_.Profile = Target; }
-  int Write(const TIzbr& Source, int& File) {
+  int Write(const TEntryCopy& Source, int& File) {
     entry_.ProfName = Source.Name;
     entry_.Enabled = true;
     entry_.Remove = false;
     entry_.Icon = Source.Icon;
-    entry_.QuelmorParam = Source.QuelmorParam;
+    TakeLocation(entry_.QuelmorParam, Source);
     return Append(batch_, entry_, File);
   }
 
@@ -153,10 +168,10 @@ class TProfToIzbr {
   TProfToIzbr(const TProfToIzbr&) = delete;
   TProfToIzbr& operator=(const TProfToIzbr&) = delete;
 
-  int Write(const TProfPar& Source, int& File) {
-    izbr_.Name = Source.ProfName;
+  int Write(const TEntryCopy& Source, int& File) {
+    izbr_.Name = Source.Name;
     izbr_.Icon = Source.Icon;
-    izbr_.QuelmorParam = Source.QuelmorParam;
+    TakeLocation(izbr_.QuelmorParam, Source);
     return Append(batch_, izbr_, File);
   }
 
@@ -189,6 +204,9 @@ class TReadAhead {
   Source& source_;
 };
 
+const AnsiString& NameOf(const TIzbr& Izbr) { return Izbr.Name; }
+const AnsiString& NameOf(const TProfPar& ProfPar) { return ProfPar.ProfName; }
+
 template <typename Source>
 class TReadAhead<Source, true> {
  public:
@@ -200,22 +218,24 @@ class TReadAhead<Source, true> {
     for (int r = 0; r < rows; ++r) {
       if (!RowChosen(AllRows, List, r) || !From.Read(r)) continue;
       rows_.push_back(r);
-      entries_.push_back(From.Entry());
+      const auto& e = From.Entry();
+      const TQuelmorParam& p = e.QuelmorParam;
+      entries_.push_back({NameOf(e), e.Icon, p.FileName, p.Section, p.Param, {}});
     }
-    std::vector<TQuelmorParam*> params;
-    params.reserve(entries_.size());
-    for (auto& e : entries_) params.push_back(&e.QuelmorParam);
-    ReadWholeParamsFromGameFiles(params);
+    std::vector<TGameLocation> locations;
+    locations.reserve(entries_.size());
+    for (TEntryCopy& e : entries_) locations.push_back({e.FileName, e.Section, e.Param, &e.Value});
+    ReadWholeValuesFromGameFiles(locations);
   }
   // Rows come in increasing order.
-  const typename Source::Record* Read(int Row) {
+  const TEntryCopy* Read(int Row) {
     while (next_ < rows_.size() && rows_[next_] < Row) ++next_;
     return next_ < rows_.size() && rows_[next_] == Row ? &entries_[next_] : nullptr;
   }
 
  private:
   std::vector<int> rows_;
-  std::vector<typename Source::Record> entries_;
+  std::vector<TEntryCopy> entries_;
   std::size_t next_ = 0;
 };
 

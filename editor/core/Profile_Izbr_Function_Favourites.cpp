@@ -66,7 +66,7 @@ bool ApplyPanelValue(const AnsiString& FileName, const AnsiString& Section, cons
   param.FullPath = GamePath + FileName;
   param.Section = Section;
   param.Param = Param;
-  param.Value = " ";
+  param.Value.assign(1, ' ');
   for (const AnsiString& line : Lines.Strings()) param.Value += line;
   if (Backup) BackupGameFile(FileName, "");
   bool skipMissing = false, askMissing = true;

@@ -1,5 +1,6 @@
 #include "core/Profile_Izbr_Function_GameFile.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/All_Dlg.h"
@@ -72,12 +73,17 @@ void ReadWholeParamFromGameFile(TQuelmorParam& Param) {
   Param.Value = ini.ReadValueAsWritten(Param.Section, Param.Param, "");
 }
 
-void ReadWholeParamsFromGameFiles(std::span<TQuelmorParam* const> Params) {
+void ReadWholeValuesFromGameFiles(std::span<const TGameLocation> Locations) {
+  // The full path, the same for every location in a file, made once a file.
+  std::unordered_map<std::string_view, AnsiString> fullPaths;
   std::vector<TIniValueRead> reads;
-  reads.reserve(Params.size());
-  for (TQuelmorParam* p : Params) {
-    p->Value.clear();
-    if (ParamIsComplete(*p)) reads.push_back({p->FullPath, p->Section, p->Param, &p->Value});
+  reads.reserve(Locations.size());
+  for (const TGameLocation& l : Locations) {
+    l.Value->clear();
+    auto [at, added] = fullPaths.try_emplace(l.FileName);
+    if (added) at->second = GamePath + AnsiString(l.FileName);
+    if (ParamIsComplete(at->second, l.FileName, l.Section, l.Param))
+      reads.push_back({at->second, l.Section, l.Param, l.Value});
   }
   ReadValuesAsWritten(reads);
 }

@@ -21,10 +21,15 @@ void ReadParamFromGameFile(TQuelmorParam& Param);
 // length cut): for a value shown for editing or stored in an entry, which
 // may be written back later and must then change nothing.
 void ReadWholeParamFromGameFile(TQuelmorParam& Param);
-// ReadWholeParamFromGameFile of many records, each game file read once for
-// all of them; every Value is cleared first, so an incomplete record ends
-// with an empty one.
-void ReadWholeParamsFromGameFiles(std::span<TQuelmorParam* const> Params);
+// ReadWholeParamFromGameFile of many locations (game files named as in an
+// entry, relative to the gamedata folder), each game file read once for all
+// of them: Value receives the value, or is emptied for an incomplete
+// location.
+struct TGameLocation {
+  std::string_view FileName, Section, Param;
+  AnsiString* Value;
+};
+void ReadWholeValuesFromGameFiles(std::span<const TGameLocation> Locations);
 
 // Writes Value. A missing file, section or key is skipped (SkipMissing),
 // created without a question (!AskMissing) or put to the user; the answers

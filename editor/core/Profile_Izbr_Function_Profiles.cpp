@@ -152,7 +152,7 @@ void SaveProfilePanel(const AnsiString& Profile, const TStringList& Description,
   entry.QuelmorParam.FullPath = GamePath + FileName;
   entry.QuelmorParam.Section = Section;
   entry.QuelmorParam.Param = Param;
-  entry.QuelmorParam.Value = " ";
+  entry.QuelmorParam.Value.assign(1, ' ');
   for (const AnsiString& line : ValueLines.Strings()) entry.QuelmorParam.Value += line;
   // Into the file it was read from, name and fields as they are: a profile
   // or entry name holding the template's placeholders stays as it is.

@@ -42,9 +42,13 @@ bool IsFullDrivePath(std::string_view Path) {
   return (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
 }
 
+bool ParamIsComplete(std::string_view FullPath, std::string_view FileName, std::string_view Section,
+                     std::string_view Param) {
+  return IsFullDrivePath(FullPath) && GameFileNameIsSafe(FileName) && !Section.empty() && !Param.empty();
+}
+
 bool ParamIsComplete(const TQuelmorParam& Param) {
-  return IsFullDrivePath(Param.FullPath) && GameFileNameIsSafe(Param.FileName) && !Param.Section.empty() &&
-         !Param.Param.empty();
+  return ParamIsComplete(Param.FullPath, Param.FileName, Param.Section, Param.Param);
 }
 
 bool IzbrIsComplete(const TIzbr& Izbr) {

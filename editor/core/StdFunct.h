@@ -66,6 +66,9 @@ bool IsFullDrivePath(std::string_view Path);
 // FullPath a full drive path, FileName, Section and Param non-empty, FileName
 // safe; Value may be empty.
 bool ParamIsComplete(const TQuelmorParam& Param);
+// The same of a location given by its parts.
+bool ParamIsComplete(std::string_view FullPath, std::string_view FileName, std::string_view Section,
+                     std::string_view Param);
 // Group, Name, FileName, Section and Param non-empty, FileName safe.
 bool IzbrIsComplete(const TIzbr& Izbr);
 
