@@ -346,7 +346,7 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
 
 void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames) {
   // CheckWritable for each key, the section's part of it once.
-  CheckWritable(section, "", "");
+  if (!entryNames) CheckWritable(section, "", "");
   for (const TKeyValue& k : keys) {
     if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
       throw EIniFileException("Unable to write to " + fileName_);
