@@ -623,7 +623,7 @@ struct TEntryBatch::Target {
   void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
     const AnsiString sec = EntrySectionName(Index);
     PutEntry(Loaded(), sec, AddGeneral, Keys);
-    Wrote(sec);
+    Wrote(sec, Keys);
     // The number is past every one in use, so the section is a new one.
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
@@ -637,7 +637,7 @@ struct TEntryBatch::Target {
     TMemIniFile& file = Loaded();
     if (!SectionHasKeys(file, sec)) return false;
     PutEntry(file, sec, false, Keys);
-    Wrote(sec);
+    Wrote(sec, Keys);
     return true;
   }
 
@@ -646,9 +646,18 @@ struct TEntryBatch::Target {
   // it. Of the same section only the keys just written were written last,
   // so it needs nothing. A refused write left everything as it was, the
   // section written before it included.
-  void Wrote(const AnsiString& Section) {
-    if (Last != Section) Settle();
-    Last = Section;
+  // A section whose values were all handed in without blanks at their ends
+  // is already as a load leaves it: it needs no settling later.
+  void Wrote(const AnsiString& Section, const TEntryKeys& Keys) {
+    if (Last != Section) {
+      Settle();
+      const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };  // as TrimView
+      for (const TMemIniFile::TKeyValue& k : Keys.Keys())
+        if (!k.Value.empty() && (blank(k.Value.front()) || blank(k.Value.back()))) {
+          Last = Section;
+          break;
+        }
+    }
     Changed = Exists = true;
   }
 
