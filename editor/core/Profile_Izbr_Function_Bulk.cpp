@@ -251,16 +251,8 @@ bool SetProfValues(bool AllRows, const TListView& List, const AnsiString& Profil
   AnsiString value;
   if (!AskValue(InitialLines, value)) return false;
   TEntryBatch batch;
-  TProfileRows rows(batch, Profile);
   RunWithProgress(
-      AllRows, List,
-      [&](int r) {
-        if (!rows.Read(r)) return false;
-        rows.Param().Value = value;
-        rows.Rewrite();
-        return true;
-      },
-      [&] { batch.Flush(); });
+      AllRows, List, [&](int r) { return batch.SetProfParValue(Profile, r + 1, value); }, [&] { batch.Flush(); });
   return true;
 }
 

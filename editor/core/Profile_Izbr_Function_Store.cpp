@@ -90,18 +90,24 @@ void IzbrKeys(const TIzbr& Izbr, std::string_view Name, AnsiString HelpHex, TEnt
   Out.Count = 6;
 }
 
+// A profile entry's keys, in the order a new entry writes them.
+constexpr std::array<std::string_view, 8> kProfParNames = {"ProfName", "Icon",    "Enabled", "Remove",
+                                                           "FileName", "Section", "Param",   "Value"};
+
+// The keys of those values (Enabled and Remove as "1" or "0").
+void ProfParKeysOf(const std::array<std::string_view, 8>& Values, TEntryKeys& Out) {
+  for (std::size_t i = 0; i < Values.size(); ++i) Out.Slots[i] = {kProfParNames[i], Values[i]};
+  Out.Count = Values.size();
+}
+
+std::string_view Flag(bool Set) { return Set ? "1" : "0"; }
+
 // ProfName views the record's name or Out.Name.
 void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys& Out) {
   const TQuelmorParam& param = ProfPar.QuelmorParam;
-  Out.Slots = {{{"ProfName", ProfName},
-                {"Icon", ProfPar.Icon},
-                {"Enabled", ProfPar.Enabled ? "1" : "0"},
-                {"Remove", ProfPar.Remove ? "1" : "0"},
-                {"FileName", param.FileName},
-                {"Section", param.Section},
-                {"Param", param.Param},
-                {"Value", param.Value}}};
-  Out.Count = 8;
+  ProfParKeysOf({ProfName, ProfPar.Icon, Flag(ProfPar.Enabled), Flag(ProfPar.Remove), param.FileName, param.Section,
+                 param.Param, param.Value},
+                Out);
 }
 
 // Lines.Text() as a hex stream, encoded straight into it; with a template,
@@ -232,32 +238,36 @@ bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& 
 
 // ReadProfParFrom of a profile file held in memory over many writes, read as
 // loading it after its last write reads it: the section written last (Last)
-// still holds its values as written, which the load trims.
+// still holds its values as written, which the load trims. The fields come
+// as views into the file, in the order of kProfParNames, which last until
+// its next change; Enabled and Remove as the text read.
+void HeldProfParFields(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Last,
+                       const AnsiString& Section, std::array<std::string_view, 8>& Fields) {
+  File.SectionKeys(Section, Keys);
+  std::array<std::optional<std::string_view>, 8> v;
+  PickKeys(Keys, kProfParNames, v);
+  const bool settled = Section == Last;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::string_view t = v[i] ? *v[i] : std::string_view();
+    Fields[i] = settled ? TrimView(t) : t;
+  }
+}
+
 void ReadHeldProfPar(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Last,
                      TProfPar& ProfPar) {
-  const AnsiString sec = EntrySectionName(ProfPar.Index);
-  File.SectionKeys(sec, Keys);
-  static constexpr std::array<std::string_view, 8> kNames = {"ProfName", "Icon",    "Enabled", "Remove",
-                                                             "FileName", "Section", "Param",   "Value"};
-  std::array<std::optional<std::string_view>, 8> v;
-  PickKeys(Keys, kNames, v);
-  const bool settled = sec == Last;
-  const auto text = [&](const std::optional<std::string_view>& value) {
-    const std::string_view t = value ? *value : std::string_view();
-    return settled ? TrimView(t) : t;
-  };
+  std::array<std::string_view, 8> f;
+  HeldProfParFields(File, Keys, Last, EntrySectionName(ProfPar.Index), f);
   // Into the record's strings, their room kept from entry to entry.
-  const auto read = [&](AnsiString& to, const std::optional<std::string_view>& value) { to.assign(text(value)); };
-  read(ProfPar.ProfName, v[0]);
-  read(ProfPar.Icon, v[1]);
-  ProfPar.Enabled = StrToBoolDef(text(v[2]), false);
-  ProfPar.Remove = StrToBoolDef(text(v[3]), false);
+  ProfPar.ProfName.assign(f[0]);
+  ProfPar.Icon.assign(f[1]);
+  ProfPar.Enabled = StrToBoolDef(f[2], false);
+  ProfPar.Remove = StrToBoolDef(f[3], false);
   TQuelmorParam& param = ProfPar.QuelmorParam;
-  read(param.FileName, v[4]);
+  param.FileName.assign(f[4]);
   param.FullPath.assign(GamePath).append(param.FileName);
-  read(param.Section, v[5]);
-  read(param.Param, v[6]);
-  read(param.Value, v[7]);
+  param.Section.assign(f[5]);
+  param.Param.assign(f[6]);
+  param.Value.assign(f[7]);
 }
 
 // The number an entry section stands for: "Param_" and a decimal number from
@@ -613,21 +623,21 @@ struct TEntryBatch::Target {
   void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
     const AnsiString sec = EntrySectionName(Index);
     PutEntry(Loaded(), sec, AddGeneral, Keys);
-    Wrote(sec);
+    Wrote(sec, Keys);
     // The number is past every one in use, so the section is a new one.
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
   }
 
-  // RewriteEntry in memory.
-  bool Rewrite(int Index, const TEntryKeys& Keys) {
+  // RewriteEntry in memory; Section is that of Index.
+  bool Rewrite(int Index, const TEntryKeys& Keys) { return Rewrite(Index, EntrySectionName(Index), Keys); }
+  bool Rewrite(int Index, const AnsiString& sec, const TEntryKeys& Keys) {
     if (Index < 1 || !Exists) return false;
     TMemIniFile& file = Loaded();
-    const AnsiString sec = EntrySectionName(Index);
     if (!SectionHasKeys(file, sec)) return false;
     PutEntry(file, sec, false, Keys);
-    Wrote(sec);
+    Wrote(sec, Keys);
     return true;
   }
 
@@ -636,9 +646,18 @@ struct TEntryBatch::Target {
   // it. Of the same section only the keys just written were written last,
   // so it needs nothing. A refused write left everything as it was, the
   // section written before it included.
-  void Wrote(const AnsiString& Section) {
-    if (Last != Section) Settle();
-    Last = Section;
+  // A section whose values were all handed in without blanks at their ends
+  // is already as a load leaves it: it needs no settling later.
+  void Wrote(const AnsiString& Section, const TEntryKeys& Keys) {
+    if (Last != Section) {
+      Settle();
+      const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };  // as TrimView
+      for (const TMemIniFile::TKeyValue& k : Keys.Keys())
+        if (!k.Value.empty() && (blank(k.Value.front()) || blank(k.Value.back()))) {
+          Last = Section;
+          break;
+        }
+    }
     Changed = Exists = true;
   }
 
@@ -815,6 +834,32 @@ bool TEntryBatch::RewriteProfPar(const TProfPar& ProfPar) {
   TEntryKeys keys;
   ProfParKeys(ProfPar, ProfPar.ProfName, keys);
   return t.Rewrite(ProfPar.Index, keys);
+}
+
+bool TEntryBatch::SetProfParValue(const AnsiString& Profile, int Index, const AnsiString& Value) {
+  if (Profile.empty() && Index < 1) return false;
+  Target& t = StoreTarget(false, Profile);
+  if (t.Direct) {
+    TProfPar entry;
+    entry.Profile = Profile;
+    entry.Index = Index;
+    ::ReadProfPar(entry);
+    entry.QuelmorParam.Value = Value;
+    ::RewriteProfPar(entry);
+    return true;
+  }
+  // The other fields go back as read, straight from the file's lines: a
+  // line replaced keeps its bytes where they were.
+  const AnsiString sec = EntrySectionName(Index);
+  std::array<std::string_view, 8> f;
+  HeldProfParFields(t.Loaded(), t.Keys, t.Last, sec, f);
+  f[2] = Flag(StrToBoolDef(f[2], false));
+  f[3] = Flag(StrToBoolDef(f[3], false));
+  f[7] = Value;
+  TEntryKeys keys;
+  ProfParKeysOf(f, keys);
+  t.Rewrite(Index, sec, keys);
+  return true;
 }
 
 void TEntryBatch::DeleteEntries(bool Favourites, const AnsiString& Name, const std::vector<bool>& Rows) {

@@ -143,6 +143,10 @@ class TEntryBatch {
   bool RewriteIzbr(const TIzbr& Izbr);
   bool RewriteProfPar(const TProfPar& ProfPar);
 
+  // ReadProfPar of the entry, its value set, RewriteProfPar (nothing for an
+  // entry that is not there); the result is ReadProfPar's.
+  bool SetProfParValue(const AnsiString& Profile, int Index, const AnsiString& Value);
+
   // DeleteSelectedEntries: the entries of the rows set in Rows (row r is
   // entry r + 1) go from group (Favourites) or profile Name, the rest are
   // renumbered 1 to N. Nothing for a file that is gone.

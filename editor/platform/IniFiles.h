@@ -173,9 +173,9 @@ class TMemIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);
   // The keys written in their order, all or none: what WriteString refuses
-  // raises before any of them is written. entryNames: the caller's names
-  // are distinct and writable (the fixed names of an entry), so only the
-  // section and the values are looked at.
+  // raises before any of them is written. entryNames: the caller's section
+  // and key names are writable and the key names distinct (an entry's
+  // section and its fixed names), so only the values are looked at.
   struct TKeyValue {
     std::string_view Key, Value;
   };

@@ -61,18 +61,21 @@ auto FindLine(Lines& lines, std::string_view key) {
   return lines.end();
 }
 
-// The texts compared and searched here are mostly names and short values:
-// byte by byte, without a library call, below a length.
-inline bool Same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() >= 32) return std::memcmp(a.data(), b.data(), a.size()) == 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+// The texts searched here are mostly names and short values: a word at a
+// time, without a library call, below a length.
+
+// True when one of the eight bytes is a CR or an LF.
+inline bool WordHasLineBreak(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const uint64_t cr = w ^ (kOnes * '\r'), lf = w ^ (kOnes * '\n');
+  return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
 }
 
 bool HasLineBreak(std::string_view s) {
-  if (s.size() >= 16) return platform_detail::HasLineBreak(s);
+  const size_t n = s.size();
+  if (n >= 16) return platform_detail::HasLineBreak(s);
+  if (n >= 8)
+    return WordHasLineBreak(case_detail::Word8(s.data())) || WordHasLineBreak(case_detail::Word8(s.data() + n - 8));
   for (const char c : s)
     if (c == '\r' || c == '\n') return true;
   return false;
@@ -241,7 +244,7 @@ TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
 
 TMemIniFile::Section* TMemIniFile::FindNear(std::string_view name) {
   // Byte-equal to the last name found is the same section.
-  if (last_ != nullptr && Same(last_->name, name)) return const_cast<Section*>(last_);
+  if (last_ != nullptr && SameBytes(last_->name, name)) return const_cast<Section*>(last_);
   // A command over many entries mostly goes on with the section after the
   // one it found last, or settles the one before it: found so, without a
   // look into the index.
@@ -343,7 +346,7 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
 
 void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames) {
   // CheckWritable for each key, the section's part of it once.
-  CheckWritable(section, "", "");
+  if (!entryNames) CheckWritable(section, "", "");
   for (const TKeyValue& k : keys) {
     if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
       throw EIniFileException("Unable to write to " + fileName_);
@@ -379,8 +382,8 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
     // the other keys.
     for (; i < keys.size() && i < s.lines.size(); ++i) {
       Line& line = s.lines[i];
-      if (line.eq != keys[i].Key.size() || !Same(line.Name(), keys[i].Key)) break;
-      if (!Same(line.Value(), keys[i].Value)) line = MakeLine(keys[i].Key, keys[i].Value);
+      if (line.eq != keys[i].Key.size() || !SameBytes(line.Name(), keys[i].Key)) break;
+      if (!SameBytes(line.Value(), keys[i].Value)) line = MakeLine(keys[i].Key, keys[i].Value);
     }
   }
   for (; i < keys.size(); ++i) Put(s, keys[i].Key, keys[i].Value);
@@ -393,7 +396,7 @@ void TMemIniFile::Put(Section& s, std::string_view key, std::string_view value) 
     return;
   }
   // The key takes the spelling of this write, as the whole line is replaced.
-  if (Same(it->Name(), key) && Same(it->Value(), value)) return;
+  if (SameBytes(it->Name(), key) && SameBytes(it->Value(), value)) return;
   *it = MakeLine(key, value);
 }
 
@@ -532,15 +535,27 @@ void TMemIniFile::UpdateFile() {
     size += s->name.size() + 6;
     for (const Line& line : s->lines) size += line.size + 2;
   }
-  std::string text;
-  text.reserve(size);
-  if (utf8Mark_) text = kUtf8Mark;
+  // Made in its size, each piece copied in without a check of the room left.
+  std::string text(size, '\0');
+  char* p = text.data();
+  const auto put = [&p](std::string_view piece) {
+    if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
+  };
+  if (utf8Mark_) put(kUtf8Mark);
   for (const Section* s : sections_) {
     if (!s) continue;
-    text.append(1, '[').append(s->name).append("]\r\n");
-    for (const Line& line : s->lines) text.append(line.Text()).append("\r\n");
-    text.append("\r\n");
+    *p++ = '[';
+    put(s->name);
+    put("]\r\n");
+    for (const Line& line : s->lines) {
+      put(line.Text());
+      *p++ = '\r';
+      *p++ = '\n';
+    }
+    put("\r\n");
   }
+  text.resize(static_cast<size_t>(p - text.data()));
   if (const int e = platform_detail::WriteIniBytes(ToNativePath(fileName_), fileName_, std::move(text)); e != 0)
     throw EFCreateError(CannotCreateFileText(fileName_, e));
 }

@@ -341,6 +341,33 @@ TEST_F(CommandsSession, EditsAndRenamesEndInTheBytesOfOneRewritePerEntry) {
   });
 }
 
+// Entries edited outside the editor: keys in other letter case and order, a
+// key twice, a line without "=", flags written otherwise, blanks around
+// values, a section name in other letter case, a stale row. The value is
+// set and every other field goes back as read.
+TEST_F(CommandsSession, ValuesOfEntriesWrittenOutsideTheEditorEndInTheBytesOfOneRewritePerEntry) {
+  const auto writeOdd = [this] {
+    root.Write(Prof("odd"),
+               "[General]\r\nSafe=1\r\n\r\n"
+               "[Param_1]\r\nvalue=old\r\nPROFNAME = first\r\nenabled=true\r\nRemove= 1 \r\nFileName=a.ltx\r\n"
+               "bare line\r\nSection=s\r\nParam=k1\r\nValue=second\r\n\r\n"
+               "[param_2]\r\nProfName=two\r\nEnabled=2\r\nRemove=x\r\nIcon= i.bmp\r\n\r\n"
+               "[Param_3]\r\nEnabled=-1\r\nProfName=three\r\nProfName=again\r\nValue=  v  \r\nIcon=\r\n");
+  };
+  ExpectSameBytes({
+      {"value of entries written otherwise",
+       [&](ScriptedUi&) {
+         writeOdd();
+         SingleProfRows(true, Entries({}), "odd", [](TProfPar& e) { e.QuelmorParam.Value = " 7 "; });
+       },
+       [&] {
+         writeOdd();
+         Lines({"7 "});
+         SetProfValues(true, Entries({}), "odd", TStringList());
+       }},
+  });
+}
+
 TEST_F(CommandsSession, CopiesAndMovesEndInTheBytesOfOneWritePerEntry) {
   const auto copy = [this](auto command, bool isCopy, bool all, TListView list, const AnsiString& source,
                            const AnsiString& target) {

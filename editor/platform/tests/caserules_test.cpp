@@ -61,6 +61,31 @@ TEST(CaseRules, SameTextAndCompareText) {
   EXPECT_EQ(CompareText("", ""), 0);
 }
 
+// Names are compared a word at a time where their bytes agree: a difference,
+// or a letter of the other case, in any place of a text of any length.
+TEST(CaseRules, SameTextAndSameBytesAtEveryPlace) {
+  for (size_t n = 1; n <= 40; ++n) {
+    AnsiString a;
+    for (size_t i = 0; i < n; ++i) a += static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(SameBytes(a, a) && SameText(a, AnsiString(a))) << n;
+    EXPECT_FALSE(SameBytes(a, a.substr(1)) || SameText(a, a.substr(1))) << n;
+    for (size_t at = 0; at < n; ++at) {
+      AnsiString other = a, capital = a;
+      other[at] = '_';
+      capital[at] = static_cast<char>(CpUpperChar(static_cast<unsigned char>(a[at])));
+      EXPECT_FALSE(SameBytes(a, other)) << n << " " << at;
+      EXPECT_FALSE(SameText(a, other)) << n << " " << at;
+      EXPECT_FALSE(SameBytes(a, capital)) << n << " " << at;
+      EXPECT_TRUE(SameText(a, capital)) << n << " " << at;
+      // A capital before the place that differs does not hide it.
+      capital[0] = static_cast<char>(CpUpperChar(static_cast<unsigned char>(a[0])));
+      capital[at] = '_';
+      EXPECT_FALSE(SameText(a, capital)) << n << " " << at;
+    }
+  }
+  EXPECT_TRUE(SameBytes("", "") && SameText("", ""));
+}
+
 namespace {
 std::vector<AnsiString> Sorted(std::vector<AnsiString> v) {
   std::sort(v.begin(), v.end(), LocaleLessText);

@@ -199,6 +199,31 @@ TEST_F(MemIniFileTest, FailuresKeepTheOldFile) {
   EXPECT_EQ(ini.ReadString("General", "Safe", ""), "0");
 }
 
+// Short names and values are looked at a word at a time: a line break in
+// any place of one is refused, by either writer.
+TEST_F(MemIniFileTest, ALineBreakAnywhereInAShortValueIsRefused) {
+  TMemIniFile ini(Path());
+  for (size_t n = 1; n <= 20; ++n)
+    for (size_t at = 0; at < n; ++at)
+      for (const char brk : {'\r', '\n'}) {
+        AnsiString value(n, 'v');
+        value[at] = brk;
+        EXPECT_THROW(ini.WriteString("s", "k", value), EIniFileException) << n << " " << at;
+        const TMemIniFile::TKeyValue keys[] = {{"Name", "a"}, {"Value", value}};
+        EXPECT_THROW(ini.WriteKeys("s", keys, true), EIniFileException) << n << " " << at;
+        AnsiString key(n, 'k');
+        key[at] = brk;
+        EXPECT_THROW(ini.WriteString("s", key, "v"), EIniFileException) << n << " " << at;
+      }
+  ini.WriteString("s", "k", "\t\x0B\x0C\x8D\x8A\x0E v");
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "\t\x0B\x0C\x8D\x8A\x0E v");
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.Count(), 1) << "nothing of the refused writes";
+  ini.ReadSection("s", sections);
+  EXPECT_EQ(sections.Count(), 1);
+}
+
 TEST_F(MemIniFileTest, AnExistingFileThatCannotBeReadRaises) {
   // Reading this file fails after it opened.
   try {
