@@ -144,12 +144,13 @@ void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
 // Section ("Param_" n) gets the keys, all or none; a file without sections
 // first gets "General" with "Safe" = 1 (AddGeneral), once the entry is sure
 // to be written.
-void PutEntry(TMemIniFile& File, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys) {
+void PutEntry(TMemIniFile& File, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys,
+              bool NewSection = false) {
   if (AddGeneral) {
     for (const TMemIniFile::TKeyValue& k : Keys.Keys()) File.CheckWritable(Section, k.Key, k.Value);
     File.WriteBool(kGeneral, "Safe", true);
   }
-  File.WriteKeys(Section, Keys.Keys(), true);
+  File.WriteKeys(Section, Keys.Keys(), true, NewSection);
 }
 
 // What the profile readers read, from the whole file or from a file held in
@@ -622,9 +623,10 @@ struct TEntryBatch::Target {
   // Appends the keys as entry Index, after "General" when AddGeneral.
   void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
     const AnsiString sec = EntrySectionName(Index);
-    PutEntry(Loaded(), sec, AddGeneral, Keys);
+    // The number is past every one in use, and a section of a name equal to
+    // it in any letter case holds that number: the section is a new one.
+    PutEntry(Loaded(), sec, AddGeneral, Keys, true);
     Wrote(sec, Keys);
-    // The number is past every one in use, so the section is a new one.
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);

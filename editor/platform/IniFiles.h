@@ -179,7 +179,11 @@ class TMemIniFile {
   struct TKeyValue {
     std::string_view Key, Value;
   };
-  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames = false);
+  // newSection: the caller knows that no section of that name is in the
+  // file; it is added at the end without a look, and indexed only when a
+  // lookup first needs it (a file written anew is never looked up in).
+  void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames = false,
+                 bool newSection = false);
 
   // Names in file order, in place of what the list held. A line without "="
   // is kept in its section but is no key: its name is empty.
@@ -277,6 +281,9 @@ class TMemIniFile {
   std::vector<IndexSlot> index_;
   size_t indexUsed_ = 0;        // slots not free
   std::vector<Section*> made_;  // every section made, by id - 1
+  // made_[0, indexed_) are in the index; the rest were added as new ones.
+  size_t indexed_ = 0;
+  void IndexPending();
   // The section found last: an entry's keys are read and written one by one.
   mutable const Section* last_ = nullptr;
 };

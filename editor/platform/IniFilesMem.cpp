@@ -236,6 +236,7 @@ void TMemIniFile::IndexAdd(Section* s, uint32_t hash) {
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
   if (Section* near = FindNear(name)) return near;
+  IndexPending();
   IndexSlot* slot = FindSlot(name, NameHash(name));
   if (slot == nullptr) return nullptr;
   last_ = made_[slot->id - 1];
@@ -287,7 +288,17 @@ void TMemIniFile::BuildIndex() {
     if (k + kAhead < sections_.size()) __builtin_prefetch(&index_[hashes[k + kAhead] & mask], 1);
     Index(*sections_[k], hashes[k]);
   }
+  indexed_ = made_.size();
   last_ = nullptr;
+}
+
+void TMemIniFile::IndexPending() {
+  for (; indexed_ < made_.size(); ++indexed_) {
+    Section& s = *made_[indexed_];
+    // Added as new, it is the first of its name, as Index then finds.
+    s.first = false;
+    Index(s, NameHash(s.name));
+  }
 }
 
 void TMemIniFile::Index(Section& s, uint32_t hash) {
@@ -303,6 +314,7 @@ void TMemIniFile::Index(Section& s, uint32_t hash) {
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
   if (Section* near = FindNear(name)) return *near;
+  IndexPending();
   // One hash and one look into the index, for a new entry's section too.
   const uint32_t hash = NameHash(name);
   if (IndexSlot* slot = FindSlot(name, hash)) {
@@ -312,6 +324,7 @@ TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
   // A new entry's keys are written one after another.
   Section& s = Append(Keep(name));
   IndexAdd(&s, hash);
+  ++indexed_;
   s.first = true;
   last_ = &s;
   return s;
@@ -344,7 +357,8 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
   Put(FindOrAdd(section), key, value);
 }
 
-void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames) {
+void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames,
+                            bool newSection) {
   // CheckWritable for each key, the section's part of it once.
   if (!entryNames) CheckWritable(section, "", "");
   for (const TKeyValue& k : keys) {
@@ -352,7 +366,13 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
       throw EIniFileException("Unable to write to " + fileName_);
     if (k.Key.size() + 1 + k.Value.size() >= Line::kNoKey) throw std::length_error("ini line too long");
   }
-  Section& s = FindOrAdd(section);
+  Section* added = nullptr;
+  if (newSection) {
+    added = &Append(Keep(section));
+    added->first = true;
+    last_ = added;
+  }
+  Section& s = added != nullptr ? *added : FindOrAdd(section);
   // Keys of distinct names, as an entry's are, need no search for their
   // lines where the section holds them first, in the same order and
   // spelling (as this writer left them), and a new section takes them as
@@ -445,6 +465,7 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) 
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
   last_ = nullptr;
+  IndexPending();
   IndexSlot* slot = FindSlot(section, NameHash(section));
   if (slot == nullptr) return;
   Section* first = made_[slot->id - 1];

@@ -304,6 +304,39 @@ TEST_F(MemIniFileTest, TheSectionIndexFollowsAddsErasesAndRenames) {
   EXPECT_EQ(Lines(names), (std::vector<AnsiString>{Ansi("Ж")}));
 }
 
+// Sections added as new ones, unindexed, are found by every later lookup,
+// and the file ends as with each section looked for before it was added.
+TEST_F(MemIniFileTest, SectionsAddedAsNewAreFoundByEveryLaterLookup) {
+  const std::vector<TMemIniFile::TKeyValue> keys = {{"k", "v"}, {"j", " w "}};
+  const auto run = [&](bool asNew) {
+    dir.Write("p.prof", "[General]\r\nSafe=1\r\n[Param_1]\r\nk=old\r\n");
+    TMemIniFile ini(Path());
+    std::vector<AnsiString> seen;
+    for (int i = 2; i <= 40; ++i) ini.WriteKeys("Param_" + std::to_string(i), keys, true, asNew);
+    seen.push_back(ini.ReadString("PARAM_17", "k", "-"));
+    seen.push_back(ini.ReadString("param_40", "j", "-"));
+    seen.push_back(ini.SectionExists("Param_2") ? "2" : "-");
+    ini.WriteString("param_30", "k", "changed");  // the one there, not a second
+    ini.EraseSection("PARAM_3");
+    ini.RenameSection("Param_4", "Param_3");
+    for (int i = 41; i <= 45; ++i) ini.WriteKeys("Param_" + std::to_string(i), keys, true, asNew);
+    ini.WriteString("Param_45", "k", "last");
+    ini.EraseSection("Param_44");
+    seen.push_back(ini.ReadString("param_3", "k", "-"));
+    seen.push_back(ini.ReadString("param_43", "j", "-"));
+    TStringList names;
+    ini.ReadSections(names);
+    seen.push_back(std::to_string(names.Count()));
+    ini.UpdateFile();
+    seen.push_back(Bytes());
+    return seen;
+  };
+  const std::vector<AnsiString> looked = run(false), added = run(true);
+  EXPECT_EQ(added, looked);
+  EXPECT_EQ(looked[0], "v");
+  EXPECT_EQ(looked[5], "44");
+}
+
 // Kept in memory over many writes, the file reads as TIniFile reads the file
 // UpdateFile writes, and settled sections as loading that file finds them.
 TEST_F(MemIniFileTest, HeldOverManyWritesItReadsAsTheFileItWouldWrite) {
