@@ -7,14 +7,14 @@
 // counts the command alone).
 // A group and a profile of 2,000, 8,000 and 20,000 entries over thirty game
 // files of about 200 KB, each entry a key of its own. Each command runs in a
-// child process of its own, three times, on fresh copies of the files it
+// child process of its own, five times, on fresh copies of the files it
 // changes; game files are written well before (the private-profile cache
 // compares young files byte for byte at every read, and users' game files
 // are old). Next to each run, in the same child: a plain read of every file
 // the command reads, once, and an atomic rewrite of every file it writes
 // with the bytes the command left in it, through the editor's own
-// whole-file write. Reported: the best time of three, the
-// best plain time of the three, their ratio, the growth from size to size, and the
+// whole-file write. Reported: the best time of five, the
+// best plain time of the five, their ratio, the growth from size to size, and the
 // peak resident memory of the child (VmHWM, reset as the command starts)
 // next to the bytes of the files it touches.
 #include <malloc.h>
@@ -46,7 +46,9 @@ using namespace bench;
 
 namespace {
 
-constexpr int kRuns = 3;
+// This machine's times vary by a third from run to run: five runs find the
+// best of both sides more surely than three.
+constexpr int kRuns = 5;
 
 void Fail(const std::string& what) {
   std::fprintf(stderr, "benchmark check failed: %s\n", what.c_str());
@@ -356,7 +358,7 @@ int main(int argc, char** argv) {
       double plain = 1e30;
       long peak = 0;
       // In turns with the other commands would mix their files' ages; each
-      // command's three runs follow one another.
+      // command's runs follow one another.
       for (int r = 0; r < kRuns; ++r) {
         const fs::path game = commands[c].ownGameFiles ? root / "games" / (std::to_string(c) + "_" + std::to_string(r))
                                                        : root / "games" / "shared";
