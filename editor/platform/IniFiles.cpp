@@ -1407,9 +1407,11 @@ void ReadValuesAsWritten(std::span<const TIniValueRead> reads) {
       if (!failure) failure = std::current_exception();
     }
   };
-  std::vector<std::thread> helpers;
   const size_t threads =
       std::min<size_t>({kReadThreads, std::max(1u, std::thread::hardware_concurrency()), toRead.size()});
+  std::vector<std::thread> helpers;
+  // Room first: once a thread runs, nothing may throw past its join.
+  helpers.reserve(threads);
   for (size_t t = 1; t < threads; ++t) {
     try {
       helpers.emplace_back(work);
