@@ -478,6 +478,7 @@ TEST_F(CommandsSession, FavouritesHelpsEndInTheBytesOfOneWritePerEntry) {
   const std::vector<std::string> helps = {
       "6F6E650D0A74776F0D0A",  // two lines
       "6f6e650d0a",            // lower-case digits
+      "6f6E650D0A",            // a lower-case digit among upper-case ones
       "",                      // no help
       "610D620D0A",            // a lone CR
       "4100420D0A",            // a NUL byte
