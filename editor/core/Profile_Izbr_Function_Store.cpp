@@ -77,17 +77,21 @@ struct TEntryKeys {
   std::size_t Count = 0;
 };
 
-// Name views the record's name or Out.Name.
-void IzbrKeys(const TIzbr& Izbr, std::string_view Name, AnsiString HelpHex, TEntryKeys& Out) {
+// Name views the record's name or Out.Name, Help the help's stream.
+void IzbrKeysOf(const TIzbr& Izbr, std::string_view Name, std::string_view Help, TEntryKeys& Out) {
   const TQuelmorParam& param = Izbr.QuelmorParam;
-  Out.Help = std::move(HelpHex);
   Out.Slots = {{{"Name", Name},
-                {"Help", Out.Help},
+                {"Help", Help},
                 {"Icon", Izbr.Icon},
                 {"FileName", param.FileName},
                 {"FileSection", param.Section},
                 {"FileParam", param.Param}}};
   Out.Count = 6;
+}
+
+void IzbrKeys(const TIzbr& Izbr, std::string_view Name, AnsiString HelpHex, TEntryKeys& Out) {
+  Out.Help = std::move(HelpHex);
+  IzbrKeysOf(Izbr, Name, Out.Help, Out);
 }
 
 // A profile entry's keys, in the order a new entry writes them.
@@ -130,10 +134,74 @@ AnsiString HexStreamOf(const TStringList& Lines, const TQuelmorParam* Template) 
 
 AnsiString HelpHexOf(const TStringList* Help) { return Help ? LinesToHexStream(*Help) : AnsiString(); }
 
-// The favourite's keys with the template applied to its name and help lines.
-void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
+// True when the lines HexStreamToLines makes of Hex, written back by
+// HexStreamOf (templated or not), give Hex again: pairs of upper-case
+// digits, as AppendHex writes them; no "%" that a template would replace;
+// and bytes that are whole lines, each ended by CR LF (the split also
+// breaks at a lone CR or LF, and a last line without its break gets one).
+// Looked at as digits, a pair at a time: only pairs whose first digit is
+// "0" or "2" can be a CR, a LF or a "%".
+bool HelpStreamWritesBack(std::string_view Hex) {
+  enum : unsigned char { kDigit = 1, kLow = 2 };
+  static constexpr auto kKind = [] {
+    std::array<unsigned char, 256> t{};
+    for (const char c : std::string_view("0123456789ABCDEF")) t[static_cast<unsigned char>(c)] = kDigit;
+    t['0'] |= kLow;
+    t['2'] |= kLow;
+    return t;
+  }();
+  if (Hex.size() % 2 != 0) return false;
+  const char* p = Hex.data();
+  const char* const end = p + Hex.size();
+  while (p != end) {
+    const unsigned char first = kKind[static_cast<unsigned char>(p[0])];
+    if ((first & kKind[static_cast<unsigned char>(p[1])] & kDigit) == 0) return false;
+    if (first & kLow) {
+      if (p[0] == '2' && p[1] == '5') return false;  // "%"
+      if (p[0] == '0' && p[1] == 'A') return false;  // a LF without its CR
+      if (p[0] == '0' && p[1] == 'D') {
+        if (end - p < 4 || p[2] != '0' || p[3] != 'A') return false;  // a CR without its LF
+        p += 2;
+      }
+    }
+    p += 2;
+  }
+  return Hex.empty() || Hex.ends_with("0D0A");
+}
+
+const AnsiString* HeldStream(const THeldHelp* Help) { return Help != nullptr && Help->Held ? &Help->Hex : nullptr; }
+
+// The favourite's keys as a rewrite in place writes them: the help held as
+// its stream, or the lines encoded.
+void PlainIzbrKeys(const TIzbr& Izbr, const THeldHelp* Help, TEntryKeys& Out) {
+  if (const AnsiString* held = HeldStream(Help))
+    IzbrKeysOf(Izbr, Izbr.Name, *held, Out);
+  else
+    IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), Out);
+}
+
+// The favourite's keys with the template applied to its name and help lines
+// (a held stream has no template field).
+void TemplatedIzbrKeys(const TIzbr& Izbr, const THeldHelp* Help, TEntryKeys& Out) {
   Out.Name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
-  IzbrKeys(Izbr, Out.Name, Izbr.Help ? HexStreamOf(*Izbr.Help, &Izbr.QuelmorParam) : AnsiString(), Out);
+  if (const AnsiString* held = HeldStream(Help))
+    IzbrKeysOf(Izbr, Out.Name, *held, Out);
+  else
+    IzbrKeys(Izbr, Out.Name, Izbr.Help ? HexStreamOf(*Izbr.Help, &Izbr.QuelmorParam) : AnsiString(), Out);
+}
+
+// What a single function is handed for a favourite whose help is held as
+// its stream: a copy with the lines made of it. Write gets the record to
+// write and gives its result.
+template <typename Write>
+auto WithHelpLines(const TIzbr& Izbr, const THeldHelp* Help, Write write) {
+  const AnsiString* held = HeldStream(Help);
+  if (held == nullptr) return write(Izbr);
+  TStringList lines;
+  HexStreamToLines(*held, lines);
+  TIzbr copy = Izbr;
+  copy.Help = &lines;
+  return write(copy);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
@@ -209,7 +277,9 @@ void PickKeys(const std::vector<TMemIniFile::TKeyValue>& Keys, const std::array<
 // ReadIzbrFrom through the private-profile reader's view of a group file
 // held in memory (IniFileSection), the section's keys taken once into a list
 // that the caller keeps from entry to entry.
-bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr) {
+// A help that would be written back as it is stored goes into Help, when
+// given, instead of the lines.
+bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr, THeldHelp* Help) {
   const AnsiString sec = EntrySectionName(Izbr.Index);
   File.IniFileSection(sec, Keys);
   // A section counts with a key of a name, as TIniFile::SectionExists.
@@ -228,7 +298,15 @@ bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& 
     to.assign(whole(value).substr(0, platform_detail::kIniReadLimit));
   };
   read(Izbr.Name, v[0]);
-  if (Izbr.Help) HexStreamToLines(whole(v[1]), *Izbr.Help);
+  if (Izbr.Help) {
+    const std::string_view help = whole(v[1]);
+    if (Help != nullptr && HelpStreamWritesBack(help)) {
+      Help->Hex.assign(help);
+      Help->Held = true;
+    } else {
+      HexStreamToLines(help, *Izbr.Help);
+    }
+  }
   read(Izbr.Icon, v[2]);
   read(Izbr.QuelmorParam.FileName, v[3]);
   Izbr.QuelmorParam.FullPath.assign(GamePath).append(Izbr.QuelmorParam.FileName);
@@ -517,7 +595,7 @@ void WriteIzbr(TIzbr& Izbr) {
   TMemIniFile file(IzbrTargetFileName(Izbr));
   const int index = IzbrNumber(file, Izbr.Index);
   TEntryKeys keys;
-  TemplatedIzbrKeys(Izbr, keys);
+  TemplatedIzbrKeys(Izbr, nullptr, keys);
   PutEntry(file, EntrySectionName(index), false, keys);
   UpdateStoreFile(file);
   Izbr.Index = index;
@@ -525,7 +603,7 @@ void WriteIzbr(TIzbr& Izbr) {
 
 bool RewriteIzbr(const TIzbr& Izbr) {
   TEntryKeys keys;
-  IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), keys);
+  PlainIzbrKeys(Izbr, nullptr, keys);
   return RewriteEntry(IzbrFileName(Izbr.Group), Izbr.Index, keys);
 }
 
@@ -738,20 +816,27 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   return *t;
 }
 
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) {
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) { return AppendIzbr(Izbr, nullptr, File); }
+
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, const THeldHelp& Help, int* File) { return AppendIzbr(Izbr, &Help, File); }
+
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, const THeldHelp* Help, int* File) {
   if (!IzbrIsComplete(Izbr)) return 0;
   // Without a template the file is the group's own.
   Target& t =
       Izbr.Group.find('%') == AnsiString::npos ? StoreTarget(true, Izbr.Group) : TargetFor(IzbrTargetFileName(Izbr));
   if (File != nullptr) *File = t.Number;
   if (t.Direct) {
-    Izbr.Index = 0;
-    WriteIzbr(Izbr);
+    Izbr.Index = WithHelpLines(Izbr, Help, [](TIzbr written) {
+      written.Index = 0;
+      WriteIzbr(written);
+      return written.Index;
+    });
     return Izbr.Index;
   }
   const int index = t.NextIzbrNumber();
   TEntryKeys keys;
-  TemplatedIzbrKeys(Izbr, keys);
+  TemplatedIzbrKeys(Izbr, Help, keys);
   t.Append(index, false, keys);
   Izbr.Index = index;
   return index;
@@ -791,13 +876,18 @@ int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
   return ProfileEntriesOf(named);
 }
 
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
+bool TEntryBatch::ReadIzbr(TIzbr& Izbr) { return ReadIzbr(Izbr, nullptr); }
+
+bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp& Help) { return ReadIzbr(Izbr, &Help); }
+
+bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp* Help) {
+  if (Help != nullptr) Help->Held = false;
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
   Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadHeldIzbr(*t.File, t.Keys, Izbr);
+  return ReadHeldIzbr(*t.File, t.Keys, Izbr, Help);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
@@ -822,11 +912,15 @@ bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
   return true;
 }
 
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
+bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) { return RewriteIzbr(Izbr, nullptr); }
+
+bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr, const THeldHelp& Help) { return RewriteIzbr(Izbr, &Help); }
+
+bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr, const THeldHelp* Help) {
   Target& t = StoreTarget(true, Izbr.Group);
-  if (t.Direct) return ::RewriteIzbr(Izbr);
+  if (t.Direct) return WithHelpLines(Izbr, Help, [](const TIzbr& written) { return ::RewriteIzbr(written); });
   TEntryKeys keys;
-  IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), keys);
+  PlainIzbrKeys(Izbr, Help, keys);
   return t.Rewrite(Izbr.Index, keys);
 }
 

@@ -471,6 +471,96 @@ TEST_F(CommandsSession, GameFileCommandsEndInTheBytesOfOneWritePerEntry) {
   });
 }
 
+// Helps as stored: streams that writing the lines back gives again, and
+// streams that it changes, side by side so that a help read for one entry
+// must never be written for the next.
+TEST_F(CommandsSession, FavouritesHelpsEndInTheBytesOfOneWritePerEntry) {
+  const std::vector<std::string> helps = {
+      "6F6E650D0A74776F0D0A",  // two lines
+      "6f6e650d0a",            // lower-case digits
+      "6f6E650D0A",            // a lower-case digit among upper-case ones
+      "",                      // no help
+      "610D620D0A",            // a lone CR
+      "4100420D0A",            // a NUL byte
+      "610A620D0A",            // a lone LF
+      "0D0A0D0A",              // two empty lines
+      "6F6E65",                // no final CR LF
+      "2546250D0A",            // "%F%"
+      "410D0A0D",              // a CR at the end
+      "41ZZ420D0A",            // a bad pair
+      "\"410D0A\"",            // quoted
+      "410D0A4",               // an odd digit
+  };
+  const auto writeHelps = [this, &helps](const std::string& group, const std::string& head) {
+    std::string text = head;
+    for (std::size_t i = 0; i < helps.size(); ++i)
+      text += "[Param_" + std::to_string(i + 1) + "]\r\nName=n" + std::to_string(i) + "\r\nHelp=" + helps[i] +
+              "\r\nIcon=\r\nFileName=a.ltx\r\nFileSection=s\r\nFileParam=k" + std::to_string(i % 2 + 1) + "\r\n\r\n";
+    root.Write(Group(group), text);
+  };
+  const int rows = static_cast<int>(helps.size());
+  const std::set<int> some = {0, 1, 2, 4, 5, 8, 9, 10, 12};
+  // A line the private-profile reader reads otherwise than the whole-file
+  // load makes the single functions work on the group.
+  const std::string odd = "[Param_0] note\r\nName=z\r\n\r\n";
+  const auto copy = [this](auto command, bool isCopy, bool all, TListView list, const AnsiString& source,
+                           const AnsiString& target) {
+    Choose(target);
+    EXPECT_TRUE(command(isCopy, all, list, source));
+  };
+  struct Way {
+    const char* what;
+    std::string sourceHead, targetHead;
+  };
+  for (const Way& way : {Way{"files loaded whole", "", "[Param_1]\r\nName=t\r\n" + std::string(kLocation1) + "\r\n"},
+                         Way{"a target worked on directly", "", odd}, Way{"a source worked on directly", odd, ""}}) {
+    SCOPED_TRACE(way.what);
+    // Both ways start from the same files.
+    const auto withFiles = [&](const char* what, std::function<void()> single, std::function<void()> command) {
+      const auto files = [&] {
+        writeHelps("h", way.sourceHead);
+        root.Write(Group("t"), way.targetHead);
+      };
+      return Case{what,
+                  [=](ScriptedUi&) {
+                    files();
+                    single();
+                  },
+                  [=] {
+                    files();
+                    command();
+                  }};
+    };
+    const TListView all = List("ListBox5", rows, {});
+    const TListView chosen = List("ListBox5", rows, some);
+    ExpectSameBytes({
+        withFiles(
+            "every favourite copied into its own group", [&] { SingleCopyMove(true, true, true, true, all, "h", "h"); },
+            [&] { copy(CopyOrMoveIzbrToIzbr, true, true, all, "h", "h"); }),
+        withFiles(
+            "chosen favourites moved into another group",
+            [&] { SingleCopyMove(true, true, false, false, chosen, "h", "t"); },
+            [&] { copy(CopyOrMoveIzbrToIzbr, false, false, chosen, "h", "t"); }),
+        withFiles(
+            "every favourite moved into groups named by the template",
+            [&] { SingleCopyMove(true, true, false, true, all, "h", "%P% x"); },
+            [&] { copy(CopyOrMoveIzbrToIzbr, false, true, all, "h", "%P% x"); }),
+        withFiles(
+            "chosen favourites renamed", [&] { SingleRenameIzbr(chosen, "h", "%P% of %F%"); },
+            [&] {
+              Answer("%P% of %F%");
+              RenameEntries("h", chosen);
+            }),
+        withFiles(
+            "key of every favourite", [&] { SingleSetIzbrField(true, all, "h", "k2", efParam); },
+            [&] {
+              Answer("k2");
+              SetIzbrField(true, all, "h", "", efParam);
+            }),
+    });
+  }
+}
+
 // A return to a read or a write of the file per entry shows as growth with
 // the square of the entries. A move of all but one row of a group into a
 // new group (read, append, delete and renumber) at two sizes, taken in
