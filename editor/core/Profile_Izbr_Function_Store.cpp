@@ -6,6 +6,7 @@
 #include <climits>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -578,6 +579,7 @@ struct TEntryBatch::Target {
     File.reset();
     LoadError = nullptr;
     Last.clear();
+    DropKept();
     Changed = Stale = false;
     Exists = FileExists(Path);
     try {
@@ -613,11 +615,31 @@ struct TEntryBatch::Target {
   }
 
   // What the next single write's load makes of the section written last:
-  // lines are trimmed on loading, so each value loses its blanks.
+  // lines are trimmed on loading, so each value loses its blanks. Values
+  // kept aside go: the file holds them trimmed already.
   void Settle() {
+    DropKept();
     if (Last.empty()) return;
     File->SettleSection(Last);
     Last.clear();
+  }
+
+  void DropKept() {
+    Kept.clear();
+    KeptValues.clear();
+  }
+
+  // The section written last as handed in, before the file is written: the
+  // single writer's last write is never loaded again. It stays so, to be
+  // settled the usual way when another section is written.
+  void Restore() {
+    if (Kept.empty()) return;
+    std::vector<TMemIniFile::TKeyValue> keys;
+    keys.reserve(KeptValues.size());
+    for (const auto& [key, value] : KeptValues) keys.push_back({key, value});
+    File->WriteKeys(Kept, keys, true);
+    Last = std::move(Kept);
+    DropKept();
   }
 
   // Appends the keys as entry Index, after "General" when AddGeneral.
@@ -625,8 +647,7 @@ struct TEntryBatch::Target {
     const AnsiString sec = EntrySectionName(Index);
     // The number is past every one in use, and a section of a name equal to
     // it in any letter case holds that number: the section is a new one.
-    PutEntry(Loaded(), sec, AddGeneral, Keys, true);
-    Wrote(sec, Keys);
+    Put(Loaded(), sec, AddGeneral, Keys, true);
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
@@ -638,9 +659,55 @@ struct TEntryBatch::Target {
     if (Index < 1 || !Exists) return false;
     TMemIniFile& file = Loaded();
     if (!SectionHasKeys(file, sec)) return false;
-    PutEntry(file, sec, false, Keys);
-    Wrote(sec, Keys);
+    Put(file, sec, false, Keys, false);
     return true;
+  }
+
+  // PutEntry, the values as the next write's load leaves them (trimmed),
+  // those with blanks at their ends kept aside as handed in: the section
+  // written before needs no settling then, and the line of a value need
+  // not be made twice. A section whose values were left untrimmed (Last)
+  // goes on so, and a value whose blanks hold a line break is written as
+  // handed in so that it is refused as before.
+  void Put(TMemIniFile& file, const AnsiString& sec, bool AddGeneral, const TEntryKeys& Keys, bool NewSection) {
+    const std::span<const TMemIniFile::TKeyValue> keys = Keys.Keys();
+    bool blanks = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::string_view v = keys[i].Value, t = TrimView(v);
+      Trimmed.Slots[i] = {keys[i].Key, t};
+      if (t.size() == v.size()) continue;
+      blanks = true;
+      if (Last == sec || v.find_first_of("\r\n") != std::string_view::npos) {
+        Restore();
+        PutEntry(file, sec, AddGeneral, Keys, NewSection);
+        Wrote(sec, Keys);
+        return;
+      }
+    }
+    Trimmed.Count = keys.size();
+    PutEntry(file, sec, AddGeneral, blanks ? Trimmed : Keys, NewSection);
+    // Written: the section before is as the load before this write leaves
+    // it. Of the same section, the keys not written now keep what they had.
+    Changed = Exists = true;
+    if (Last == sec) return;
+    // Last and Kept are never both set.
+    if (Kept != sec) Settle();
+    for (const TMemIniFile::TKeyValue& k : keys) {
+      const auto same = [&k](const auto& kept) { return SameText(kept.first, k.Key); };
+      const auto it = std::find_if(KeptValues.begin(), KeptValues.end(), same);
+      if (TrimView(k.Value).size() == k.Value.size()) {
+        if (it != KeptValues.end()) KeptValues.erase(it);
+      } else if (it != KeptValues.end()) {
+        it->first.assign(k.Key);
+        it->second.assign(k.Value);
+      } else {
+        KeptValues.emplace_back(k.Key, k.Value);
+      }
+    }
+    if (KeptValues.empty())
+      Kept.clear();
+    else if (Kept != sec)
+      Kept = sec;
   }
 
   // After a write of Section, all of it made: the section written before
@@ -675,7 +742,12 @@ struct TEntryBatch::Target {
   bool Stale = false;   // to be loaded again at its next use
   bool Failed = false;  // the last Flush could not write it
   AnsiString Last;      // section written last, values as handed in
-  int Sections = 0;     // sections of the file, "General" included
+  // Or the section written last, its values trimmed, and those of them
+  // with blanks at their ends as handed in (key as spelt, value).
+  AnsiString Kept;
+  std::vector<std::pair<std::string, std::string>> KeptValues;
+  TEntryKeys Trimmed;  // room for the trimmed values of each write
+  int Sections = 0;    // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
   int Number = 0;   // its place in the batch's list
@@ -901,6 +973,7 @@ void TEntryBatch::FlushTargets(const Target* Keep) {
     t->Failed = false;
     if (!t->Changed || t.get() == Keep) continue;
     try {
+      t->Restore();
       UpdateStoreFile(*t->File);
       t->Changed = false;
       Key(*t);
