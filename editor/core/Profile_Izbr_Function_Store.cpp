@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <exception>
@@ -624,21 +625,22 @@ struct TEntryBatch::Target {
     Last.clear();
   }
 
+  // Their strings keep their room for the next entry.
   void DropKept() {
-    Kept.clear();
-    KeptValues.clear();
+    Kept = 0;
+    KeptCount = 0;
   }
 
   // The section written last as handed in, before the file is written: the
   // single writer's last write is never loaded again. It stays so, to be
   // settled the usual way when another section is written.
   void Restore() {
-    if (Kept.empty()) return;
+    if (Kept == 0) return;
     std::vector<TMemIniFile::TKeyValue> keys;
-    keys.reserve(KeptValues.size());
-    for (const auto& [key, value] : KeptValues) keys.push_back({key, value});
-    File->WriteKeys(Kept, keys, true);
-    Last = std::move(Kept);
+    keys.reserve(KeptCount);
+    for (std::size_t i = 0; i < KeptCount; ++i) keys.push_back({KeptValues[i].first, KeptValues[i].second});
+    Last = EntrySectionName(Kept);
+    File->WriteKeys(Last, keys, true);
     DropKept();
   }
 
@@ -647,7 +649,7 @@ struct TEntryBatch::Target {
     const AnsiString sec = EntrySectionName(Index);
     // The number is past every one in use, and a section of a name equal to
     // it in any letter case holds that number: the section is a new one.
-    Put(Loaded(), sec, AddGeneral, Keys, true);
+    Put(Loaded(), Index, sec, AddGeneral, Keys, true);
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
@@ -659,7 +661,7 @@ struct TEntryBatch::Target {
     if (Index < 1 || !Exists) return false;
     TMemIniFile& file = Loaded();
     if (!SectionHasKeys(file, sec)) return false;
-    Put(file, sec, false, Keys, false);
+    Put(file, Index, sec, false, Keys, false);
     return true;
   }
 
@@ -669,45 +671,65 @@ struct TEntryBatch::Target {
   // not be made twice. A section whose values were left untrimmed (Last)
   // goes on so, and a value whose blanks hold a line break is written as
   // handed in so that it is refused as before.
-  void Put(TMemIniFile& file, const AnsiString& sec, bool AddGeneral, const TEntryKeys& Keys, bool NewSection) {
+  void Put(TMemIniFile& file, int Index, const AnsiString& sec, bool AddGeneral, const TEntryKeys& Keys,
+           bool NewSection) {
     const std::span<const TMemIniFile::TKeyValue> keys = Keys.Keys();
-    bool blanks = false;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };  // as TrimView
+    unsigned blanks = 0;  // bit i: value i has blanks at its ends
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const std::string_view v = keys[i].Value, t = TrimView(v);
-      Trimmed.Slots[i] = {keys[i].Key, t};
-      if (t.size() == v.size()) continue;
-      blanks = true;
-      if (Last == sec || v.find_first_of("\r\n") != std::string_view::npos) {
-        Restore();
-        PutEntry(file, sec, AddGeneral, Keys, NewSection);
-        Wrote(sec, Keys);
-        return;
+      const std::string_view v = keys[i].Value;
+      if (!v.empty() && (blank(v.front()) || blank(v.back()))) blanks |= 1u << i;
+    }
+    bool lineBreak = false;
+    if (blanks != 0) {
+      Trimmed.Slots = Keys.Slots;
+      Trimmed.Count = keys.size();
+      for (unsigned b = blanks; b != 0; b &= b - 1) {
+        TMemIniFile::TKeyValue& k = Trimmed.Slots[std::countr_zero(b)];
+        const std::string_view v = k.Value;
+        k.Value = TrimView(v);
+        const std::size_t lead = static_cast<std::size_t>(k.Value.data() - v.data());
+        for (const char c : v.substr(0, lead)) lineBreak = lineBreak || c == '\r' || c == '\n';
+        for (const char c : v.substr(lead + k.Value.size())) lineBreak = lineBreak || c == '\r' || c == '\n';
       }
     }
-    Trimmed.Count = keys.size();
-    PutEntry(file, sec, AddGeneral, blanks ? Trimmed : Keys, NewSection);
+    if (blanks != 0 && (lineBreak || Last == sec)) {
+      Restore();
+      PutEntry(file, sec, AddGeneral, Keys, NewSection);
+      Wrote(sec, Keys);
+      return;
+    }
+    PutEntry(file, sec, AddGeneral, blanks != 0 ? Trimmed : Keys, NewSection);
     // Written: the section before is as the load before this write leaves
     // it. Of the same section, the keys not written now keep what they had.
     Changed = Exists = true;
     if (Last == sec) return;
     // Last and Kept are never both set.
-    if (Kept != sec) Settle();
-    for (const TMemIniFile::TKeyValue& k : keys) {
-      const auto same = [&k](const auto& kept) { return SameText(kept.first, k.Key); };
-      const auto it = std::find_if(KeptValues.begin(), KeptValues.end(), same);
-      if (TrimView(k.Value).size() == k.Value.size()) {
-        if (it != KeptValues.end()) KeptValues.erase(it);
-      } else if (it != KeptValues.end()) {
-        it->first.assign(k.Key);
-        it->second.assign(k.Value);
-      } else {
-        KeptValues.emplace_back(k.Key, k.Value);
-      }
+    if (Kept != Index) {
+      Settle();
+      if (blanks == 0) return;
+      Kept = Index;
+      // An entry's keys have distinct names.
+      for (unsigned b = blanks; b != 0; b &= b - 1) KeepValue(KeptCount, keys[std::countr_zero(b)]);
+      return;
     }
-    if (KeptValues.empty())
-      Kept.clear();
-    else if (Kept != sec)
-      Kept = sec;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::size_t at = 0;
+      while (at < KeptCount && !SameText(KeptValues[at].first, keys[i].Key)) ++at;
+      if ((blanks >> i & 1u) != 0)
+        KeepValue(at, keys[i]);
+      else if (at < KeptCount)
+        // Erased by the last one taking its place: each goes to its own line.
+        std::swap(KeptValues[at], KeptValues[--KeptCount]);
+    }
+    if (KeptCount == 0) Kept = 0;
+  }
+
+  // Into place At of the kept values, or after them (At == KeptCount).
+  void KeepValue(std::size_t At, const TMemIniFile::TKeyValue& K) {
+    if (At == KeptCount && KeptCount++ == KeptValues.size()) KeptValues.emplace_back();
+    KeptValues[At].first = K.Key;
+    KeptValues[At].second.assign(K.Value);
   }
 
   // After a write of Section, all of it made: the section written before
@@ -743,9 +765,11 @@ struct TEntryBatch::Target {
   bool Failed = false;  // the last Flush could not write it
   AnsiString Last;      // section written last, values as handed in
   // Or the section written last, its values trimmed, and those of them
-  // with blanks at their ends as handed in (key as spelt, value).
-  AnsiString Kept;
-  std::vector<std::pair<std::string, std::string>> KeptValues;
+  // with blanks at their ends as handed in: key as spelt (an entry's keys
+  // are named by the fixed names, which outlive the batch), value copied.
+  int Kept = 0;                                                      // its entry number; 0: none
+  std::vector<std::pair<std::string_view, std::string>> KeptValues;  // the first KeptCount
+  std::size_t KeptCount = 0;
   TEntryKeys Trimmed;  // room for the trimmed values of each write
   int Sections = 0;    // sections of the file, "General" included
   bool HasGeneral = false;

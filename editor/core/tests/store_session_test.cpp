@@ -337,6 +337,8 @@ TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
       {Kind::rewriteIzbr, "g", 1, "again "},
       {Kind::readIzbr, "g", 1},
       {Kind::rewriteIzbr, "g", 2, " next"},
+      {Kind::setValue, "p", 1, " 52 "},
+      {Kind::setValue, "p", 1, "53"},  // the blanks written just before are gone
   };
   WriteStartFiles();
   std::vector<std::string> single;
@@ -366,8 +368,8 @@ TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
   EXPECT_EQ(single[16].rfind("error Unable to write to ", 0), 0u) << single[16];
   EXPECT_EQ(single[17], "read r||10||" + GamePath + "|||48");
   EXPECT_EQ(single[22].rfind("read appended|", 0), 0u) << single[22];
-  EXPECT_NE(expected.at(Prof("p")).find("Value= 51\r\n"), std::string::npos);
-  EXPECT_NE(expected.at(Prof("p")).find("Value=50\r\n"), std::string::npos);
+  EXPECT_NE(flushed[3].at(Prof("p")).find("Value= 51\r\n"), std::string::npos);
+  EXPECT_NE(expected.at(Prof("p")).find("Value=53\r\n"), std::string::npos);
   EXPECT_NE(expected.at(Group("g")).find("Name= next\r\n"), std::string::npos);
 }
 
