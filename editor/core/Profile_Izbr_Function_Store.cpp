@@ -570,6 +570,12 @@ std::string KeyText(const TFileKey& Key) {
   return "?" + Key.Folder + "/" + CpUpperCase(Key.Name);
 }
 
+// A value that loading the written file would trim (blanks as TrimView's).
+bool HasEndBlanks(std::string_view v) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  return !v.empty() && (blank(v.front()) || blank(v.back()));
+}
+
 }  // namespace
 
 struct TEntryBatch::Target {
@@ -674,12 +680,9 @@ struct TEntryBatch::Target {
   void Put(TMemIniFile& file, int Index, const AnsiString& sec, bool AddGeneral, const TEntryKeys& Keys,
            bool NewSection) {
     const std::span<const TMemIniFile::TKeyValue> keys = Keys.Keys();
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };  // as TrimView
     unsigned blanks = 0;  // bit i: value i has blanks at its ends
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const std::string_view v = keys[i].Value;
-      if (!v.empty() && (blank(v.front()) || blank(v.back()))) blanks |= 1u << i;
-    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (HasEndBlanks(keys[i].Value)) blanks |= 1u << i;
     bool lineBreak = false;
     if (blanks != 0) {
       Trimmed.Slots = Keys.Slots;
@@ -742,9 +745,8 @@ struct TEntryBatch::Target {
   void Wrote(const AnsiString& Section, const TEntryKeys& Keys) {
     if (Last != Section) {
       Settle();
-      const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };  // as TrimView
       for (const TMemIniFile::TKeyValue& k : Keys.Keys())
-        if (!k.Value.empty() && (blank(k.Value.front()) || blank(k.Value.back()))) {
+        if (HasEndBlanks(k.Value)) {
           Last = Section;
           break;
         }
