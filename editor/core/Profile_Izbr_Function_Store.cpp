@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -646,6 +648,12 @@ std::string KeyText(const TFileKey& Key) {
   return "?" + Key.Folder + "/" + CpUpperCase(Key.Name);
 }
 
+// A value that loading the written file would trim (blanks as TrimView's).
+bool HasEndBlanks(std::string_view v) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  return !v.empty() && (blank(v.front()) || blank(v.back()));
+}
+
 }  // namespace
 
 struct TEntryBatch::Target {
@@ -656,6 +664,7 @@ struct TEntryBatch::Target {
     File.reset();
     LoadError = nullptr;
     Last.clear();
+    DropKept();
     Changed = Stale = false;
     Exists = FileExists(Path);
     try {
@@ -691,11 +700,32 @@ struct TEntryBatch::Target {
   }
 
   // What the next single write's load makes of the section written last:
-  // lines are trimmed on loading, so each value loses its blanks.
+  // lines are trimmed on loading, so each value loses its blanks. Values
+  // kept aside go: the file holds them trimmed already.
   void Settle() {
+    DropKept();
     if (Last.empty()) return;
     File->SettleSection(Last);
     Last.clear();
+  }
+
+  // Their strings keep their room for the next entry.
+  void DropKept() {
+    Kept = 0;
+    KeptCount = 0;
+  }
+
+  // The section written last as handed in, before the file is written: the
+  // single writer's last write is never loaded again. It stays so, to be
+  // settled the usual way when another section is written.
+  void Restore() {
+    if (Kept == 0) return;
+    std::vector<TMemIniFile::TKeyValue> keys;
+    keys.reserve(KeptCount);
+    for (std::size_t i = 0; i < KeptCount; ++i) keys.push_back({KeptValues[i].first, KeptValues[i].second});
+    Last = EntrySectionName(Kept);
+    File->WriteKeys(Last, keys, true);
+    DropKept();
   }
 
   // Appends the keys as entry Index, after "General" when AddGeneral.
@@ -703,8 +733,7 @@ struct TEntryBatch::Target {
     const AnsiString sec = EntrySectionName(Index);
     // The number is past every one in use, and a section of a name equal to
     // it in any letter case holds that number: the section is a new one.
-    PutEntry(Loaded(), sec, AddGeneral, Keys, true);
-    Wrote(sec, Keys);
+    Put(Loaded(), Index, sec, AddGeneral, Keys, true);
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
@@ -716,9 +745,72 @@ struct TEntryBatch::Target {
     if (Index < 1 || !Exists) return false;
     TMemIniFile& file = Loaded();
     if (!SectionHasKeys(file, sec)) return false;
-    PutEntry(file, sec, false, Keys);
-    Wrote(sec, Keys);
+    Put(file, Index, sec, false, Keys, false);
     return true;
+  }
+
+  // PutEntry, the values as the next write's load leaves them (trimmed),
+  // those with blanks at their ends kept aside as handed in: the section
+  // written before needs no settling then, and the line of a value need
+  // not be made twice. A section whose values were left untrimmed (Last)
+  // goes on so, and a value whose blanks hold a line break is written as
+  // handed in so that it is refused as before.
+  void Put(TMemIniFile& file, int Index, const AnsiString& sec, bool AddGeneral, const TEntryKeys& Keys,
+           bool NewSection) {
+    const std::span<const TMemIniFile::TKeyValue> keys = Keys.Keys();
+    unsigned blanks = 0;  // bit i: value i has blanks at its ends
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (HasEndBlanks(keys[i].Value)) blanks |= 1u << i;
+    bool lineBreak = false;
+    if (blanks != 0) {
+      Trimmed.Slots = Keys.Slots;
+      Trimmed.Count = keys.size();
+      for (unsigned b = blanks; b != 0; b &= b - 1) {
+        TMemIniFile::TKeyValue& k = Trimmed.Slots[std::countr_zero(b)];
+        const std::string_view v = k.Value;
+        k.Value = TrimView(v);
+        const std::size_t lead = static_cast<std::size_t>(k.Value.data() - v.data());
+        for (const char c : v.substr(0, lead)) lineBreak = lineBreak || c == '\r' || c == '\n';
+        for (const char c : v.substr(lead + k.Value.size())) lineBreak = lineBreak || c == '\r' || c == '\n';
+      }
+    }
+    if (blanks != 0 && (lineBreak || Last == sec)) {
+      Restore();
+      PutEntry(file, sec, AddGeneral, Keys, NewSection);
+      Wrote(sec, Keys);
+      return;
+    }
+    PutEntry(file, sec, AddGeneral, blanks != 0 ? Trimmed : Keys, NewSection);
+    // Written: the section before is as the load before this write leaves
+    // it. Of the same section, the keys not written now keep what they had.
+    Changed = Exists = true;
+    if (Last == sec) return;
+    // Last and Kept are never both set.
+    if (Kept != Index) {
+      Settle();
+      if (blanks == 0) return;
+      Kept = Index;
+      // An entry's keys have distinct names.
+      for (unsigned b = blanks; b != 0; b &= b - 1) KeepValue(KeptCount, keys[std::countr_zero(b)]);
+      return;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::size_t at = 0;
+      while (at < KeptCount && !SameText(KeptValues[at].first, keys[i].Key)) ++at;
+      if ((blanks >> i & 1u) != 0)
+        KeepValue(at, keys[i]);
+      else if (at < KeptCount)
+        // Erased by the last one taking its place: each goes to its own line.
+        std::swap(KeptValues[at], KeptValues[--KeptCount]);
+    }
+    if (KeptCount == 0) Kept = 0;
+  }
+
+  // Into place At of the kept values, or after them (At == KeptCount).
+  void KeepValue(std::size_t At, const TMemIniFile::TKeyValue& K) {
+    if (At == KeptCount && KeptCount++ == KeptValues.size()) KeptValues.emplace_back();
+    KeptValues[At].first = K.Key;
+    KeptValues[At].second.assign(K.Value);
   }
 
   // After a write of Section, all of it made: the section written before
@@ -731,9 +823,8 @@ struct TEntryBatch::Target {
   void Wrote(const AnsiString& Section, const TEntryKeys& Keys) {
     if (Last != Section) {
       Settle();
-      const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };  // as TrimView
       for (const TMemIniFile::TKeyValue& k : Keys.Keys())
-        if (!k.Value.empty() && (blank(k.Value.front()) || blank(k.Value.back()))) {
+        if (HasEndBlanks(k.Value)) {
           Last = Section;
           break;
         }
@@ -753,7 +844,14 @@ struct TEntryBatch::Target {
   bool Stale = false;   // to be loaded again at its next use
   bool Failed = false;  // the last Flush could not write it
   AnsiString Last;      // section written last, values as handed in
-  int Sections = 0;     // sections of the file, "General" included
+  // Or the section written last, its values trimmed, and those of them
+  // with blanks at their ends as handed in: key as spelt (an entry's keys
+  // are named by the fixed names, which outlive the batch), value copied.
+  int Kept = 0;                                                      // its entry number; 0: none
+  std::vector<std::pair<std::string_view, std::string>> KeptValues;  // the first KeptCount
+  std::size_t KeptCount = 0;
+  TEntryKeys Trimmed;  // room for the trimmed values of each write
+  int Sections = 0;    // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
   int Number = 0;   // its place in the batch's list
@@ -995,6 +1093,7 @@ void TEntryBatch::FlushTargets(const Target* Keep) {
     t->Failed = false;
     if (!t->Changed || t.get() == Keep) continue;
     try {
+      t->Restore();
       UpdateStoreFile(*t->File);
       t->Changed = false;
       Key(*t);

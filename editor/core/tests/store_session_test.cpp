@@ -48,7 +48,9 @@ enum class Kind {
   appendIzbr,
   appendProf,
   remove,
-  count
+  count,
+  setValue,  // the value of a profile entry set to `text`
+  flush,     // the batch's files written; nothing for the single functions
 };
 
 // One step of a command: a read, a read followed by a rewrite of the entry
@@ -169,6 +171,17 @@ class StoreSession : public StoreFixture {
           }
           return "removed";
         }
+        case Kind::setValue: {
+          if (batch) return std::string("set ") + (batch->SetProfParValue(s.name, s.index, s.text) ? "1" : "0");
+          TProfPar p = ProfToRead(s.name, s.index);
+          const bool read = ReadProfPar(p);
+          p.QuelmorParam.Value = s.text;
+          RewriteProfPar(p);
+          return std::string("set ") + (read ? "1" : "0");
+        }
+        case Kind::flush:
+          if (batch) batch->Flush();
+          return "flushed";
         case Kind::count: {
           const bool favourites = s.index == 1;
           return "count " +
@@ -286,4 +299,109 @@ TEST_F(StoreSession, ReadsAndFinalBytesAreThoseOfOneSingleWritePerStep) {
   EXPECT_EQ(single[57], "count 1") << "the headers without a name do not count";
   EXPECT_EQ(single[60], "count 0");
   EXPECT_EQ(single[61], "count -1");
+}
+
+// The entry written last keeps the blanks at the ends of its values on the
+// disk, as the single writer's last write leaves them, however the writes
+// before, a flush in the middle, a read or a delete meet it; whatever is
+// read in between is what the single functions read.
+TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
+  const std::vector<Step> steps = {
+      {Kind::setValue, "p", 1, " 42"},
+      {Kind::setValue, "p", 2, "43 "},  // found as "param_2"; entry 1 is loaded again before it
+      {Kind::readProf, "p", 2},
+      {Kind::setValue, "p", 2, " 44 "},  // the same entry twice in a row
+      {Kind::readProf, "p", 2},
+      {Kind::setValue, "p", 2, "plain"},
+      {Kind::rewriteProf, "p", 2, "r"},  // every key written, the value with blanks
+      {Kind::flush, "p"},
+      {Kind::readProf, "p", 2},
+      {Kind::setValue, "p", 2, " 45"},  // the entry flushed last, written again
+      {Kind::setValue, "p", 1, " 46 "},
+      {Kind::flush, "p"},
+      {Kind::setValue, "p", 1, "47"},  // no blanks, into the entry flushed last
+      {Kind::flush, "p"},
+      {Kind::setValue, "p", 2, "\t48"},
+      {Kind::setValue, "p", 9, " none"},
+      {Kind::setValue, "p", 1, "x\r\n "},  // refused whole; entry 2 stays as handed in
+      {Kind::readProf, "p", 2},
+      {Kind::remove, "p", 2, "", Rows({0}, 2)},  // entry 2 becomes entry 1
+      {Kind::readProf, "p", 1},
+      {Kind::setValue, "p", 1, " 49 "},
+      {Kind::appendProf, "p", 0, "appended "},
+      {Kind::readProf, "p", 2},
+      {Kind::setValue, "p", 1, "50 "},
+      {Kind::setValue, "p", 2, " 51"},
+      {Kind::rewriteIzbr, "g", 1, " lead "},
+      {Kind::flush, "p"},
+      {Kind::rewriteIzbr, "g", 1, "again "},
+      {Kind::readIzbr, "g", 1},
+      {Kind::rewriteIzbr, "g", 2, " next"},
+      {Kind::setValue, "p", 1, " 52 "},
+      {Kind::setValue, "p", 1, "53"},  // the blanks written just before are gone
+  };
+  WriteStartFiles();
+  std::vector<std::string> single;
+  std::vector<std::map<std::string, std::string>> flushed;
+  for (const Step& s : steps) {
+    single.push_back(Run(s, nullptr));
+    if (s.kind == Kind::flush) flushed.push_back(Snapshot(root));
+  }
+  const auto expected = Snapshot(root);
+
+  WriteStartFiles();
+  TIniFile::ClearCache();
+  {
+    TEntryBatch batch;
+    std::size_t flushes = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(Run(steps[i], &batch), single[i]) << "step " << i;
+      if (steps[i].kind == Kind::flush) EXPECT_EQ(Snapshot(root), flushed[flushes++]) << "step " << i;
+    }
+  }
+  EXPECT_EQ(Snapshot(root), expected);
+  // The steps meant what they say.
+  EXPECT_NE(flushed[0].at(Prof("p")).find("Value= r \r\n"), std::string::npos);
+  EXPECT_NE(flushed[1].at(Prof("p")).find("Value=45\r\n"), std::string::npos);
+  EXPECT_NE(flushed[1].at(Prof("p")).find("Value= 46 \r\n"), std::string::npos);
+  EXPECT_NE(flushed[2].at(Prof("p")).find("Value=47\r\n"), std::string::npos);
+  EXPECT_EQ(single[16].rfind("error Unable to write to ", 0), 0u) << single[16];
+  EXPECT_EQ(single[17], "read r||10||" + GamePath + "|||48");
+  EXPECT_EQ(single[22].rfind("read appended|", 0), 0u) << single[22];
+  EXPECT_NE(flushed[3].at(Prof("p")).find("Value= 51\r\n"), std::string::npos);
+  EXPECT_NE(expected.at(Prof("p")).find("Value=53\r\n"), std::string::npos);
+  EXPECT_NE(expected.at(Group("g")).find("Name= next\r\n"), std::string::npos);
+}
+
+// A flush that fails leaves the file as it was on the disk; the batch goes
+// on from those bytes as the single functions would.
+TEST_F(StoreSession, AfterAFailedFlushTheEntryWrittenLastIsNotPutBack) {
+  const std::vector<Step> before = {
+      {Kind::setValue, "p", 1, " 42"},
+      {Kind::setValue, "p", 2, " 43 "},
+  };
+  const std::vector<Step> after = {
+      {Kind::readProf, "p", 2},
+      {Kind::setValue, "p", 1, "50 "},
+      {Kind::readProf, "p", 1},
+      {Kind::setValue, "p", 2, " 51"},
+  };
+  WriteStartFiles();
+  const std::string old = root.Read(Prof("p"));
+  std::vector<std::string> single;
+  for (const Step& s : after) single.push_back(Run(s, nullptr));
+  const auto expected = Snapshot(root);
+
+  WriteStartFiles();
+  TIniFile::ClearCache();
+  TEntryBatch batch;
+  for (const Step& s : before) EXPECT_EQ(Run(s, &batch), "set 1");
+  SetWriteFailureForTests([](std::size_t) { return true; });
+  EXPECT_THROW(batch.Flush(), EFCreateError);
+  SetWriteFailureForTests(nullptr);
+  EXPECT_EQ(root.Read(Prof("p")), old);
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(Run(after[i], &batch), single[i]) << "step " << i;
+  batch.Flush();
+  EXPECT_EQ(Snapshot(root), expected);
+  EXPECT_EQ(single[0].rfind("read y|", 0), 0u) << single[0];
 }
