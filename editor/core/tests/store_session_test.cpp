@@ -356,7 +356,9 @@ TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
     std::size_t flushes = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       EXPECT_EQ(Run(steps[i], &batch), single[i]) << "step " << i;
-      if (steps[i].kind == Kind::flush) EXPECT_EQ(Snapshot(root), flushed[flushes++]) << "step " << i;
+      if (steps[i].kind == Kind::flush) {
+        EXPECT_EQ(Snapshot(root), flushed[flushes++]) << "step " << i;
+      }
     }
   }
   EXPECT_EQ(Snapshot(root), expected);
