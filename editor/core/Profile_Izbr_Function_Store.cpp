@@ -770,8 +770,8 @@ struct TEntryBatch::Target {
         const std::string_view v = k.Value;
         k.Value = TrimView(v);
         const std::size_t lead = static_cast<std::size_t>(k.Value.data() - v.data());
-        for (const char c : v.substr(0, lead)) lineBreak = lineBreak || c == '\r' || c == '\n';
-        for (const char c : v.substr(lead + k.Value.size())) lineBreak = lineBreak || c == '\r' || c == '\n';
+        lineBreak = lineBreak || platform_detail::HasLineBreak(v.substr(0, lead)) ||
+                    platform_detail::HasLineBreak(v.substr(lead + k.Value.size()));
       }
     }
     if (blanks != 0 && (lineBreak || Last == sec)) {

@@ -83,14 +83,21 @@ struct IniSection {
   bool erased = false;  // its lines went in place, as IniKey::erased
 };
 
-// Hash of a name folded by the code-page rule, so that names equal without
-// regard to case meet in one bucket.
-uint64_t FoldedHash(uint64_t seed, std::string_view name) {
+// The code page's upper case of every byte, as a table: the hashes below
+// fold every byte of many names.
+const std::array<unsigned char, 256>& UpperFold() {
   static const auto fold = [] {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) t[c] = CpUpperChar(static_cast<unsigned char>(c));
     return t;
   }();
+  return fold;
+}
+
+// Hash of a name folded by the code-page rule, so that names equal without
+// regard to case meet in one bucket.
+uint64_t FoldedHash(uint64_t seed, std::string_view name) {
+  const auto& fold = UpperFold();
   // Eight bytes at a time: plain ASCII (the usual name) is folded by clearing
   // bit 5 of each byte, which joins more than the letters but never parts
   // equal names; other bytes go through the code page's table.
@@ -1305,11 +1312,7 @@ class TWantedValues {
   // names equal without regard to case have one length and the same last
   // two bytes once folded.
   static uint64_t KeyBit(std::string_view name) {
-    static const std::array<unsigned char, 256> fold = [] {
-      std::array<unsigned char, 256> t{};
-      for (int c = 0; c < 256; ++c) t[c] = CpUpperChar(static_cast<unsigned char>(c));
-      return t;
-    }();
+    const auto& fold = UpperFold();
     const size_t n = name.size();
     const unsigned last = n > 0 ? fold[static_cast<unsigned char>(name[n - 1])] : 0;
     const unsigned before = n > 1 ? fold[static_cast<unsigned char>(name[n - 2])] : 0;
