@@ -108,6 +108,17 @@ void ProfParKeysOf(const std::array<std::string_view, 8>& Values, TEntryKeys& Ou
 
 std::string_view Flag(bool Set) { return Set ? "1" : "0"; }
 
+// The key lines of a profile entry exactly as a write leaves them: the
+// names in their order and spelling, each once, and the flags as Flag gives
+// them. Writing the fields read from such lines changes none of them.
+bool InProfParLayout(const std::vector<TMemIniFile::TKeyValue>& Keys) {
+  if (Keys.size() != kProfParNames.size()) return false;
+  for (std::size_t i = 0; i < Keys.size(); ++i)
+    if (!SameBytes(Keys[i].Key, kProfParNames[i])) return false;
+  const auto flag = [](std::string_view v) { return v == "0" || v == "1"; };
+  return flag(Keys[2].Value) && flag(Keys[3].Value);
+}
+
 // ProfName views the record's name or Out.Name.
 void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys& Out) {
   const TQuelmorParam& param = ProfPar.QuelmorParam;
@@ -1042,9 +1053,19 @@ bool TEntryBatch::SetProfParValue(const AnsiString& Profile, int Index, const An
     ::RewriteProfPar(entry);
     return true;
   }
+  const AnsiString sec = EntrySectionName(Index);
+  // An entry as the editor writes it, in a section that holds its values
+  // as loaded (not the one written last), gets back every other field as
+  // it stands: only its value line changes, so only that key is written.
+  if (sec != t.Last && t.Kept != Index && t.Loaded().SectionKeys(sec, t.Keys) && InProfParLayout(t.Keys)) {
+    TEntryKeys keys;
+    keys.Slots[0] = {kProfParNames[7], Value};
+    keys.Count = 1;
+    t.Rewrite(Index, sec, keys);
+    return true;
+  }
   // The other fields go back as read, straight from the file's lines: a
   // line replaced keeps its bytes where they were.
-  const AnsiString sec = EntrySectionName(Index);
   std::array<std::string_view, 8> f;
   HeldProfParFields(t.Loaded(), t.Keys, t.Last, sec, f);
   f[2] = Flag(StrToBoolDef(f[2], false));

@@ -92,11 +92,52 @@ class StoreSession : public StoreFixture {
     root.Write(Prof("p"),
                "[General]\r\nSafe=0\r\n[Param_1]\r\nProfName=x\r\nEnabled=1\r\nValue= kept blank\r\n"
                "[param_2]\r\nProfName=y\r\nEnabled= 1 \r\nRemove=1\r\nValue=v\r\n");
+    // Entries as the editor writes them, but for a flag in words and a
+    // name in other letter case.
+    const auto entry = [](int i, const std::string& name, const std::string& enabled) {
+      return "[Param_" + std::to_string(i) + "]\r\n" + name + "=e" + std::to_string(i) +
+             "\r\nIcon=\r\nEnabled=" + enabled +
+             "\r\nRemove=0\r\nFileName=a.ltx\r\nSection=s\r\nParam=k\r\nValue=" + std::to_string(i) + "\r\n\r\n";
+    };
+    root.Write(Prof("full"), "[General]\r\nSafe=1\r\n\r\n" + entry(1, "ProfName", "1") + entry(2, "ProfName", "0") +
+                                 entry(3, "ProfName", "yes") + entry(4, "profname", "1") + entry(5, "ProfName", "1"));
     root.Write(Prof("pgap"), "[General]\r\nSafe=1\r\n[Param_1]\r\nProfName=a\r\n[Param_3]\r\nProfName=c\r\n");
     // Headers without a name are no entries to the private-profile reader.
     root.Write(Group("blank"), "[]\r\nName=x\r\n[Param_1]\r\nName=a\r\n" + location + "[ ]\r\nName=y\r\n");
     root.Write(Prof("general"), "[General]\r\nSafe=1\r\n[ ]\r\nProfName=y\r\n");
     root.Write(Prof("empty"), "lines before any header\r\n");
+  }
+
+  // What the single functions give at each step, the files at each flush and
+  // at the end; the batch is checked against each on the way.
+  struct Outcome {
+    std::vector<std::string> single;
+    std::vector<std::map<std::string, std::string>> flushed;
+    std::map<std::string, std::string> expected;
+  };
+  Outcome RunBothWays(const std::vector<Step>& steps) {
+    Outcome o;
+    WriteStartFiles();
+    for (const Step& s : steps) {
+      o.single.push_back(Run(s, nullptr));
+      if (s.kind == Kind::flush) o.flushed.push_back(Snapshot(root));
+    }
+    o.expected = Snapshot(root);
+
+    WriteStartFiles();
+    TIniFile::ClearCache();
+    {
+      TEntryBatch batch;
+      std::size_t flushes = 0;
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(Run(steps[i], &batch), o.single[i]) << "step " << i;
+        if (steps[i].kind == Kind::flush) {
+          EXPECT_EQ(Snapshot(root), o.flushed[flushes++]) << "step " << i;
+        }
+      }
+    }
+    EXPECT_EQ(Snapshot(root), o.expected);
+    return o;
   }
 
   // Runs one step through the single functions (batch null) or the batch,
@@ -340,28 +381,8 @@ TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
       {Kind::setValue, "p", 1, " 52 "},
       {Kind::setValue, "p", 1, "53"},  // the blanks written just before are gone
   };
-  WriteStartFiles();
-  std::vector<std::string> single;
-  std::vector<std::map<std::string, std::string>> flushed;
-  for (const Step& s : steps) {
-    single.push_back(Run(s, nullptr));
-    if (s.kind == Kind::flush) flushed.push_back(Snapshot(root));
-  }
-  const auto expected = Snapshot(root);
-
-  WriteStartFiles();
-  TIniFile::ClearCache();
-  {
-    TEntryBatch batch;
-    std::size_t flushes = 0;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      EXPECT_EQ(Run(steps[i], &batch), single[i]) << "step " << i;
-      if (steps[i].kind == Kind::flush) {
-        EXPECT_EQ(Snapshot(root), flushed[flushes++]) << "step " << i;
-      }
-    }
-  }
-  EXPECT_EQ(Snapshot(root), expected);
+  const Outcome o = RunBothWays(steps);
+  const auto& [single, flushed, expected] = o;
   // The steps meant what they say.
   EXPECT_NE(flushed[0].at(Prof("p")).find("Value= r \r\n"), std::string::npos);
   EXPECT_NE(flushed[1].at(Prof("p")).find("Value=45\r\n"), std::string::npos);
@@ -373,6 +394,32 @@ TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
   EXPECT_NE(flushed[3].at(Prof("p")).find("Value= 51\r\n"), std::string::npos);
   EXPECT_NE(expected.at(Prof("p")).find("Value=53\r\n"), std::string::npos);
   EXPECT_NE(expected.at(Group("g")).find("Name= next\r\n"), std::string::npos);
+}
+
+// A value set into an entry as the editor writes it leaves its other lines
+// as one rewrite does: a name with blanks just written, in the entry
+// written last or kept aside, loses them; a flag in words becomes a digit;
+// a key in other letter case takes the writer's spelling.
+TEST_F(StoreSession, AValueSetLeavesTheEntrysOtherLinesAsOneRewriteDoes) {
+  const std::vector<Step> steps = {
+      {Kind::setValue, "full", 1, "v1"},     {Kind::rewriteProf, "full", 1, " n "},  // its blanks kept aside
+      {Kind::setValue, "full", 1, "v2"},     {Kind::flush, "full"},
+      {Kind::rewriteProf, "full", 2, " m "}, {Kind::flush, "full"},  // entry 2 put back as handed in: written last
+      {Kind::setValue, "full", 2, "v3"},     {Kind::flush, "full"},
+      {Kind::setValue, "full", 3, "v4"},     {Kind::setValue, "full", 4, " v5 "},
+      {Kind::setValue, "full", 5, "v6"},     {Kind::readProf, "full", 4},
+  };
+  const Outcome o = RunBothWays(steps);
+  const std::string& file = o.expected.at(Prof("full"));
+  EXPECT_NE(o.flushed[0].at(Prof("full")).find("ProfName=n\r\n"), std::string::npos);
+  EXPECT_NE(o.flushed[1].at(Prof("full")).find("ProfName= m \r\n"), std::string::npos);
+  EXPECT_NE(o.flushed[2].at(Prof("full")).find("ProfName=m\r\n"), std::string::npos);
+  for (const char* line : {"ProfName=n\r\n", "ProfName=m\r\n",
+                           "Enabled=0\r\nRemove=0\r\nFileName=a.ltx\r\nSection=s\r\n"
+                           "Param=k\r\nValue=v4\r\n",
+                           "ProfName=e4\r\n", "Value=v6\r\n"})
+    EXPECT_NE(file.find(line), std::string::npos) << line;
+  EXPECT_EQ(file.find("Enabled=yes"), std::string::npos);
 }
 
 // A flush that fails leaves the file as it was on the disk; the batch goes
