@@ -244,11 +244,15 @@ class TMemIniFile {
   // name; null when the index has to tell.
   Section* FindNear(std::string_view name);
   Section& FindOrAdd(const AnsiString& name);
-  // A section of that name (a view that lives as long as the file) at the
-  // end, to be indexed (IndexAdd, or BuildIndex with all the others).
-  Section& Append(std::string_view name);
+  // A section of that name (a view that lives as long as the file) and its
+  // hash at the end, to be indexed (IndexAdd, or BuildIndex with all the
+  // others); made at `place` when given (room for it in the arena).
+  Section& Append(std::string_view name, uint32_t hash, void* place = nullptr);
   void BuildIndex();
-  void Index(Section& s, uint32_t hash);
+  void Index(Section& s);
+  // The section's end, with room for `more` lines after it.
+  Line* Room(Section& s, size_t more);
+  void Add(Section& s, Line line);
   void Put(Section& s, std::string_view key, std::string_view value);
   Line MakeLine(std::string_view key, std::string_view value);
   std::string_view Keep(std::string_view text);
@@ -275,7 +279,9 @@ class TMemIniFile {
   };
   static constexpr uint32_t kErased = ~uint32_t{0};
   IndexSlot* FindSlot(std::string_view name, uint32_t hash);
-  void IndexAdd(Section* s, uint32_t hash);
+  void IndexAdd(Section& s);
+  // A slot more may be taken: the table grows (or drops its erased slots) first.
+  void RoomForOne();
   // The table made anew for `count` names, the slots held taken over.
   void Regrow(size_t count);
   std::vector<IndexSlot> index_;

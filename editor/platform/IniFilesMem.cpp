@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <memory_resource>
@@ -38,17 +39,32 @@ struct TMemIniFile::Line {
 };
 
 // Made in the arena and never destroyed one by one: the arena takes back
-// its line list with everything else.
+// its lines with everything else.
 struct TMemIniFile::Section {
-  explicit Section(std::pmr::memory_resource* arena) : lines(arena) {}
+  // Lines in the arena. Loaded, a section's lines stand in the one array of
+  // all the file's lines with no room after them: the first line added
+  // moves them to a block of their own (Add).
+  struct LineList {
+    Line* data = nullptr;
+    uint32_t count = 0, room = 0;
+    Line* begin() const { return data; }
+    Line* end() const { return data + count; }
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    Line& operator[](size_t i) const { return data[i]; }
+    void erase(Line* at) {
+      std::memmove(at, at + 1, static_cast<size_t>(end() - at - 1) * sizeof(Line));
+      --count;
+    }
+  };
   std::string_view name;
-  std::pmr::vector<Line> lines;
-  size_t pos = 0;                 // its place in sections_
+  LineList lines;
   Section* nextOfName = nullptr;  // the next section of the same name, in file order
+  uint32_t pos = 0;               // its place in sections_
   uint32_t id = 0;                // made_[id - 1]
+  uint32_t hash = 0;              // of the name, without regard to case
   bool first = false;             // the first of its name: the one a lookup finds
 };
-
 namespace {
 
 // A line is that key's when "=" stands right after a name equal to the key
@@ -108,6 +124,82 @@ bool HeaderReadOtherwise(std::string_view s) {
   return close != std::string_view::npos && close + 1 != s.size();
 }
 
+// The end of the line from `from` (its first CR or LF, or the end of the
+// text) and, in `eq`, the place of its first "=" before that end (npos
+// without one): one pass over the line for both, sixteen bytes at a time.
+size_t LineEnd(std::string_view s, size_t from, size_t& eq) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = from;
+  eq = std::string_view::npos;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), is = _mm_set1_epi8('=');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned breaks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
+    if (breaks != 0) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(breaks));
+      eqs &= (1u << at) - 1;
+      if (eq == std::string_view::npos && eqs != 0) eq = i + static_cast<size_t>(__builtin_ctz(eqs));
+      return i + at;
+    }
+    if (eq == std::string_view::npos && eqs != 0) eq = i + static_cast<size_t>(__builtin_ctz(eqs));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') return i;
+    if (p[i] == '=' && eq == std::string_view::npos) eq = i;
+  }
+  return n;
+}
+
+// What loading the text makes at most: lines (each ends at a line break, CR
+// LF being one, or at the end of the text) and headers (each starts with
+// "["). Known first, the lists are made in their size and never grow.
+void LoadBounds(std::string_view s, size_t& lines, size_t& headers) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0, breaks = 0, opens = 0;
+#if defined(__SSE2__)
+  // Counted per byte lane (a match is -1) and summed before a lane can
+  // overflow: no bit count per block, which this target has no instruction for.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), open = _mm_set1_epi8('['),
+                zero = _mm_setzero_si128();
+  const auto sum = [&zero](__m128i lanes) {
+    const __m128i halves = _mm_sad_epu8(lanes, zero);
+    return static_cast<size_t>(_mm_cvtsi128_si64(halves)) +
+           static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+  };
+  while (i + 17 <= n) {
+    __m128i breakLanes = zero, openLanes = zero;
+    for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      // An LF, or a CR that no LF follows.
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr)));
+      breakLanes = _mm_sub_epi8(breakLanes, ends);
+      openLanes = _mm_sub_epi8(openLanes, _mm_cmpeq_epi8(v, open));
+    }
+    breaks += sum(breakLanes);
+    opens += sum(openLanes);
+  }
+#endif
+  for (; i < n; ++i) {
+    breaks += p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'));
+    opens += p[i] == '[';
+  }
+  lines = breaks + 1;
+  headers = opens;
+}
+
+uint32_t NameHash(std::string_view name) {
+  const uint64_t h = platform_detail::FoldedNameHash(0, name);
+  return static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32);
+}
+
 }  // namespace
 
 TMemIniFile::TMemIniFile(AnsiString fileName)
@@ -123,38 +215,62 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
   // The mark is no part of the first line (so the first header stays one); it is written again.
   utf8Mark_ = std::string_view(bytes_).substr(0, kUtf8Mark.size()) == kUtf8Mark;
   const std::string_view text = std::string_view(bytes_).substr(utf8Mark_ ? kUtf8Mark.size() : 0);
+  if (text.empty()) return;
+  size_t lineBound = 0, headerBound = 0;
+  LoadBounds(text, lineBound, headerBound);
+  sections_.reserve(headerBound);
+  made_.reserve(headerBound);
+  // Every loaded line in one array, each section's after the one before;
+  // the sections in another.
+  Line* next = static_cast<Line*>(arena_->allocate(lineBound * sizeof(Line), alignof(Line)));
+  [[maybe_unused]] const Line* const linesEnd = next + lineBound;
+  Section* place = headerBound == 0
+                       ? nullptr
+                       : static_cast<Section*>(arena_->allocate(headerBound * sizeof(Section), alignof(Section)));
   Section* current = nullptr;
-  // The lines of the section being read, given to it at once when it ends.
-  std::vector<Line> lines;
   const auto close = [&] {
-    if (current != nullptr) current->lines.assign(lines.begin(), lines.end());
-    lines.clear();
+    if (current == nullptr) return;
+    current->lines.count = current->lines.room = static_cast<uint32_t>(next - current->lines.data);
   };
+  const char* const p = text.data();
   // Lines end at CR LF, LF or CR, as TStringList splits them.
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = platform_detail::NextLineBreak(text, start);
-    const std::string_view s = TrimView(text.substr(start, end - start));
+    size_t eq = 0;
+    const size_t end = LineEnd(text, start, eq);
+    size_t b = start, e = end;
     start = end;
     if (start < text.size()) start += text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n' ? 2 : 1;
-    if (s.empty() || s[0] == ';') continue;
-    if (HeaderReadOtherwise(s)) sectionsAsIniFile_ = false;
-    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
-      close();
-      current = &Append(TrimView(s.substr(1, s.size() - 2)));
-    } else if (current != nullptr) {
-      const size_t eq = s.find('=');
-      if (eq == std::string_view::npos) {
-        lines.push_back(Line::Of(s.data(), s.size(), std::string_view::npos));
+    if (b == e) continue;
+    // Most lines have nothing to trim.
+    if (IsBlank(p[b]) || IsBlank(p[e - 1])) {
+      while (b < e && IsBlank(p[b])) ++b;
+      while (e > b && IsBlank(p[e - 1])) --e;
+      if (b == e) continue;
+    }
+    const std::string_view s(p + b, e - b);
+    if (s[0] == ';') continue;
+    if (s[0] == '[') {
+      if (HeaderReadOtherwise(s)) sectionsAsIniFile_ = false;
+      if (s.size() >= 2 && s.back() == ']') {
+        close();
+        const std::string_view name = TrimView(s.substr(1, s.size() - 2));
+        assert(sections_.size() < headerBound);
+        current = &Append(name, NameHash(name), place++);
+        current->lines.data = next;
         continue;
       }
-      const std::string_view name = TrimRightView(s.substr(0, eq));
-      const std::string_view value = TrimLeftView(s.substr(eq + 1));
+    }
+    if (current == nullptr) continue;
+    assert(next < linesEnd);
+    // A "=" is never a blank: when there is one, it stands inside the trimmed line.
+    if (eq == std::string_view::npos) {
+      *next++ = Line::Of(s.data(), s.size(), std::string_view::npos);
+    } else if ((eq == b || !IsBlank(p[eq - 1])) && (eq + 1 == e || !IsBlank(p[eq + 1]))) {
+      *next++ = Line::Of(s.data(), s.size(), eq - b);
+    } else {
       // Only blanks around the "=" make a line differ from its bytes.
-      if (name.size() == eq && value.size() == s.size() - eq - 1)
-        lines.push_back(Line::Of(s.data(), s.size(), eq));
-      else
-        lines.push_back(MakeLine(name, value));
+      *next++ = MakeLine(TrimRightView(s.substr(0, eq - b)), TrimLeftView(s.substr(eq - b + 1)));
     }
   }
   close();
@@ -165,11 +281,6 @@ TMemIniFile::TMemIniFile(AnsiString fileName)
 TMemIniFile::~TMemIniFile() = default;
 
 namespace {
-
-uint32_t NameHash(std::string_view name) {
-  const uint64_t h = platform_detail::FoldedNameHash(0, name);
-  return static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32);
-}
 
 // A table of at most half its slots taken once `count` more are in.
 size_t IndexSize(size_t count) {
@@ -220,17 +331,20 @@ void TMemIniFile::Regrow(size_t count) {
   }
 }
 
-void TMemIniFile::IndexAdd(Section* s, uint32_t hash) {
-  if ((indexUsed_ + 1) * 2 > index_.size()) {
-    // Made anew without the erased slots, a quarter full at most.
-    size_t live = 0;
-    for (const IndexSlot& slot : index_) live += slot.id != 0 && slot.id != kErased;
-    Regrow(2 * live + 1);
-  }
+void TMemIniFile::RoomForOne() {
+  if ((indexUsed_ + 1) * 2 <= index_.size()) return;
+  // Made anew without the erased slots, a quarter full at most.
+  size_t live = 0;
+  for (const IndexSlot& slot : index_) live += slot.id != 0 && slot.id != kErased;
+  Regrow(2 * live + 1);
+}
+
+void TMemIniFile::IndexAdd(Section& s) {
+  RoomForOne();
   const size_t mask = index_.size() - 1;
-  size_t i = hash & mask;
+  size_t i = s.hash & mask;
   while (index_[i].id != 0) i = (i + 1) & mask;
-  index_[i] = {hash, s->id};
+  index_[i] = {s.hash, s.id};
   ++indexUsed_;
 }
 
@@ -266,10 +380,13 @@ const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
   return const_cast<TMemIniFile*>(this)->Find(name);
 }
 
-TMemIniFile::Section& TMemIniFile::Append(std::string_view name) {
-  Section* s = new (arena_->allocate(sizeof(Section), alignof(Section))) Section(arena_.get());
+TMemIniFile::Section& TMemIniFile::Append(std::string_view name, uint32_t hash, void* place) {
+  // Ids and places are 32 bits, kErased aside.
+  if (made_.size() + 1 >= kErased) throw std::length_error("too many ini sections");
+  Section* s = new (place != nullptr ? place : arena_->allocate(sizeof(Section), alignof(Section))) Section;
   s->name = name;
-  s->pos = sections_.size();
+  s->hash = hash;
+  s->pos = static_cast<uint32_t>(sections_.size());
   sections_.push_back(s);
   made_.push_back(s);
   s->id = static_cast<uint32_t>(made_.size());
@@ -279,14 +396,12 @@ TMemIniFile::Section& TMemIniFile::Append(std::string_view name) {
 void TMemIniFile::BuildIndex() {
   index_.assign(IndexSize(sections_.size()), IndexSlot{});
   indexUsed_ = 0;
-  // The hashes first, so that each slot can be fetched ahead of its turn.
-  std::vector<uint32_t> hashes(sections_.size());
-  for (size_t k = 0; k < sections_.size(); ++k) hashes[k] = NameHash(sections_[k]->name);
+  // Each slot fetched ahead of its turn.
   const size_t mask = index_.size() - 1;
   constexpr size_t kAhead = 16;
   for (size_t k = 0; k < sections_.size(); ++k) {
-    if (k + kAhead < sections_.size()) __builtin_prefetch(&index_[hashes[k + kAhead] & mask], 1);
-    Index(*sections_[k], hashes[k]);
+    if (k + kAhead < sections_.size()) __builtin_prefetch(&index_[sections_[k + kAhead]->hash & mask], 1);
+    Index(*sections_[k]);
   }
   indexed_ = made_.size();
   last_ = nullptr;
@@ -297,19 +412,29 @@ void TMemIniFile::IndexPending() {
     Section& s = *made_[indexed_];
     // Added as new, it is the first of its name, as Index then finds.
     s.first = false;
-    Index(s, NameHash(s.name));
+    Index(s);
   }
 }
 
-void TMemIniFile::Index(Section& s, uint32_t hash) {
-  if (IndexSlot* slot = FindSlot(s.name, hash)) {
-    Section* before = made_[slot->id - 1];
+void TMemIniFile::Index(Section& s) {
+  RoomForOne();
+  // One walk along the slots: it ends at the first of the name, or at the
+  // free slot the name then takes.
+  const size_t mask = index_.size() - 1;
+  for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
+    IndexSlot& slot = index_[i];
+    if (slot.id == 0) {
+      slot = {s.hash, s.id};
+      ++indexUsed_;
+      s.first = true;
+      return;
+    }
+    if (slot.id == kErased || slot.hash != s.hash || !SameText(made_[slot.id - 1]->name, s.name)) continue;
+    Section* before = made_[slot.id - 1];
     while (before->nextOfName != nullptr) before = before->nextOfName;
     before->nextOfName = &s;
     return;
   }
-  IndexAdd(&s, hash);
-  s.first = true;
 }
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
@@ -322,8 +447,8 @@ TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
     return *made_[slot->id - 1];
   }
   // A new entry's keys are written one after another.
-  Section& s = Append(Keep(name));
-  IndexAdd(&s, hash);
+  Section& s = Append(Keep(name), hash);
+  IndexAdd(s);
   ++indexed_;
   s.first = true;
   last_ = &s;
@@ -368,7 +493,7 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
   }
   Section* added = nullptr;
   if (newSection) {
-    added = &Append(Keep(section));
+    added = &Append(Keep(section), NameHash(section));
     added->first = true;
     last_ = added;
   }
@@ -386,15 +511,16 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
     size_t bytes = 0;
     for (const TKeyValue& k : keys) bytes += k.Key.size() + 1 + k.Value.size();
     char* p = static_cast<char*>(arena_->allocate(bytes == 0 ? 1 : bytes, 1));
-    s.lines.reserve(keys.size());
+    Line* line = Room(s, keys.size());
     for (const TKeyValue& k : keys) {
       const size_t size = k.Key.size() + 1 + k.Value.size();
       if (!k.Key.empty()) std::memcpy(p, k.Key.data(), k.Key.size());
       p[k.Key.size()] = '=';
       if (!k.Value.empty()) std::memcpy(p + k.Key.size() + 1, k.Value.data(), k.Value.size());
-      s.lines.push_back(Line::Of(p, size, k.Key.size()));
+      *line++ = Line::Of(p, size, k.Key.size());
       p += size;
     }
+    s.lines.count += static_cast<uint32_t>(keys.size());
     return;
   }
   if (distinct) {
@@ -409,10 +535,29 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
   for (; i < keys.size(); ++i) Put(s, keys[i].Key, keys[i].Value);
 }
 
+TMemIniFile::Line* TMemIniFile::Room(Section& s, size_t more) {
+  Section::LineList& lines = s.lines;
+  if (lines.room - lines.count >= more) return lines.end();
+  constexpr size_t kMost = ~uint32_t{0};
+  if (more > kMost - lines.count) throw std::length_error("too many ini lines");
+  // At least twice the lines, to stay linear over many adds.
+  const size_t room = std::min(std::max<size_t>({size_t{lines.count} * 2, lines.count + more, 4}), kMost);
+  Line* moved = static_cast<Line*>(arena_->allocate(room * sizeof(Line), alignof(Line)));
+  if (lines.count != 0) std::memcpy(moved, lines.data, lines.count * sizeof(Line));
+  lines.data = moved;
+  lines.room = static_cast<uint32_t>(room);
+  return lines.end();
+}
+
+void TMemIniFile::Add(Section& s, Line line) {
+  *Room(s, 1) = line;
+  ++s.lines.count;
+}
+
 void TMemIniFile::Put(Section& s, std::string_view key, std::string_view value) {
   const auto it = FindLine(s.lines, key);
   if (it == s.lines.end()) {
-    s.lines.push_back(MakeLine(key, value));
+    Add(s, MakeLine(key, value));
     return;
   }
   // The key takes the spelling of this write, as the whole line is replaced.
@@ -481,7 +626,7 @@ void TMemIniFile::EraseSection(const AnsiString& section) {
   // linear, and a short file is never kept with gaps.
   if (++erased_ * 2 < sections_.size()) return;
   std::erase(sections_, nullptr);
-  for (size_t i = 0; i < sections_.size(); ++i) sections_[i]->pos = i;
+  for (size_t i = 0; i < sections_.size(); ++i) sections_[i]->pos = static_cast<uint32_t>(i);
   erased_ = 0;
 }
 
@@ -495,13 +640,14 @@ bool TMemIniFile::RenameSection(const AnsiString& oldName, const AnsiString& new
   if (newName.empty() || oldName == newName) return false;
   Section* old = Find(oldName);
   if (old == nullptr || old->lines.empty()) return false;
-  std::pmr::vector<Line> moved = std::move(old->lines);
+  const Section::LineList moved = old->lines;
+  old->lines = {};
   EraseSection(oldName);
   Section& target = FindOrAdd(newName);
   for (const Line& line : moved) {
     const auto it = line.IsKey() ? FindLine(target.lines, line.Name()) : target.lines.end();
     if (it == target.lines.end())
-      target.lines.push_back(line);
+      Add(target, line);
     else
       *it = line;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,109 @@ TEST_F(MemIniFileTest, WritesReplaceInPlaceAppendAndAddSectionsAtTheEnd) {
             "[Param_2]\r\nCount=-5\r\nRemove=0\r\n\r\n");
   // The next load drops the leading blank of the value.
   EXPECT_EQ(TMemIniFile(Path()).ReadString("Param_1", "ProfName", ""), "b");
+}
+
+// Every change among loaded sections reaches the written file, and nothing
+// else changes: a section between others that grows or shrinks, a changed
+// line among unchanged ones, files laid out otherwise than UpdateFile writes.
+TEST_F(MemIniFileTest, UpdateFileWritesEachChangeAmongTheLoadedLines) {
+  const std::string three = "[a]\r\nk=1\r\nm=2\r\n\r\n[b]\r\nj=2\r\n\r\n[c]\r\nl=3\r\n\r\n";
+  const std::vector<TMemIniFile::TKeyValue> keys = {{"x", "1"}, {"y", "2"}};
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(TMemIniFile&)> change;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", three, [](TMemIniFile&) {}, three},
+      {"a line added to the first section", three, [](TMemIniFile& ini) { ini.WriteString("a", "n", "3"); },
+       "[a]\r\nk=1\r\nm=2\r\nn=3\r\n\r\n[b]\r\nj=2\r\n\r\n[c]\r\nl=3\r\n\r\n"},
+      {"lines added to the middle one, one after another", three,
+       [](TMemIniFile& ini) {
+         for (int i = 0; i < 20; ++i) ini.WriteString("b", "n" + std::to_string(i), "v");
+       },
+       [] {
+         std::string b = "[a]\r\nk=1\r\nm=2\r\n\r\n[b]\r\nj=2\r\n";
+         for (int i = 0; i < 20; ++i) b += "n" + std::to_string(i) + "=v\r\n";
+         return b + "\r\n[c]\r\nl=3\r\n\r\n";
+       }()},
+      {"a line deleted, then two added", three,
+       [](TMemIniFile& ini) {
+         ini.DeleteKey("a", "k");
+         ini.WriteString("a", "x", "1");
+         ini.WriteString("a", "y", "2");
+       },
+       "[a]\r\nm=2\r\nx=1\r\ny=2\r\n\r\n[b]\r\nj=2\r\n\r\n[c]\r\nl=3\r\n\r\n"},
+      {"the keys of an emptied section written at once", three,
+       [&keys](TMemIniFile& ini) {
+         ini.DeleteKey("a", "k");
+         ini.DeleteKey("a", "m");
+         ini.WriteKeys("a", keys);
+       },
+       "[a]\r\nx=1\r\ny=2\r\n\r\n[b]\r\nj=2\r\n\r\n[c]\r\nl=3\r\n\r\n"},
+      {"a value changed among unchanged lines", three, [](TMemIniFile& ini) { ini.WriteString("A", "k", "one"); },
+       "[a]\r\nk=one\r\nm=2\r\n\r\n[b]\r\nj=2\r\n\r\n[c]\r\nl=3\r\n\r\n"},
+      {"the same value in another spelling of the key", three, [](TMemIniFile& ini) { ini.WriteString("a", "M", "2"); },
+       "[a]\r\nk=1\r\nM=2\r\n\r\n[b]\r\nj=2\r\n\r\n[c]\r\nl=3\r\n\r\n"},
+      {"a section erased, one renamed, one merged into another", three,
+       [](TMemIniFile& ini) {
+         ini.EraseSection("b");
+         ini.RenameSection("a", "d");
+         ini.RenameSection("c", "d");
+       },
+       "[d]\r\nk=1\r\nm=2\r\nl=3\r\n\r\n"},
+      {"merged into the first section", three, [](TMemIniFile& ini) { ini.RenameSection("c", "a"); },
+       "[a]\r\nk=1\r\nm=2\r\nl=3\r\n\r\n[b]\r\nj=2\r\n\r\n"},
+      {"LF line ends and no empty lines", "[a]\nk=1\nm=2\n[b]\nj=2\n[c]\nl=3\n", [](TMemIniFile&) {}, three},
+      {"blanks, comments and a bare CR", " [a] \r\n k = 1\r\n;c\r\nm =2\r\r\n[b]\r\nj= 2\r\n[c]\r\nl=3",
+       [](TMemIniFile&) {}, three},
+      {"a mark, an empty name and a new section", "\xEF\xBB\xBF[]\r\nk=1\r\n\r\n",
+       [](TMemIniFile& ini) { ini.WriteString("b", "j", "2"); }, "\xEF\xBB\xBF[]\r\nk=1\r\n\r\n[b]\r\nj=2\r\n\r\n"},
+      {"lines that are the layout's own bytes", "[a]\r\n]\r\n[\r\n\r\n[b]\r\n\r\n\r\n",
+       [](TMemIniFile& ini) { ini.WriteString("b", "j", "2"); }, "[a]\r\n]\r\n[\r\n\r\n[b]\r\nj=2\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("p.prof", c.file);
+    TMemIniFile ini(Path());
+    c.change(ini);
+    ini.UpdateFile();
+    EXPECT_EQ(Bytes(), c.written);
+  }
+}
+
+// Files of many short lines and headers, every kind of line end, in sections
+// whose names come again in other letter case: every line and section is
+// loaded where it belongs, and the first of a name is the one found.
+TEST_F(MemIniFileTest, DenseFilesOfManySectionsLoadWhole) {
+  const char* const ends[] = {"\r", "\n", "\r\n"};
+  for (const bool dense : {true, false}) {
+    SCOPED_TRACE(dense ? "one-byte lines" : "entries");
+    constexpr int kSections = 6000;
+    std::string file, written;
+    for (int i = 0; i < kSections; ++i) {
+      const std::string end = ends[i % 3], name = (i % 4 == 3 ? "S" : "s") + std::to_string(i / 2);
+      file += "[" + name + "]" + end + (dense ? "a" + end + "b" : "k = " + std::to_string(i) + end + "bare") + end;
+      if (i % 5 == 0) file += end;
+      written +=
+          "[" + name + "]\r\n" + (dense ? std::string("a\r\nb") : "k=" + std::to_string(i) + "\r\nbare") + "\r\n\r\n";
+    }
+    dir.Write("p.prof", file);
+    TMemIniFile ini(Path());
+    TStringList names, lines;
+    ini.ReadSections(names);
+    ASSERT_EQ(names.Count(), kSections);
+    for (int i = 0; i < kSections; i += 2) {
+      ini.ReadSectionValues("S" + std::to_string(i / 2), lines);
+      EXPECT_EQ(Lines(lines), (std::vector<AnsiString>{dense ? "a" : "k=" + std::to_string(i), dense ? "b" : "bare"}))
+          << i;
+    }
+    ini.EraseSection("s0");
+    EXPECT_EQ(ini.ReadString("s0", "k", "-"), dense ? "-" : "1") << "the next of the name";
+    ini.UpdateFile();
+    EXPECT_EQ(Bytes(), written.substr(written.find("[s0]", 1)));
+  }
 }
 
 TEST_F(MemIniFileTest, ListsEraseAndDelete) {
