@@ -754,13 +754,15 @@ struct TEntryBatch::Target {
   }
 
   // The section as UpdateFile writes it, after "General" with "Safe" = 1
-  // (AddGeneral) as WriteBool writes it. False, and the text as it was, for
+  // (AddGeneral) as WriteBool writes it. False, and the text unchanged, for
   // keys the file refuses: a value with a line break, a line too long.
   bool AppendText(const AnsiString& Section, bool AddGeneral, std::span<const TMemIniFile::TKeyValue> Keys) {
     static constexpr std::string_view kGeneralText = "[General]\r\nSafe=1\r\n\r\n";
     std::size_t size = Section.size() + 6 + (AddGeneral ? kGeneralText.size() : 0);
     for (const TMemIniFile::TKeyValue& k : Keys) {
-      if (k.Key.size() + k.Value.size() + 1 >= UINT32_MAX) return false;
+      if (platform_detail::NextLineBreak(k.Value, 0) != k.Value.size() ||
+          k.Key.size() + k.Value.size() + 1 >= UINT32_MAX)
+        return false;
       size += k.Key.size() + k.Value.size() + 3;
     }
     const std::size_t at = Text.size();
@@ -783,13 +785,6 @@ struct TEntryBatch::Target {
       put("\r\n");
     }
     put("\r\n");
-    // Names hold no line break: every one but those of its lines is a value's.
-    const std::string_view added(Text.data() + at, size);
-    const std::size_t lines = Keys.size() + (AddGeneral ? 5 : 2);
-    if (platform_detail::CountOfByte(added, '\r') != lines || platform_detail::CountOfByte(added, '\n') != lines) {
-      Text.resize(at);
-      return false;
-    }
     LastAt = sectionAt;
     return true;
   }
