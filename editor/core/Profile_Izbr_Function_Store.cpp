@@ -5,16 +5,21 @@
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/CaseRules.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/Paths.h"
@@ -26,6 +31,7 @@ const char kIzbrExt[] = ".izbr";
 const char kProfExt[] = ".prof";
 const char kEntryPrefix[] = "Param_";
 const char kGeneral[] = "General";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // A group or profile name with the template applied. What the template puts
 // in comes from game files, so it must not be able to lead the file out of
@@ -440,9 +446,13 @@ bool SameFileKey(const TFileKey& A, const TFileKey& B) {
 // fresh program folder has neither its favourites nor its profiles folder,
 // so the first file written into one makes it (with any folder above it that
 // is missing, as every folder the editor needs is made).
-void UpdateStoreFile(TMemIniFile& File) {
-  const AnsiString folder = ExtractFilePath(File.FileName());
+void MakeStoreFolder(const AnsiString& FileName) {
+  const AnsiString folder = ExtractFilePath(FileName);
   if ((folder == IzbrPath || folder == ProfPath) && !DirectoryExists(folder)) ForceDirs(folder);
+}
+
+void UpdateStoreFile(TMemIniFile& File) {
+  MakeStoreFolder(File.FileName());
   File.UpdateFile();
 }
 
@@ -686,6 +696,8 @@ struct TEntryBatch::Target {
     Direct = File && !File->SectionsAsIniFile();
     if (Direct) File.reset();
     Count();
+    Fresh = File && Sections == 0;
+    Text = Fresh && File->Utf8Mark() ? std::string(kUtf8Mark) : std::string();
   }
 
   // The counts the single writers' numbers come from, kept up to date by
@@ -707,7 +719,115 @@ struct TEntryBatch::Target {
   // The file as the single functions load it; raises as their load raises.
   TMemIniFile& Loaded() {
     if (LoadError) std::rethrow_exception(LoadError);
+    if (Fresh) FromText();
     return *File;
+  }
+
+  // A file without sections that so far only took appends is held as the
+  // text UpdateFile would write of it: the appends cost no lines and no
+  // copy of the whole file at the write. Anything else asked of it first
+  // makes the file in memory of that text, which the appends made in the
+  // same form as a load of it (values trimmed), so the batch goes on
+  // exactly as if the appends had gone into the file.
+  void FromText() {
+    Fresh = false;
+    const std::string text = std::move(Text);
+    Text = std::string();
+    std::string_view rest = text;
+    if (File->Utf8Mark()) rest.remove_prefix(kUtf8Mark.size());
+    std::vector<TMemIniFile::TKeyValue> keys;
+    while (!rest.empty()) {
+      const std::string_view header = TextLine(rest);
+      keys.clear();
+      for (std::string_view l = TextLine(rest); !l.empty(); l = TextLine(rest)) {
+        const std::size_t eq = l.find('=');
+        keys.push_back({l.substr(0, eq), l.substr(eq + 1)});
+      }
+      File->WriteKeys(AnsiString(header.substr(1, header.size() - 2)), keys, true, true);
+    }
+  }
+
+  // The next line of the text, which ends every line with CR LF.
+  static std::string_view TextLine(std::string_view& Rest) {
+    const std::size_t end = Rest.find("\r\n");
+    const std::string_view line = Rest.substr(0, end);
+    Rest.remove_prefix(end + 2);
+    return line;
+  }
+
+  // Room for More bytes after the text: past its first pages the room grows
+  // eightfold, so that a big file is copied into new room rarely (room not
+  // yet written costs no memory).
+  void TextRoom(std::size_t More) {
+    if (Text.capacity() - Text.size() >= More) return;
+    const std::size_t grown = Text.capacity() * (Text.capacity() < (64u << 10) ? 2 : 8);
+    Text.reserve(std::max(Text.size() + More, grown));
+  }
+
+  // The section as UpdateFile writes it, after "General" with "Safe" = 1
+  // (AddGeneral) as WriteBool writes it. False, and the text unchanged, for
+  // keys the file refuses: a value with a line break, a line too long.
+  bool AppendText(const AnsiString& Section, bool AddGeneral, std::span<const TMemIniFile::TKeyValue> Keys) {
+    static constexpr std::string_view kGeneralText = "[General]\r\nSafe=1\r\n\r\n";
+    std::size_t size = Section.size() + 6 + (AddGeneral ? kGeneralText.size() : 0);
+    for (const TMemIniFile::TKeyValue& k : Keys) {
+      if (platform_detail::NextLineBreak(k.Value, 0) != k.Value.size() ||
+          k.Key.size() + k.Value.size() + 1 >= UINT32_MAX)
+        return false;
+      size += k.Key.size() + k.Value.size() + 3;
+    }
+    const std::size_t at = Text.size();
+    TextRoom(size);
+    Text.resize(at + size);
+    char* p = Text.data() + at;
+    const auto put = [&p](std::string_view piece) {
+      if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+    };
+    if (AddGeneral) put(kGeneralText);
+    const std::size_t sectionAt = static_cast<std::size_t>(p - Text.data());
+    *p++ = '[';
+    put(Section);
+    put("]\r\n");
+    for (const TMemIniFile::TKeyValue& k : Keys) {
+      put(k.Key);
+      *p++ = '=';
+      put(k.Value);
+      put("\r\n");
+    }
+    put("\r\n");
+    LastAt = sectionAt;
+    return true;
+  }
+
+  // Restore for the text: the section appended last, its values kept aside
+  // put back into its lines.
+  void RestoreText() {
+    std::string_view rest = std::string_view(Text).substr(LastAt);
+    std::string tail(TextLine(rest));  // the header
+    tail.append("\r\n");
+    while (!rest.empty()) {
+      const std::string_view l = TextLine(rest);
+      const std::string_view key = l.substr(0, l.find('='));
+      std::string_view value = l.substr(std::min(key.size() + 1, l.size()));
+      for (std::size_t i = 0; i < KeptCount; ++i)
+        if (KeptValues[i].first == key) value = KeptValues[i].second;
+      if (!l.empty()) tail.append(key).append(1, '=').append(value);
+      tail.append("\r\n");
+    }
+    Text.resize(LastAt);
+    TextRoom(tail.size());
+    Text.append(tail);
+    DropKept();
+  }
+
+  // The text goes to the whole-file write UpdateFile makes; the file is
+  // loaded again at its next use.
+  void WriteText() {
+    Stale = true;
+    MakeStoreFolder(Path);
+    if (const int e = platform_detail::WriteIniBytes(ToNativePath(Path), Path, std::move(Text)); e != 0)
+      throw EFCreateError(CannotCreateFileText(Path, e));
   }
 
   // What the next single write's load makes of the section written last:
@@ -731,6 +851,10 @@ struct TEntryBatch::Target {
   // settled the usual way when another section is written.
   void Restore() {
     if (Kept == 0) return;
+    if (Fresh) {
+      RestoreText();
+      return;
+    }
     std::vector<TMemIniFile::TKeyValue> keys;
     keys.reserve(KeptCount);
     for (std::size_t i = 0; i < KeptCount; ++i) keys.push_back({KeptValues[i].first, KeptValues[i].second});
@@ -744,7 +868,7 @@ struct TEntryBatch::Target {
     const AnsiString sec = EntrySectionName(Index);
     // The number is past every one in use, and a section of a name equal to
     // it in any letter case holds that number: the section is a new one.
-    Put(Loaded(), Index, sec, AddGeneral, Keys, true);
+    Put(Fresh ? *File : Loaded(), Index, sec, AddGeneral, Keys, true);
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
@@ -785,13 +909,16 @@ struct TEntryBatch::Target {
                     platform_detail::HasLineBreak(v.substr(lead + k.Value.size()));
       }
     }
+    const TEntryKeys& written = blanks != 0 ? Trimmed : Keys;
+    // What the file refuses is refused by the file itself, made of the text.
+    if (Fresh && (lineBreak || !AppendText(sec, AddGeneral, written.Keys()))) FromText();
     if (blanks != 0 && (lineBreak || Last == sec)) {
       Restore();
       PutEntry(file, sec, AddGeneral, Keys, NewSection);
       Wrote(sec, Keys);
       return;
     }
-    PutEntry(file, sec, AddGeneral, blanks != 0 ? Trimmed : Keys, NewSection);
+    if (!Fresh) PutEntry(file, sec, AddGeneral, written, NewSection);
     // Written: the section before is as the load before this write leaves
     // it. Of the same section, the keys not written now keep what they had.
     Changed = Exists = true;
@@ -850,6 +977,11 @@ struct TEntryBatch::Target {
   // Read by TIniFile otherwise than loaded whole: every change goes to the
   // disk at once through the single functions.
   bool Direct = false;
+  // Held as Text (FromText), File as loaded; LastAt: where the section
+  // appended last starts in it.
+  bool Fresh = false;
+  std::string Text;
+  std::size_t LastAt = 0;
   bool Exists = false;  // a file was there when it was loaded, or has been written since
   bool Changed = false;
   bool Stale = false;   // to be loaded again at its next use
@@ -978,7 +1110,7 @@ int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
   // Loaded whole, the file has the reader's sections; it lists no section
   // without a name, though.
   std::vector<std::string_view> named;
-  t.File->SectionNames(named);
+  t.Loaded().SectionNames(named);
   std::erase_if(named, [](std::string_view s) { return s.empty(); });
   if (Favourites) return static_cast<int>(named.size());
   if (named.empty()) return -1;
@@ -996,7 +1128,7 @@ bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp* Help) {
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadHeldIzbr(*t.File, t.Keys, Izbr, Help);
+  return ReadHeldIzbr(t.Loaded(), t.Keys, Izbr, Help);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
@@ -1115,7 +1247,10 @@ void TEntryBatch::FlushTargets(const Target* Keep) {
     if (!t->Changed || t.get() == Keep) continue;
     try {
       t->Restore();
-      UpdateStoreFile(*t->File);
+      if (t->Fresh)
+        t->WriteText();
+      else
+        UpdateStoreFile(*t->File);
       t->Changed = false;
       Key(*t);
     } catch (...) {

@@ -161,6 +161,8 @@ class TMemIniFile {
   TMemIniFile& operator=(const TMemIniFile&) = delete;
 
   const AnsiString& FileName() const { return fileName_; }
+  // The file loaded started with a UTF-8 mark, which UpdateFile writes first.
+  bool Utf8Mark() const { return utf8Mark_; }
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const;
   AnsiString ReadStringWhole(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {

@@ -106,16 +106,21 @@ class StoreSession : public StoreFixture {
     root.Write(Group("blank"), "[]\r\nName=x\r\n[Param_1]\r\nName=a\r\n" + location + "[ ]\r\nName=y\r\n");
     root.Write(Prof("general"), "[General]\r\nSafe=1\r\n[ ]\r\nProfName=y\r\n");
     root.Write(Prof("empty"), "lines before any header\r\n");
+    root.Write(Group("mark"), "\xEF\xBB\xBF; a mark and a comment only\r\n");
+    root.Write(Group("zero"), "");
   }
 
-  // What the single functions give at each step, the files at each flush and
-  // at the end; the batch is checked against each on the way.
   struct Outcome {
-    std::vector<std::string> single;
-    std::vector<std::map<std::string, std::string>> flushed;
-    std::map<std::string, std::string> expected;
+    std::vector<std::string> single;                          // what each step gave
+    std::vector<std::map<std::string, std::string>> flushed;  // the files at each flush step
+    std::map<std::string, std::string> expected;              // the files at the end
   };
-  Outcome RunBothWays(const std::vector<Step>& steps) {
+
+  // The steps through the single functions, then through one batch from the
+  // same start files: each step gives the same, each flush leaves the files
+  // as the single functions had them at that step, and the batch's end
+  // leaves them as the single functions did.
+  Outcome ExpectBatchAsSingle(const std::vector<Step>& steps) {
     Outcome o;
     WriteStartFiles();
     for (const Step& s : steps) {
@@ -381,8 +386,7 @@ TEST_F(StoreSession, TheEntryWrittenLastKeepsItsValuesAsHandedIn) {
       {Kind::setValue, "p", 1, " 52 "},
       {Kind::setValue, "p", 1, "53"},  // the blanks written just before are gone
   };
-  const Outcome o = RunBothWays(steps);
-  const auto& [single, flushed, expected] = o;
+  const auto [single, flushed, expected] = ExpectBatchAsSingle(steps);
   // The steps meant what they say.
   EXPECT_NE(flushed[0].at(Prof("p")).find("Value= r \r\n"), std::string::npos);
   EXPECT_NE(flushed[1].at(Prof("p")).find("Value=45\r\n"), std::string::npos);
@@ -409,7 +413,7 @@ TEST_F(StoreSession, AValueSetLeavesTheEntrysOtherLinesAsOneRewriteDoes) {
       {Kind::setValue, "full", 3, "v4"},     {Kind::setValue, "full", 4, " v5 "},
       {Kind::setValue, "full", 5, "v6"},     {Kind::readProf, "full", 4},
   };
-  const Outcome o = RunBothWays(steps);
+  const Outcome o = ExpectBatchAsSingle(steps);
   const std::string& file = o.expected.at(Prof("full"));
   EXPECT_NE(o.flushed[0].at(Prof("full")).find("ProfName=n\r\n"), std::string::npos);
   EXPECT_NE(o.flushed[1].at(Prof("full")).find("ProfName= m \r\n"), std::string::npos);
@@ -422,35 +426,129 @@ TEST_F(StoreSession, AValueSetLeavesTheEntrysOtherLinesAsOneRewriteDoes) {
   EXPECT_EQ(file.find("Enabled=yes"), std::string::npos);
 }
 
-// A flush that fails leaves the file as it was on the disk; the batch goes
-// on from those bytes as the single functions would.
-TEST_F(StoreSession, AfterAFailedFlushTheEntryWrittenLastIsNotPutBack) {
-  const std::vector<Step> before = {
-      {Kind::setValue, "p", 1, " 42"},
-      {Kind::setValue, "p", 2, " 43 "},
+// A file that is not there or has no section takes appends, and whatever
+// comes after them in the same batch: reads, rewrites, deletes, counts, a
+// flush and more appends, refused entries, "General" of a profile.
+TEST_F(StoreSession, AFileWrittenAnewEndsAndReadsAsOneSingleWritePerStep) {
+  const std::vector<Step> steps = {
+      {Kind::appendIzbr, "new", 0, "a "},
+      {Kind::appendIzbr, "new", 0, " b"},
+      {Kind::readIzbr, "new", 1},
+      {Kind::readIzbr, "new", 2},  // the entry written last, read trimmed
+      {Kind::appendIzbr, "new", 0, "c "},
+      {Kind::appendIzbr, "rewritten", 0, "a "},
+      {Kind::appendIzbr, "rewritten", 0, "b "},
+      {Kind::rewriteIzbr, "rewritten", 2, " again"},  // the entry appended last
+      {Kind::appendIzbr, "rewritten", 0, "c"},
+      {Kind::appendIzbr, "removed", 0, "a"},
+      {Kind::appendIzbr, "removed", 0, "b "},
+      {Kind::appendIzbr, "removed", 0, " c"},
+      {Kind::remove, "removed", 1, "", Rows({1}, 3)},
+      {Kind::appendIzbr, "removed", 0, "d "},
+      {Kind::appendIzbr, "counted", 0, "a "},
+      {Kind::count, "counted", 1},
+      {Kind::appendIzbr, "counted", 0, "b"},
+      {Kind::appendProf, "newp", 0, "a"},  // "General" first
+      {Kind::appendProf, "newp", 0, "b "},
+      {Kind::readProf, "newp", 2},
+      {Kind::readProfIfThere, "newp", 1},
+      {Kind::setValue, "newp", 1, " 42 "},
+      {Kind::appendProf, "newp", 0, "c"},
+      {Kind::count, "newp", 2},
+      {Kind::appendProf, "refused", 0, "a"},
+      {Kind::appendProf, "refused", 0, "b "},
+      {Kind::appendProf, "refused", 0, "c\r\n"},  // the break among the blanks; "b " stays as handed in
+      {Kind::appendProf, "refused", 0, "d"},
+      {Kind::appendProf, "refused", 0, "bad\nvalue"},
+      {Kind::appendProf, "refused", 0, "e\tf "},
+      {Kind::appendIzbr, "refusedg", 0, "a "},
+      {Kind::appendIzbr, "refusedg", 0, "x\ny"},  // the break inside the value
+      {Kind::appendIzbr, "refusedg", 0, "c"},
+      {Kind::appendProf, "nogeneral", 0, "bad\nvalue"},  // before "General" is written
+      {Kind::appendProf, "nogeneral", 0, "a"},
+      {Kind::appendIzbr, "flushed", 0, "a "},
+      {Kind::appendIzbr, "flushed", 0, " b "},
+      {Kind::flush, "flushed"},
+      {Kind::appendIzbr, "flushed", 0, "c "},
+      {Kind::readIzbr, "flushed", 2},
+      {Kind::appendIzbr, "flushed", 0, "d "},
+      {Kind::flush, "flushed"},
+      {Kind::appendIzbr, "flushed", 0, "e"},
+      {Kind::appendProf, "empty", 0, "a "},  // the lines before any header go
+      {Kind::appendIzbr, "mark", 0, " a"},   // the mark stays
+      {Kind::appendIzbr, "mark", 0, "b "},
+      {Kind::appendIzbr, "zero", 0, "a"},
+      {Kind::appendProf, "last", 0, "end "},  // the entry written last of all keeps its blanks
   };
-  const std::vector<Step> after = {
-      {Kind::readProf, "p", 2},
-      {Kind::setValue, "p", 1, "50 "},
-      {Kind::readProf, "p", 1},
-      {Kind::setValue, "p", 2, " 51"},
-  };
-  WriteStartFiles();
-  const std::string old = root.Read(Prof("p"));
-  std::vector<std::string> single;
-  for (const Step& s : after) single.push_back(Run(s, nullptr));
-  const auto expected = Snapshot(root);
+  const auto [single, flushed, expected] = ExpectBatchAsSingle(steps);
+  // The steps meant what they say.
+  EXPECT_EQ(single[3].rfind("read b|", 0), 0u) << single[3];
+  EXPECT_NE(expected.at(Group("rewritten")).find("[Param_2]\r\nName=again\r\n"), std::string::npos);
+  EXPECT_EQ(single[15], "count 1");
+  EXPECT_EQ(single[23], "count 3");
+  for (const std::size_t refused : {26, 28, 31, 33})
+    EXPECT_EQ(single[refused].rfind("error Unable to write to ", 0), 0u) << refused << ": " << single[refused];
+  EXPECT_EQ(single[34], "append 1");
+  EXPECT_NE(expected.at(Prof("refused")).find("[Param_3]\r\nProfName=d\r\n"), std::string::npos);
+  EXPECT_NE(expected.at(Prof("refused")).find("Value= e\tf \r\n"), std::string::npos);
+  EXPECT_NE(expected.at(Group("refusedg")).find("[Param_2]\r\nName=c\r\n"), std::string::npos);
+  EXPECT_NE(flushed[0].at(Group("flushed")).find("Name= b \r\n"), std::string::npos);
+  EXPECT_NE(expected.at(Group("flushed")).find("Name=b\r\n"), std::string::npos);
+  EXPECT_EQ(expected.at(Prof("empty")).rfind("[General]\r\nSafe=1\r\n\r\n[Param_1]\r\n", 0), 0u);
+  EXPECT_EQ(expected.at(Group("mark")).rfind("\xEF\xBB\xBF[Param_1]\r\nName=a\r\n", 0), 0u);
+  EXPECT_NE(expected.at(Prof("last")).find("Value= end \r\n\r\n"), std::string::npos);
+}
 
-  WriteStartFiles();
-  TIniFile::ClearCache();
-  TEntryBatch batch;
-  for (const Step& s : before) EXPECT_EQ(Run(s, &batch), "set 1");
-  SetWriteFailureForTests([](std::size_t) { return true; });
-  EXPECT_THROW(batch.Flush(), EFCreateError);
-  SetWriteFailureForTests(nullptr);
-  EXPECT_EQ(root.Read(Prof("p")), old);
-  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(Run(after[i], &batch), single[i]) << "step " << i;
-  batch.Flush();
-  EXPECT_EQ(Snapshot(root), expected);
-  EXPECT_EQ(single[0].rfind("read y|", 0), 0u) << single[0];
+// A flush that fails leaves the files as they were on the disk (one written
+// anew still missing); the batch goes on from those bytes as the single
+// functions would.
+TEST_F(StoreSession, AfterAFailedFlushTheEntryWrittenLastIsNotPutBack) {
+  struct Case {
+    std::vector<Step> before, after;
+    std::string beforeGives;  // what each step before the failure gives
+    std::string firstAfter;   // how the first step after it begins
+  };
+  const std::vector<Case> cases = {
+      {{{Kind::setValue, "p", 1, " 42"}, {Kind::setValue, "p", 2, " 43 "}},
+       {{Kind::readProf, "p", 2},
+        {Kind::setValue, "p", 1, "50 "},
+        {Kind::readProf, "p", 1},
+        {Kind::setValue, "p", 2, " 51"}},
+       "set 1",
+       "read y|"},
+      {{{Kind::appendProf, "newp", 0, "a "}, {Kind::appendIzbr, "new", 0, "b "}},
+       {{Kind::appendProf, "newp", 0, "c "},
+        {Kind::readProf, "newp", 1},
+        {Kind::appendIzbr, "new", 0, "d "},
+        {Kind::appendIzbr, "new", 0, "e"},
+        {Kind::readIzbr, "new", 1}},
+       "append 1",
+       "append 1"},
+  };
+  for (const Case& c : cases) {
+    WriteStartFiles();
+    std::vector<std::string> singleBefore;
+    for (const Step& s : c.before) {
+      singleBefore.push_back(Run(s, nullptr));
+      EXPECT_EQ(singleBefore.back(), c.beforeGives);
+    }
+    WriteStartFiles();
+    const auto old = Snapshot(root);
+    std::vector<std::string> single;
+    for (const Step& s : c.after) single.push_back(Run(s, nullptr));
+    const auto expected = Snapshot(root);
+
+    WriteStartFiles();
+    TIniFile::ClearCache();
+    TEntryBatch batch;
+    for (std::size_t i = 0; i < c.before.size(); ++i) EXPECT_EQ(Run(c.before[i], &batch), singleBefore[i]);
+    SetWriteFailureForTests([](std::size_t) { return true; });
+    EXPECT_THROW(batch.Flush(), EFCreateError);
+    SetWriteFailureForTests(nullptr);
+    EXPECT_EQ(Snapshot(root), old);
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(Run(c.after[i], &batch), single[i]) << "step " << i;
+    batch.Flush();
+    EXPECT_EQ(Snapshot(root), expected);
+    EXPECT_EQ(single[0].rfind(c.firstAfter, 0), 0u) << single[0];
+  }
 }
