@@ -1,5 +1,7 @@
 #include "core/StdFunct.h"
 
+#include <cstring>
+
 #include "platform/CaseRules.h"
 #include "platform/Paths.h"
 #include "platform/StrUtils.h"
@@ -61,16 +63,30 @@ namespace {
 // Where the pattern next stands in the text from `from` on, letters in
 // either case; npos when nowhere.
 std::size_t FindNoCase(const AnsiString& Text, std::string_view Pattern, std::size_t from) {
-  if (Pattern.empty()) return AnsiString::npos;
+  if (Pattern.empty() || from > Text.size() || Text.size() - from < Pattern.size()) return AnsiString::npos;
+  const char* const data = Text.data();
+  const std::size_t last = Text.size() - Pattern.size();  // the last place a match can start
+  const auto restMatches = [&](std::size_t i) {
+    for (std::size_t k = 1; k < Pattern.size(); ++k)
+      if (AsciiLowerChar(static_cast<unsigned char>(data[i + k])) !=
+          AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
+        return false;
+    return true;
+  };
   const unsigned char first = AsciiLowerChar(static_cast<unsigned char>(Pattern[0]));
-  for (std::size_t i = from; i + Pattern.size() <= Text.size(); ++i) {
-    if (AsciiLowerChar(static_cast<unsigned char>(Text[i])) != first) continue;
-    std::size_t k = 1;
-    while (k < Pattern.size() && AsciiLowerChar(static_cast<unsigned char>(Text[i + k])) ==
-                                     AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
-      ++k;
-    if (k == Pattern.size()) return i;
+  if (first < 'a' || first > 'z') {
+    // A first byte that is no letter ("%" of every template field) has no
+    // other case: its places are found by a byte search.
+    for (std::size_t i = from; i <= last; ++i) {
+      const void* hit = std::memchr(data + i, Pattern[0], last - i + 1);
+      if (hit == nullptr) return AnsiString::npos;
+      i = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      if (restMatches(i)) return i;
+    }
+    return AnsiString::npos;
   }
+  for (std::size_t i = from; i <= last; ++i)
+    if (AsciiLowerChar(static_cast<unsigned char>(data[i])) == first && restMatches(i)) return i;
   return AnsiString::npos;
 }
 

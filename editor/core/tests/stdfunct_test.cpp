@@ -68,6 +68,13 @@ TEST(ParamTemplate, ReplaceNoCaseFoldsOnlyLatinLettersAndNeverRescans) {
       {"ab", "x", "abc", "ab"},
       {Ansi("Ааа"), "x", Ansi("а"), Ansi("Аxx")},  // Cyrillic must match exactly
       {Ansi("%Ф%"), "x", Ansi("%ф%"), Ansi("%Ф%")},
+      // A first byte without case: a place where the rest differs, one too
+      // near the end, matches side by side and at the very end.
+      {"%x%%s%", "-", "%S%", "%x%-"},
+      {"ab%s", "-", "%S%", "ab%s"},
+      {"%s%%S%", "-", "%s%", "--"},
+      {"a1B1b", "-", "1b", "a--"},
+      {"1%2", "-", "%2", "1-"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReplaceNoCase(c.text, c.newText, c.pattern), c.expected) << c.text << " / " << c.pattern;
