@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::optional<std::time_t>& FixedClock() {
@@ -114,6 +118,23 @@ void AppendHex(std::string& out, std::string_view bytes) {
   const size_t at = out.size();
   out.resize(at + bytes.size() * 2);
   char* to = out.data() + at;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each nibble n becomes '0' + n, and 7 more
+  // above 9 ('A' is '9' + 8), the high nibble's digit first.
+  const __m128i low = _mm_set1_epi8(0x0F), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), seven = _mm_set1_epi8(7);
+  const auto digits = [&](__m128i n) {
+    return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), seven));
+  };
+  while (bytes.size() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+    const __m128i hi = digits(_mm_and_si128(_mm_srli_epi16(v, 4), low));
+    const __m128i lo = digits(_mm_and_si128(v, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(hi, lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_unpackhi_epi8(hi, lo));
+    to += 32;
+    bytes.remove_prefix(16);
+  }
+#endif
   for (const char c : bytes) {
     std::memcpy(to, kPairs[static_cast<unsigned char>(c)].data(), 2);
     to += 2;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -110,6 +111,27 @@ TEST(StrUtils, HexStream) {
     const std::string one(1, static_cast<char>(b));
     EXPECT_EQ(HexToBytes(BytesToHex(one)), one);
   }
+  // Every byte in every lane of a block, runs ending on either side of a
+  // block, and an append after what the string held.
+  const auto plain = [](std::string_view bytes) {
+    std::string hex;
+    char pair[3];
+    for (const char c : bytes) {
+      std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+      hex += pair;
+    }
+    return hex;
+  };
+  std::string all;
+  for (int b = 0; b < 256 + 15; ++b) all += static_cast<char>(b * 7 + b / 256);
+  for (std::size_t from = 0; from < 16; ++from)
+    for (const std::size_t size :
+         {std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{33}, all.size() - from}) {
+      const std::string_view run = std::string_view(all).substr(from, size);
+      std::string out = "pre";
+      AppendHex(out, run);
+      EXPECT_EQ(out, "pre" + plain(run)) << from << " " << size;
+    }
 }
 
 TEST(StrUtils, BackupTimeComesFromTheSettableClock) {
