@@ -5,8 +5,6 @@
 #include <bit>
 #include <charconv>
 #include <climits>
-#include <cstdint>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <span>
@@ -31,7 +29,6 @@ const char kIzbrExt[] = ".izbr";
 const char kProfExt[] = ".prof";
 const char kEntryPrefix[] = "Param_";
 const char kGeneral[] = "General";
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // A group or profile name with the template applied. What the template puts
 // in comes from game files, so it must not be able to lead the file out of
@@ -697,7 +694,7 @@ struct TEntryBatch::Target {
     if (Direct) File.reset();
     Count();
     Fresh = File && Sections == 0;
-    Text = Fresh && File->Utf8Mark() ? std::string(kUtf8Mark) : std::string();
+    Text = Fresh && File->Utf8Mark() ? std::string(TMemIniFile::kUtf8Mark) : std::string();
   }
 
   // The counts the single writers' numbers come from, kept up to date by
@@ -734,7 +731,7 @@ struct TEntryBatch::Target {
     const std::string text = std::move(Text);
     Text = std::string();
     std::string_view rest = text;
-    if (File->Utf8Mark()) rest.remove_prefix(kUtf8Mark.size());
+    if (File->Utf8Mark()) rest.remove_prefix(TMemIniFile::kUtf8Mark.size());
     std::vector<TMemIniFile::TKeyValue> keys;
     while (!rest.empty()) {
       const std::string_view header = TextLine(rest);
@@ -755,47 +752,18 @@ struct TEntryBatch::Target {
     return line;
   }
 
-  // Room for More bytes after the text: past its first pages the room grows
-  // eightfold, so that a big file is copied into new room rarely (room not
-  // yet written costs no memory).
-  void TextRoom(std::size_t More) {
-    if (Text.capacity() - Text.size() >= More) return;
-    const std::size_t grown = Text.capacity() * (Text.capacity() < (64u << 10) ? 2 : 8);
-    Text.reserve(std::max(Text.size() + More, grown));
-  }
-
   // The section as UpdateFile writes it, after "General" with "Safe" = 1
   // (AddGeneral) as WriteBool writes it. False, and the text unchanged, for
-  // keys the file refuses: a value with a line break, a line too long.
+  // keys the file refuses.
   bool AppendText(const AnsiString& Section, bool AddGeneral, std::span<const TMemIniFile::TKeyValue> Keys) {
-    static constexpr std::string_view kGeneralText = "[General]\r\nSafe=1\r\n\r\n";
-    std::size_t size = Section.size() + 6 + (AddGeneral ? kGeneralText.size() : 0);
-    for (const TMemIniFile::TKeyValue& k : Keys) {
-      if (platform_detail::NextLineBreak(k.Value, 0) != k.Value.size() ||
-          k.Key.size() + k.Value.size() + 1 >= UINT32_MAX)
-        return false;
-      size += k.Key.size() + k.Value.size() + 3;
-    }
+    static constexpr TMemIniFile::TKeyValue kSafe[] = {{"Safe", "1"}};
     const std::size_t at = Text.size();
-    TextRoom(size);
-    Text.resize(at + size);
-    char* p = Text.data() + at;
-    const auto put = [&p](std::string_view piece) {
-      if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
-      p += piece.size();
-    };
-    if (AddGeneral) put(kGeneralText);
-    const std::size_t sectionAt = static_cast<std::size_t>(p - Text.data());
-    *p++ = '[';
-    put(Section);
-    put("]\r\n");
-    for (const TMemIniFile::TKeyValue& k : Keys) {
-      put(k.Key);
-      *p++ = '=';
-      put(k.Value);
-      put("\r\n");
+    if (AddGeneral) TMemIniFile::AppendSectionText(Text, kGeneral, kSafe);
+    const std::size_t sectionAt = Text.size();
+    if (!TMemIniFile::AppendSectionText(Text, Section, Keys)) {
+      Text.resize(at);
+      return false;
     }
-    put("\r\n");
     LastAt = sectionAt;
     return true;
   }
@@ -816,7 +784,6 @@ struct TEntryBatch::Target {
       tail.append("\r\n");
     }
     Text.resize(LastAt);
-    TextRoom(tail.size());
     Text.append(tail);
     DropKept();
   }

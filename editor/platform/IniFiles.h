@@ -163,6 +163,7 @@ class TMemIniFile {
   const AnsiString& FileName() const { return fileName_; }
   // The file loaded started with a UTF-8 mark, which UpdateFile writes first.
   bool Utf8Mark() const { return utf8Mark_; }
+  static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const;
   AnsiString ReadStringWhole(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
@@ -186,6 +187,12 @@ class TMemIniFile {
   // lookup first needs it (a file written anew is never looked up in).
   void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames = false,
                  bool newSection = false);
+  // Appends to text the section as UpdateFile writes it: its header, each
+  // key's line, one empty line, CR LF after each; a text grown so, section
+  // by section, is copied into new room rarely. False, and the text as it
+  // was, for keys WriteKeys refuses of an entry (a value with a line
+  // break, a line too long).
+  static bool AppendSectionText(std::string& text, std::string_view section, std::span<const TKeyValue> keys);
 
   // Names in file order, in place of what the list held. A line without "="
   // is kept in its section but is no key: its name is empty.

@@ -114,8 +114,6 @@ bool KeyAndValueWritable(std::string_view key, std::string_view value) {
   return true;
 }
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 // A trimmed line that TIniFile reads as a header where loading here does not,
 // or under another name: "[" with a "]" before the last character.
 bool HeaderReadOtherwise(std::string_view s) {
@@ -695,33 +693,68 @@ bool TMemIniFile::IniFileSection(const AnsiString& section, std::vector<TKeyValu
   return true;
 }
 
+namespace {
+
+char* PutBytes(char* p, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+  return p + bytes.size();
+}
+
+// The bytes of a section beside its lines': "[" name "]", CR LF after each
+// line, one empty line.
+size_t SectionFrameSize(std::string_view name, size_t lines) { return name.size() + 6 + 2 * lines; }
+
+// A section as the whole-file write lays it out, at p (room counted with
+// SectionFrameSize): its header, each line (PutLine writes its bytes and
+// gives their end), one empty line, CR LF after each.
+template <typename Lines, typename PutLine>
+char* PutSection(char* p, std::string_view name, const Lines& lines, PutLine putLine) {
+  *p++ = '[';
+  p = PutBytes(p, name);
+  p = PutBytes(p, "]\r\n");
+  for (const auto& line : lines) {
+    p = putLine(p, line);
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  return PutBytes(p, "\r\n");
+}
+
+}  // namespace
+
+bool TMemIniFile::AppendSectionText(std::string& text, std::string_view section, std::span<const TKeyValue> keys) {
+  size_t size = SectionFrameSize(section, keys.size());
+  for (const TKeyValue& k : keys) {
+    if (HasLineBreak(k.Value) || k.Key.size() + 1 + k.Value.size() >= Line::kNoKey) return false;
+    size += k.Key.size() + 1 + k.Value.size();
+  }
+  // Past its first pages the room grows eightfold: room not yet written
+  // costs no memory.
+  if (text.capacity() - text.size() < size)
+    text.reserve(std::max(text.size() + size, text.capacity() * (text.capacity() < (64u << 10) ? 2 : 8)));
+  const size_t at = text.size();
+  text.resize(at + size);
+  PutSection(text.data() + at, section, keys, [](char* p, const TKeyValue& k) {
+    p = PutBytes(p, k.Key);
+    *p++ = '=';
+    return PutBytes(p, k.Value);
+  });
+  return true;
+}
+
 void TMemIniFile::UpdateFile() {
   size_t size = kUtf8Mark.size();
   for (const Section* s : sections_) {
     if (!s) continue;
-    size += s->name.size() + 6;
-    for (const Line& line : s->lines) size += line.size + 2;
+    size += SectionFrameSize(s->name, s->lines.size());
+    for (const Line& line : s->lines) size += line.size;
   }
   // Made in its size, each piece copied in without a check of the room left.
   std::string text(size, '\0');
   char* p = text.data();
-  const auto put = [&p](std::string_view piece) {
-    if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
-    p += piece.size();
-  };
-  if (utf8Mark_) put(kUtf8Mark);
-  for (const Section* s : sections_) {
-    if (!s) continue;
-    *p++ = '[';
-    put(s->name);
-    put("]\r\n");
-    for (const Line& line : s->lines) {
-      put(line.Text());
-      *p++ = '\r';
-      *p++ = '\n';
-    }
-    put("\r\n");
-  }
+  if (utf8Mark_) p = PutBytes(p, kUtf8Mark);
+  for (const Section* s : sections_)
+    if (s) p = PutSection(p, s->name, s->lines, [](char* at, const Line& line) { return PutBytes(at, line.Text()); });
   text.resize(static_cast<size_t>(p - text.data()));
   if (const int e = platform_detail::WriteIniBytes(ToNativePath(fileName_), fileName_, std::move(text)); e != 0)
     throw EFCreateError(CannotCreateFileText(fileName_, e));
