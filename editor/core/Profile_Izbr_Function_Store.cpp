@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <exception>
@@ -110,17 +109,6 @@ void ProfParKeysOf(const std::array<std::string_view, 8>& Values, TEntryKeys& Ou
 }
 
 std::string_view Flag(bool Set) { return Set ? "1" : "0"; }
-
-// The key lines of a profile entry exactly as a write leaves them: the
-// names in their order and spelling, each once, and the flags as Flag gives
-// them. Writing the fields read from such lines changes none of them.
-bool InProfParLayout(const std::vector<TMemIniFile::TKeyValue>& Keys) {
-  if (Keys.size() != kProfParNames.size()) return false;
-  for (std::size_t i = 0; i < Keys.size(); ++i)
-    if (!SameBytes(Keys[i].Key, kProfParNames[i])) return false;
-  const auto flag = [](std::string_view v) { return v == "0" || v == "1"; };
-  return flag(Keys[2].Value) && flag(Keys[3].Value);
-}
 
 // ProfName views the record's name or Out.Name.
 void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys& Out) {
@@ -332,26 +320,21 @@ bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& 
 }
 
 // ReadProfParFrom of a profile file held in memory over many writes, read as
-// loading it after its last write reads it: the section written last (Last)
-// still holds its values as written, which the load trims. The fields come
-// as views into the file, in the order of kProfParNames, which last until
-// its next change; Enabled and Remove as the text read.
-void HeldProfParFields(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Last,
-                       const AnsiString& Section, std::array<std::string_view, 8>& Fields) {
+// loading it after its last write reads it: values trimmed (the section
+// written last still holds them as handed in). The fields come as views into
+// the file, in the order of kProfParNames, which last until its next change;
+// Enabled and Remove as the text read.
+void HeldProfParFields(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Section,
+                       std::array<std::string_view, 8>& Fields) {
   File.SectionKeys(Section, Keys);
   std::array<std::optional<std::string_view>, 8> v;
   PickKeys(Keys, kProfParNames, v);
-  const bool settled = Section == Last;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const std::string_view t = v[i] ? *v[i] : std::string_view();
-    Fields[i] = settled ? TrimView(t) : t;
-  }
+  for (std::size_t i = 0; i < v.size(); ++i) Fields[i] = v[i] ? TrimView(*v[i]) : std::string_view();
 }
 
-void ReadHeldProfPar(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, const AnsiString& Last,
-                     TProfPar& ProfPar) {
+void ReadHeldProfPar(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TProfPar& ProfPar) {
   std::array<std::string_view, 8> f;
-  HeldProfParFields(File, Keys, Last, EntrySectionName(ProfPar.Index), f);
+  HeldProfParFields(File, Keys, EntrySectionName(ProfPar.Index), f);
   // Into the record's strings, their room kept from entry to entry.
   ProfPar.ProfName.assign(f[0]);
   ProfPar.Icon.assign(f[1]);
@@ -666,23 +649,17 @@ std::string KeyText(const TFileKey& Key) {
   return "?" + Key.Folder + "/" + CpUpperCase(Key.Name);
 }
 
-// A value that loading the written file would trim (blanks as TrimView's).
-bool HasEndBlanks(std::string_view v) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  return !v.empty() && (blank(v.front()) || blank(v.back()));
-}
-
 }  // namespace
 
 struct TEntryBatch::Target {
   Target(AnsiString FileName, TFileSession& Files) : Path(std::move(FileName)), Session(&Files) { Load(); }
 
-  // The file as it is on disk now.
+  // The file as it is now (through the session, which may hold changes of
+  // its game-file writes).
   void Load() {
     File.reset();
     LoadError = nullptr;
     Last.clear();
-    DropKept();
     Changed = Stale = false;
     Exists = FileExists(Path);
     try {
@@ -693,8 +670,6 @@ struct TEntryBatch::Target {
     Direct = File && !File->SectionsAsIniFile();
     if (Direct) File.reset();
     Count();
-    Fresh = File && Sections == 0;
-    Text = Fresh && File->Utf8Mark() ? std::string(TMemIniFile::kUtf8Mark) : std::string();
   }
 
   // The counts the single writers' numbers come from, kept up to date by
@@ -716,223 +691,47 @@ struct TEntryBatch::Target {
   // The file as the single functions load it; raises as their load raises.
   TMemIniFile& Loaded() {
     if (LoadError) std::rethrow_exception(LoadError);
-    if (Fresh) FromText();
     return *File;
   }
 
-  // A file without sections that so far only took appends is held as the
-  // text UpdateFile would write of it: the appends cost no lines and no
-  // copy of the whole file at the write. Anything else asked of it first
-  // makes the file in memory of that text, which the appends made in the
-  // same form as a load of it (values trimmed), so the batch goes on
-  // exactly as if the appends had gone into the file.
-  void FromText() {
-    Fresh = false;
-    const std::string text = std::move(Text);
-    Text = std::string();
-    std::string_view rest = text;
-    if (File->Utf8Mark()) rest.remove_prefix(TMemIniFile::kUtf8Mark.size());
-    std::vector<TMemIniFile::TKeyValue> keys;
-    while (!rest.empty()) {
-      const std::string_view header = TextLine(rest);
-      keys.clear();
-      for (std::string_view l = TextLine(rest); !l.empty(); l = TextLine(rest)) {
-        const std::size_t eq = l.find('=');
-        keys.push_back({l.substr(0, eq), l.substr(eq + 1)});
-      }
-      File->WriteKeys(AnsiString(header.substr(1, header.size() - 2)), keys, true, true);
-    }
-  }
-
-  // The next line of the text, which ends every line with CR LF.
-  static std::string_view TextLine(std::string_view& Rest) {
-    const std::size_t end = Rest.find("\r\n");
-    const std::string_view line = Rest.substr(0, end);
-    Rest.remove_prefix(end + 2);
-    return line;
-  }
-
-  // The section as UpdateFile writes it, after "General" with "Safe" = 1
-  // (AddGeneral) as WriteBool writes it. False, and the text unchanged, for
-  // keys the file refuses.
-  bool AppendText(const AnsiString& Section, bool AddGeneral, std::span<const TMemIniFile::TKeyValue> Keys) {
-    static constexpr TMemIniFile::TKeyValue kSafe[] = {{"Safe", "1"}};
-    const std::size_t at = Text.size();
-    if (AddGeneral) TMemIniFile::AppendSectionText(Text, kGeneral, kSafe);
-    const std::size_t sectionAt = Text.size();
-    if (!TMemIniFile::AppendSectionText(Text, Section, Keys)) {
-      Text.resize(at);
-      return false;
-    }
-    LastAt = sectionAt;
-    return true;
-  }
-
-  // Restore for the text: the section appended last, its values kept aside
-  // put back into its lines.
-  void RestoreText() {
-    std::string_view rest = std::string_view(Text).substr(LastAt);
-    std::string tail(TextLine(rest));  // the header
-    tail.append("\r\n");
-    while (!rest.empty()) {
-      const std::string_view l = TextLine(rest);
-      const std::string_view key = l.substr(0, l.find('='));
-      std::string_view value = l.substr(std::min(key.size() + 1, l.size()));
-      for (std::size_t i = 0; i < KeptCount; ++i)
-        if (KeptValues[i].first == key) value = KeptValues[i].second;
-      if (!l.empty()) tail.append(key).append(1, '=').append(value);
-      tail.append("\r\n");
-    }
-    Text.resize(LastAt);
-    Text.append(tail);
-    DropKept();
-  }
-
-  // The text goes to the whole-file write UpdateFile makes; the file is
-  // loaded again at its next use.
-  void WriteText() {
-    Stale = true;
-    MakeStoreFolder(Path);
-    if (const int e = platform_detail::WriteIniBytes(ToNativePath(Path), Path, std::move(Text)); e != 0)
-      throw EFCreateError(CannotCreateFileText(Path, e));
-  }
-
-  // What the next single write's load makes of the section written last:
-  // lines are trimmed on loading, so each value loses its blanks. Values
-  // kept aside go: the file holds them trimmed already.
+  // The one place of the trimming a reload makes: the next single write
+  // loads the file, and the load trims every value; the section written last
+  // keeps its values as handed in until then.
   void Settle() {
-    DropKept();
     if (Last.empty()) return;
     File->SettleSection(Last);
     Last.clear();
   }
 
-  // Their strings keep their room for the next entry.
-  void DropKept() {
-    Kept = 0;
-    KeptCount = 0;
-  }
-
-  // The section written last as handed in, before the file is written: the
-  // single writer's last write is never loaded again. It stays so, to be
-  // settled the usual way when another section is written.
-  void Restore() {
-    if (Kept == 0) return;
-    if (Fresh) {
-      RestoreText();
-      return;
-    }
-    std::vector<TMemIniFile::TKeyValue> keys;
-    keys.reserve(KeptCount);
-    for (std::size_t i = 0; i < KeptCount; ++i) keys.push_back({KeptValues[i].first, KeptValues[i].second});
-    Last = EntrySectionName(Kept);
-    File->WriteKeys(Last, keys, true);
-    DropKept();
-  }
-
   // Appends the keys as entry Index, after "General" when AddGeneral.
   void Append(int Index, bool AddGeneral, const TEntryKeys& Keys) {
-    const AnsiString sec = EntrySectionName(Index);
     // The number is past every one in use, and a section of a name equal to
     // it in any letter case holds that number: the section is a new one.
-    Put(Fresh ? *File : Loaded(), Index, sec, AddGeneral, Keys, true);
+    Put(Loaded(), EntrySectionName(Index), AddGeneral, Keys, true);
     Sections += AddGeneral ? 2 : 1;
     HasGeneral = HasGeneral || AddGeneral;
     Highest = std::max(Highest, Index);
   }
 
-  // RewriteEntry in memory; Section is that of Index.
-  bool Rewrite(int Index, const TEntryKeys& Keys) { return Rewrite(Index, EntrySectionName(Index), Keys); }
-  bool Rewrite(int Index, const AnsiString& sec, const TEntryKeys& Keys) {
+  // RewriteEntry in memory.
+  bool Rewrite(int Index, const TEntryKeys& Keys) {
     if (Index < 1 || !Exists) return false;
     TMemIniFile& file = Loaded();
+    const AnsiString sec = EntrySectionName(Index);
     if (!SectionHasKeys(file, sec)) return false;
-    Put(file, Index, sec, false, Keys, false);
+    Put(file, sec, false, Keys, false);
     return true;
   }
 
-  // PutEntry, the values as the next write's load leaves them (trimmed),
-  // those with blanks at their ends kept aside as handed in: the section
-  // written before needs no settling then, and the line of a value need
-  // not be made twice. A section whose values were left untrimmed (Last)
-  // goes on so, and a value whose blanks hold a line break is written as
-  // handed in so that it is refused as before.
-  void Put(TMemIniFile& file, int Index, const AnsiString& sec, bool AddGeneral, const TEntryKeys& Keys,
-           bool NewSection) {
-    const std::span<const TMemIniFile::TKeyValue> keys = Keys.Keys();
-    unsigned blanks = 0;  // bit i: value i has blanks at its ends
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (HasEndBlanks(keys[i].Value)) blanks |= 1u << i;
-    bool lineBreak = false;
-    if (blanks != 0) {
-      Trimmed.Slots = Keys.Slots;
-      Trimmed.Count = keys.size();
-      for (unsigned b = blanks; b != 0; b &= b - 1) {
-        TMemIniFile::TKeyValue& k = Trimmed.Slots[std::countr_zero(b)];
-        const std::string_view v = k.Value;
-        k.Value = TrimView(v);
-        const std::size_t lead = static_cast<std::size_t>(k.Value.data() - v.data());
-        lineBreak = lineBreak || platform_detail::HasLineBreak(v.substr(0, lead)) ||
-                    platform_detail::HasLineBreak(v.substr(lead + k.Value.size()));
-      }
-    }
-    const TEntryKeys& written = blanks != 0 ? Trimmed : Keys;
-    // What the file refuses is refused by the file itself, made of the text.
-    if (Fresh && (lineBreak || !AppendText(sec, AddGeneral, written.Keys()))) FromText();
-    if (blanks != 0 && (lineBreak || Last == sec)) {
-      Restore();
-      PutEntry(file, sec, AddGeneral, Keys, NewSection);
-      Wrote(sec, Keys);
-      return;
-    }
-    if (!Fresh) PutEntry(file, sec, AddGeneral, written, NewSection);
-    // Written: the section before is as the load before this write leaves
-    // it. Of the same section, the keys not written now keep what they had.
-    Changed = Exists = true;
-    if (Last == sec) return;
-    // Last and Kept are never both set.
-    if (Kept != Index) {
-      Settle();
-      if (blanks == 0) return;
-      Kept = Index;
-      // An entry's keys have distinct names.
-      for (unsigned b = blanks; b != 0; b &= b - 1) KeepValue(KeptCount, keys[std::countr_zero(b)]);
-      return;
-    }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      std::size_t at = 0;
-      while (at < KeptCount && !SameText(KeptValues[at].first, keys[i].Key)) ++at;
-      if ((blanks >> i & 1u) != 0)
-        KeepValue(at, keys[i]);
-      else if (at < KeptCount)
-        // Erased by the last one taking its place: each goes to its own line.
-        std::swap(KeptValues[at], KeptValues[--KeptCount]);
-    }
-    if (KeptCount == 0) Kept = 0;
-  }
-
-  // Into place At of the kept values, or after them (At == KeptCount).
-  void KeepValue(std::size_t At, const TMemIniFile::TKeyValue& K) {
-    if (At == KeptCount && KeptCount++ == KeptValues.size()) KeptValues.emplace_back();
-    KeptValues[At].first = K.Key;
-    KeptValues[At].second.assign(K.Value);
-  }
-
-  // After a write of Section, all of it made: the section written before
-  // it, if another one, is as the load before this write would have left
-  // it. Of the same section only the keys just written were written last,
-  // so it needs nothing. A refused write left everything as it was, the
-  // section written before it included.
-  // A section whose values were all handed in without blanks at their ends
-  // is already as a load leaves it: it needs no settling later.
-  void Wrote(const AnsiString& Section, const TEntryKeys& Keys) {
+  // PutEntry, the values as handed in. A refused write raises and leaves
+  // everything as it was, the section written before it included; once the
+  // write is made, the section written before it, if another one, is as the
+  // load before this write would have left it.
+  void Put(TMemIniFile& file, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys, bool NewSection) {
+    PutEntry(file, Section, AddGeneral, Keys, NewSection);
     if (Last != Section) {
       Settle();
-      for (const TMemIniFile::TKeyValue& k : Keys.Keys())
-        if (HasEndBlanks(k.Value)) {
-          Last = Section;
-          break;
-        }
+      Last = Section;
     }
     Changed = Exists = true;
   }
@@ -947,24 +746,12 @@ struct TEntryBatch::Target {
   // Read by TIniFile otherwise than loaded whole: every change goes to the
   // disk at once through the single functions.
   bool Direct = false;
-  // Held as Text (FromText), File as loaded; LastAt: where the section
-  // appended last starts in it.
-  bool Fresh = false;
-  std::string Text;
-  std::size_t LastAt = 0;
   bool Exists = false;  // a file was there when it was loaded, or has been written since
   bool Changed = false;
   bool Stale = false;   // to be loaded again at its next use
   bool Failed = false;  // the last Flush could not write it
   AnsiString Last;      // section written last, values as handed in
-  // Or the section written last, its values trimmed, and those of them
-  // with blanks at their ends as handed in: key as spelt (an entry's keys
-  // are named by the fixed names, which outlive the batch), value copied.
-  int Kept = 0;                                                      // its entry number; 0: none
-  std::vector<std::pair<std::string_view, std::string>> KeptValues;  // the first KeptCount
-  std::size_t KeptCount = 0;
-  TEntryKeys Trimmed;  // room for the trimmed values of each write
-  int Sections = 0;    // sections of the file, "General" included
+  int Sections = 0;     // sections of the file, "General" included
   bool HasGeneral = false;
   int Highest = 0;  // the highest entry number in use
   int Number = 0;   // its place in the batch's list
@@ -1116,7 +903,7 @@ bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
   if (ProfPar.Profile.empty() && ProfPar.Index < 1) return false;
   Target& t = StoreTarget(false, ProfPar.Profile);
   if (t.Direct) return ::ReadProfPar(ProfPar);
-  ReadHeldProfPar(t.Loaded(), t.Keys, t.Last, ProfPar);
+  ReadHeldProfPar(t.Loaded(), t.Keys, ProfPar);
   return true;
 }
 
@@ -1130,7 +917,7 @@ bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
     return true;
   }
   if (!t.Loaded().SectionExists(sec)) return false;
-  ReadHeldProfPar(*t.File, t.Keys, t.Last, ProfPar);
+  ReadHeldProfPar(*t.File, t.Keys, ProfPar);
   return true;
 }
 
@@ -1166,27 +953,16 @@ bool TEntryBatch::SetProfParValue(const AnsiString& Profile, int Index, const An
     ::RewriteProfPar(entry);
     return true;
   }
-  const AnsiString sec = EntrySectionName(Index);
-  // An entry as the editor writes it, in a section that holds its values
-  // as loaded (not the one written last), gets back every other field as
-  // it stands: only its value line changes, so only that key is written.
-  if (sec != t.Last && t.Kept != Index && t.Loaded().SectionKeys(sec, t.Keys) && InProfParLayout(t.Keys)) {
-    TEntryKeys keys;
-    keys.Slots[0] = {kProfParNames[7], Value};
-    keys.Count = 1;
-    t.Rewrite(Index, sec, keys);
-    return true;
-  }
   // The other fields go back as read, straight from the file's lines: a
   // line replaced keeps its bytes where they were.
   std::array<std::string_view, 8> f;
-  HeldProfParFields(t.Loaded(), t.Keys, t.Last, sec, f);
+  HeldProfParFields(t.Loaded(), t.Keys, EntrySectionName(Index), f);
   f[2] = Flag(StrToBoolDef(f[2], false));
   f[3] = Flag(StrToBoolDef(f[3], false));
   f[7] = Value;
   TEntryKeys keys;
   ProfParKeysOf(f, keys);
-  t.Rewrite(Index, sec, keys);
+  t.Rewrite(Index, keys);
   return true;
 }
 
@@ -1217,11 +993,7 @@ void TEntryBatch::FlushTargets(const Target* Keep) {
     try {
       // A later whole write wins over what the session holds of the file.
       files_.Settle(t->Path);
-      t->Restore();
-      if (t->Fresh)
-        t->WriteText();
-      else
-        UpdateStoreFile(*t->File);
+      UpdateStoreFile(*t->File);
       t->Changed = false;
       Key(*t);
     } catch (...) {
