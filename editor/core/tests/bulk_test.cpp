@@ -162,6 +162,56 @@ TEST_F(BulkTest, TypedValueIsABlankAndTheJoinedLinesCallersLinesUnchanged) {
   }
 }
 
+// Every way a value reaches a game file changes the value alone: the blanks
+// around it stay, a value's own leading blank stands only where the line had
+// none. The favourites tab's single write takes any value; a profile's value
+// is read trimmed, so it never starts with a blank; the bulk edit's always
+// does.
+TEST_F(BulkTest, WritingOverAValueKeepsTheBlanksAroundItOnEveryPath) {
+  struct Case {
+    std::string line, value, after;
+  };
+  const Case cases[] = {
+      {"k=v", "new", "k=new"},      {"k=v", " new", "k= new"},    {"k = v", "new", "k = new"},
+      {"k = v", " new", "k = new"}, {"k =v", "new", "k =new"},    {"k =v", " new", "k = new"},
+      {"k=  v", "new", "k=  new"},  {"k=  v", " new", "k=  new"}, {"k = old", "NEW VALUE 1", "k = NEW VALUE 1"},
+  };
+  enum class Path { single, profile, bulk };
+  for (const Case& c : cases)
+    for (const std::string eol : {"\r\n", "\n"})
+      for (const Path path : {Path::single, Path::profile, Path::bulk}) {
+        const bool blank = c.value[0] == ' ';
+        if ((path == Path::profile && blank) || (path == Path::bulk && !blank)) continue;
+        SCOPED_TRACE(c.line + " + \"" + c.value + "\"" + (eol == "\n" ? ", LF" : ", CR LF") + ", path " +
+                     std::to_string(static_cast<int>(path)));
+        WriteGame("a.ltx", "[s]" + eol + c.line + eol + "z=1" + eol);
+        switch (path) {
+          case Path::single: {
+            TQuelmorParam param;
+            param.FileName = "a.ltx";
+            param.FullPath = GamePath + param.FileName;
+            param.Section = "s";
+            param.Param = "k";
+            param.Value = c.value;
+            bool skip = false, ask = true;
+            EXPECT_TRUE(WriteParamToGameFile(param, skip, ask));
+            break;
+          }
+          case Path::profile:
+            WriteProfile("p", {{"e1", "a.ltx", "s", "k", c.value}});
+            ApplyProfile("p", false, false);
+            break;
+          case Path::bulk:
+            WriteGroup("g", {{"f1", "a.ltx", "s", "k"}});
+            TypeLines({AnsiString(c.value.substr(1))});
+            EXPECT_TRUE(SetIzbrValues(false, Favourites(1, {0}), "g", TStringList(), false));
+            break;
+        }
+        EXPECT_EQ(ReadGame("a.ltx"), "[s]" + eol + c.after + eol + "z=1" + eol);
+      }
+  EXPECT_TRUE(ui.asks.empty());
+}
+
 // With no row chosen nothing is asked, shown or written; a dialog not closed
 // with OK writes nothing and shows no window.
 TEST_F(BulkTest, NoRowChosenOrNoOkDoesNothing) {
