@@ -65,9 +65,9 @@ class BulkTest : public StoreWithBackupsFixture {
   }
 
   // A list of `count` rows of the given control, the listed rows selected.
-  static TListView List(const AnsiString& control, int count, const std::set<int>& selected, int focused = -1) {
+  static TListView List(TEntryStore control, int count, const std::set<int>& selected, int focused = -1) {
     TListView list;
-    list.ControlName = control;
+    list.Store = control;
     list.Count = count;
     list.Selected.assign(count, false);
     for (int r : selected) list.Selected[r] = true;
@@ -76,10 +76,10 @@ class BulkTest : public StoreWithBackupsFixture {
     return list;
   }
   static TListView Favourites(int count, const std::set<int>& selected, int focused = -1) {
-    return List("ListBox5", count, selected, focused);
+    return List(TEntryStore::Favourites, count, selected, focused);
   }
   static TListView Entries(int count, const std::set<int>& selected, int focused = -1) {
-    return List("listParamProf", count, selected, focused);
+    return List(TEntryStore::Profiles, count, selected, focused);
   }
 
   TIzbr ReadFav(const AnsiString& group, int index) {
@@ -570,7 +570,7 @@ TEST_F(BulkTest, RenameAsksOnlyForAnEntryListWithEntries) {
   const std::string group = root.Read(Group("g")), profile = root.Read(Prof("p"));
 
   // Not an entry list, a group or profile without entries: false, unasked.
-  EXPECT_FALSE(RenameEntries("g", List("ListBox1", 1, {0})));
+  EXPECT_FALSE(RenameEntries("g", List(TEntryStore::None, 1, {0})));
   EXPECT_FALSE(RenameEntries("empty", Favourites(1, {0})));
   EXPECT_FALSE(RenameEntries("gone", Favourites(1, {0})));
   EXPECT_FALSE(RenameEntries("nosections", Entries(1, {0})));
@@ -694,7 +694,7 @@ TEST_F(BulkTest, OpenEntryFilesStartsTheEditorOncePerSafeExistingFile) {
   EXPECT_EQ(started, expected);
 
   started.clear();
-  OpenEntryFiles(List("anything", 7, {0, 1, 2, 3, 4, 6}), "p", " kate ");
+  OpenEntryFiles(List(TEntryStore::None, 7, {0, 1, 2, 3, 4, 6}), "p", " kate ");
   EXPECT_EQ(started, expected) << "any other list is a profile's; a row past its entries is passed over";
 
   started.clear();
