@@ -40,24 +40,16 @@ void ApplyProfile(const AnsiString& Profile, bool ShowProgress, bool BackupFirst
   const int step = 1000 / count;
   bool skipMissing = ProfileIsSafe(Profile);
   bool askMissing = false;
-  if (ShowProgress) Ui().ProgressShow();
+  TProgressWindow window(ShowProgress);
   ContinueWork = true;
-  try {
-    // One whole-file write per game file for the run instead of one per
-    // entry; reads and backup copies in the run see the held-back changes.
-    // The profile is loaded once for the run: the progress window keeps
-    // every other command away, so only an entry that writes into the
-    // profile file itself can change it, and then it is loaded again. The
-    // entries before an error stay written (the end of the run writes
-    // them), and the error that ended the run is the one reported.
-    TEntryBatch run;
-    ApplyEntries(run, Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
-    run.Flush();
-  } catch (...) {
-    // The window has no close control and keeps the main window's tabs
-    // disabled: it must not outlive the run.
-    if (ShowProgress) Ui().ProgressClose();
-    throw;
-  }
-  if (ShowProgress) Ui().ProgressClose();
+  // One whole-file write per game file for the run instead of one per
+  // entry; reads and backup copies in the run see the held-back changes.
+  // The profile is loaded once for the run: the progress window keeps every
+  // other command away, so only an entry that writes into the profile file
+  // itself can change it, and then it is loaded again. The entries before an
+  // error stay written (the end of the run writes them), and the error that
+  // ended the run is the one reported.
+  TEntryBatch run;
+  ApplyEntries(run, Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
+  run.Flush();
 }
