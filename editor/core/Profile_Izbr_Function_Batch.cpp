@@ -210,27 +210,20 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   return Current(*t);
 }
 
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) { return AppendIzbr(Izbr, nullptr, File); }
-
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, const THeldHelp& Help, int* File) { return AppendIzbr(Izbr, &Help, File); }
-
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, const THeldHelp* Help, int* File) {
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) {
   if (!IzbrIsComplete(Izbr)) return 0;
   // Without a template the file is the group's own.
   Target& t =
       Izbr.Group.find('%') == AnsiString::npos ? StoreTarget(true, Izbr.Group) : TargetFor(IzbrTargetFileName(Izbr));
   if (File != nullptr) *File = t.Number;
   if (t.Direct) {
-    Izbr.Index = WithHelpLines(Izbr, Help, [](TIzbr written) {
-      written.Index = 0;
-      WriteIzbr(written);
-      return written.Index;
-    });
+    Izbr.Index = 0;
+    WriteIzbr(Izbr);
     return Izbr.Index;
   }
   const int index = t.NextIzbrNumber();
   TEntryKeys keys;
-  TemplatedIzbrKeys(Izbr, Help, keys);
+  TemplatedIzbrKeys(Izbr, keys);
   t.Append(index, false, keys);
   Izbr.Index = index;
   return index;
@@ -270,18 +263,13 @@ int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
   return ProfileEntriesOf(named);
 }
 
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr) { return ReadIzbr(Izbr, nullptr); }
-
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp& Help) { return ReadIzbr(Izbr, &Help); }
-
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp* Help) {
-  if (Help != nullptr) Help->Held = false;
+bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
   Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadHeldIzbr(t.Loaded(), t.Keys, Izbr, Help);
+  return ReadHeldIzbr(t.Loaded(), t.Keys, Izbr);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
@@ -306,15 +294,11 @@ bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
   return true;
 }
 
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) { return RewriteIzbr(Izbr, nullptr); }
-
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr, const THeldHelp& Help) { return RewriteIzbr(Izbr, &Help); }
-
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr, const THeldHelp* Help) {
+bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
   Target& t = StoreTarget(true, Izbr.Group);
-  if (t.Direct) return WithHelpLines(Izbr, Help, [](const TIzbr& written) { return ::RewriteIzbr(written); });
+  if (t.Direct) return ::RewriteIzbr(Izbr);
   TEntryKeys keys;
-  PlainIzbrKeys(Izbr, Help, keys);
+  PlainIzbrKeys(Izbr, keys);
   return t.Rewrite(Izbr.Index, keys);
 }
 

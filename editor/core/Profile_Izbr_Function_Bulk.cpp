@@ -36,13 +36,13 @@ class TFavouriteRows {
   // which must not be acted on again.
   bool Read(int Row) {
     izbr_.Index = Row + 1;
-    return batch_.ReadIzbr(izbr_, held_);
+    return batch_.ReadIzbr(izbr_);
   }
   // The favourites writer refuses a favourite without name, file name,
   // section or key; the in-place rewrite keeps that rule. Rows made without
   // the help are never written back (it would be lost).
   void Rewrite() const {
-    if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_, held_);
+    if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_);
   }
   // As the favourites writer does, the typed name is tested before the
   // template: a favourite keeps no value, so "%V%" alone gives an empty name.
@@ -51,15 +51,13 @@ class TFavouriteRows {
     if (!IzbrIsComplete(izbr_)) return;
     izbr_.QuelmorParam.Value.clear();
     izbr_.Name = ApplyParamTemplate(Typed, izbr_.QuelmorParam);
-    batch_.RewriteIzbr(izbr_, held_);
+    batch_.RewriteIzbr(izbr_);
   }
   TQuelmorParam& Param() { return izbr_.QuelmorParam; }
 
  private:
   TEntryBatch& batch_;
   TStringList help_;
-  // The help as stored, where it goes back so: only ever written back.
-  THeldHelp held_;
   TIzbr izbr_;
 };
 

@@ -35,18 +35,12 @@ const TCommandTexts kProfToProf = {"Копирование...", "Перемещ�
 const TCommandTexts kProfToIzbr = {"Копирование в избранное...", "Перемещение в избранное...", "Выберите раздел:", true,
                                    TNameSource::FavouritesGroups};
 
-// A favourite as the source read it: a help that goes to the target as it
-// is stored is held as its stream, the lines left unfilled.
-struct TStoredIzbr : TIzbr {
-  THeldHelp HeldHelp;
-};
-
 // The source group: one record over the run, its help list created before
 // the first read (where the target takes the help); read through the run's
 // batch, which sees every copy the run wrote into the group itself.
 class TFavouriteSource {
  public:
-  using Record = TStoredIzbr;
+  using Record = TIzbr;
   static constexpr bool kFavourites = true;
 
   TFavouriteSource(TEntryBatch& Batch, const AnsiString& Group, bool WithHelp) : batch_(Batch) {
@@ -59,15 +53,15 @@ class TFavouriteSource {
   // False for an entry whose section is missing or has no keys.
   bool Read(int Row) {
     izbr_.Index = Row + 1;
-    return batch_.ReadIzbr(izbr_, izbr_.HeldHelp);
+    return batch_.ReadIzbr(izbr_);
   }
-  const TStoredIzbr& Entry() const { return izbr_; }
+  const TIzbr& Entry() const { return izbr_; }
   static AnsiString FileOf(const AnsiString& Group) { return IzbrFileName(Group); }
 
  private:
   TEntryBatch& batch_;
   TStringList help_;
-  TStoredIzbr izbr_;
+  TIzbr izbr_;
 };
 
 // The source profile. A missing entry would read as defaults; a stale row
@@ -121,14 +115,6 @@ int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File) { return Batch.AppendIzbr
 
 int Append(TEntryBatch& Batch, TProfPar& ProfPar, int& File) { return Batch.AppendProfPar(ProfPar, &File); }
 
-// Within a kind the help goes as the source read it.
-int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File, const TStoredIzbr& Source) {
-  return Batch.AppendIzbr(Izbr, Source.HeldHelp, &File);
-}
-int Append(TEntryBatch& Batch, TProfPar& ProfPar, int& File, const TProfPar& /*Source*/) {
-  return Append(Batch, ProfPar, File);
-}
-
 // Within a kind: the entry as read, only its group or profile changed.
 template <typename Record, AnsiString Record::*Owner>
 class TSameKind {
@@ -140,7 +126,7 @@ class TSameKind {
   int Write(const Entry& Source, int& File) const {
     Record copy = Source;
     copy.*Owner = target_;
-    return Append(batch_, copy, File, Source);
+    return Append(batch_, copy, File);
   }
 
  private:
