@@ -186,15 +186,7 @@ TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
 }
 
 TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString& Name) {
-  // A command goes back and forth between a few files (a source and a
-  // target): their names are kept for the calls after.
-  for (const Recent& r : recent_)
-    if (r.File != nullptr && !r.File->Stale && r.Favourites == Favourites && r.Name == Name) return Current(*r.File);
-  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
-  Recent& slot = recent_[nextRecent_];
-  nextRecent_ = (nextRecent_ + 1) % recent_.size();
-  slot = {&t, Favourites, Name};
-  return t;
+  return TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
 }
 
 TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {

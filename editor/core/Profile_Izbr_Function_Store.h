@@ -6,7 +6,6 @@
 // Whole-file writers load the file, change it in memory and write it anew
 // once at the end, so a failed write leaves the old file as it was.
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -185,14 +184,6 @@ class TEntryBatch {
   // Each target by the names it was reached by, and by its file's key.
   std::unordered_map<AnsiString, Target*> byName_;
   std::unordered_map<std::string, Target*> byKey_;
-  // The files StoreTarget gave last, and for which names.
-  struct Recent {
-    Target* File = nullptr;
-    bool Favourites = false;
-    AnsiString Name;
-  };
-  std::array<Recent, 4> recent_;
-  std::size_t nextRecent_ = 0;
   TFileSession files_;
   TRunBackups backups_{&files_};
 };
