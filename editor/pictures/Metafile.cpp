@@ -61,24 +61,28 @@ std::vector<char> Padded(const char* data, std::size_t size) {
   return copy;
 }
 
-bool ReadInfoPadded(const char* data, std::size_t size, MfInfo& info) {
+bool ReadInfoPadded(const char* data, std::size_t size, MfInfo& info, MfPoint& origin) {
   info = MfInfo{};
-  return detail::IsEmf(data, size) ? detail::ReadEmfInfo(data, size, info) : detail::ReadWmfInfo(data, size, info);
+  origin = {};
+  return detail::IsEmf(data, size) ? detail::ReadEmfInfo(data, size, info)
+                                   : detail::ReadWmfInfo(data, size, info, origin);
 }
 
 }  // namespace
 
 bool ReadInfo(const char* data, std::size_t size, MfInfo& info) {
   const std::vector<char> copy = Padded(data, size);
-  return ReadInfoPadded(copy.data(), size, info);
+  MfPoint origin;
+  return ReadInfoPadded(copy.data(), size, info, origin);
 }
 
 bool Play(const char* data, std::size_t size, MfCanvas& canvas, const MfXform& placed) {
   const std::vector<char> copy = Padded(data, size);
   MfInfo info;
-  if (!ReadInfoPadded(copy.data(), size, info)) return false;
+  MfPoint origin;
+  if (!ReadInfoPadded(copy.data(), size, info, origin)) return false;
   detail::Player player(canvas, placed);
-  return info.enhanced ? player.PlayEmf(copy.data(), size, info) : player.PlayWmf(copy.data(), size, info);
+  return info.enhanced ? player.PlayEmf(copy.data(), size, info) : player.PlayWmf(copy.data(), size, info, origin);
 }
 
 }  // namespace metafile

@@ -429,8 +429,8 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
 
 namespace {
 
-// The records drawn above; every other one is only passed over.
-bool EmfPlayed(std::uint32_t t) {
+// What each record played above does; every other one is only passed over.
+RecordKind EmfKind(std::uint32_t t) {
   switch (t) {
     case U_EMR_POLYBEZIER:
     case U_EMR_POLYGON:
@@ -446,6 +446,35 @@ bool EmfPlayed(std::uint32_t t) {
     case U_EMR_POLYLINETO16:
     case U_EMR_POLYPOLYLINE16:
     case U_EMR_POLYPOLYGON16:
+    case U_EMR_LINETO:
+    case U_EMR_RECTANGLE:
+    case U_EMR_ROUNDRECT:
+    case U_EMR_ELLIPSE:
+    case U_EMR_ARC:
+    case U_EMR_CHORD:
+    case U_EMR_PIE:
+    case U_EMR_ARCTO:
+    case U_EMR_ANGLEARC:
+    case U_EMR_FILLPATH:
+    case U_EMR_STROKEPATH:
+    case U_EMR_STROKEANDFILLPATH:
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW:
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT:
+    case U_EMR_STRETCHDIBITS:
+    case U_EMR_SETDIBITSTODEVICE:
+      return RecordKind::Draws;
+    case U_EMR_CREATEPEN:
+    case U_EMR_EXTCREATEPEN:
+    case U_EMR_CREATEBRUSHINDIRECT:
+    case U_EMR_CREATEMONOBRUSH:
+    case U_EMR_CREATEDIBPATTERNBRUSHPT:
+    case U_EMR_EXTCREATEFONTINDIRECTW:
+    case U_EMR_CREATEPALETTE:
+    case U_EMR_CREATECOLORSPACE:
+    case U_EMR_CREATECOLORSPACEW:
+      return RecordKind::Creates;
     case U_EMR_SETWINDOWEXTEX:
     case U_EMR_SETWINDOWORGEX:
     case U_EMR_SETVIEWPORTEXTEX:
@@ -461,7 +490,6 @@ bool EmfPlayed(std::uint32_t t) {
     case U_EMR_SETBKCOLOR:
     case U_EMR_SETARCDIRECTION:
     case U_EMR_MOVETOEX:
-    case U_EMR_LINETO:
     case U_EMR_SAVEDC:
     case U_EMR_RESTOREDC:
     case U_EMR_SETWORLDTRANSFORM:
@@ -474,47 +502,24 @@ bool EmfPlayed(std::uint32_t t) {
     case U_EMR_SELECTCLIPPATH:
     case U_EMR_SELECTOBJECT:
     case U_EMR_DELETEOBJECT:
-    case U_EMR_CREATEPEN:
-    case U_EMR_EXTCREATEPEN:
-    case U_EMR_CREATEBRUSHINDIRECT:
-    case U_EMR_CREATEMONOBRUSH:
-    case U_EMR_CREATEDIBPATTERNBRUSHPT:
-    case U_EMR_EXTCREATEFONTINDIRECTW:
-    case U_EMR_CREATEPALETTE:
-    case U_EMR_CREATECOLORSPACE:
-    case U_EMR_CREATECOLORSPACEW:
-    case U_EMR_RECTANGLE:
-    case U_EMR_ROUNDRECT:
-    case U_EMR_ELLIPSE:
-    case U_EMR_ARC:
-    case U_EMR_CHORD:
-    case U_EMR_PIE:
-    case U_EMR_ARCTO:
-    case U_EMR_ANGLEARC:
     case U_EMR_BEGINPATH:
     case U_EMR_ENDPATH:
     case U_EMR_ABORTPATH:
     case U_EMR_CLOSEFIGURE:
-    case U_EMR_FILLPATH:
-    case U_EMR_STROKEPATH:
-    case U_EMR_STROKEANDFILLPATH:
-    case U_EMR_EXTTEXTOUTA:
-    case U_EMR_EXTTEXTOUTW:
-    case U_EMR_BITBLT:
-    case U_EMR_STRETCHBLT:
-    case U_EMR_STRETCHDIBITS:
-    case U_EMR_SETDIBITSTODEVICE:
-      return true;
+      return RecordKind::Sets;
     default:
-      return false;
+      return RecordKind::Passed;
   }
 }
 
-// The records with bitmaps, which are read here field by field and whose
-// bitmaps the reader checks itself: libuemf's check refuses every bitmap it
-// cannot decode, run-length ones among them, and with it the picture.
+// The records read here field by field whose contents the reader checks
+// itself: libuemf's check refuses every bitmap it cannot decode, run-length
+// ones among them, and a text without its spacing array (offDx 0, when the
+// font spaces it) whose characters would not fit the record as spacings.
 bool CheckedHere(std::uint32_t t) {
   switch (t) {
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW:
     case U_EMR_BITBLT:
     case U_EMR_STRETCHBLT:
     case U_EMR_STRETCHDIBITS:
@@ -550,29 +555,42 @@ bool Player::PlayEmf(const char* data, std::size_t size, const MfInfo& info) {
   Apply();
 
   std::size_t off = 0;
-  while (off < size) {
-    const char* rec = data + off;
-    if (size - off < 8) return false;
-    std::uint32_t type, nSize;
-    std::memcpy(&type, rec, 4);
-    std::memcpy(&nSize, rec + 4, 4);
-    if (nSize < 8 || nSize % 4 != 0 || nSize > size - off) return false;
-    if (type >= U_EMR_MIN && type <= U_EMR_MAX) {
-      std::uint32_t n = 0, t = 0;
-      if (!U_emf_record_sizeok(rec, limit, &n, &t, U_BYTE_SWAP ? 0 : 1)) return false;
+  try {
+    while (size - off >= 8) {
+      const char* rec = data + off;
+      std::uint32_t type, nSize;
+      std::memcpy(&type, rec, 4);
+      std::memcpy(&nSize, rec + 4, 4);
+      // A size that leads nowhere ends the walk; what came before stays drawn.
+      if (nSize < 8 || nSize % 4 != 0 || nSize > size - off) break;
+      if (EmfKind(type) != RecordKind::Passed) EmfRecordChecked(rec, nSize, type, limit);
+      off += nSize;
+      if (type == U_EMR_EOF) break;
     }
-    if (EmfPlayed(type)) {
-      if (!CheckedHere(type) && !U_emf_record_safe(rec)) return false;
-      try {
-        EmfRecord(Rec(rec, nSize), type);
-      } catch (const BadRecord&) {
-        return false;
-      }
-    }
-    off += nSize;
-    if (type == U_EMR_EOF) break;
+  } catch (const OverBudget&) {
+    return false;
   }
-  return true;
+  return drawn_;
+}
+
+void Player::EmfRecordChecked(const char* rec, std::size_t size, std::uint32_t type, const char* limit) {
+  const Rec r(rec, size);
+  std::uint32_t n = 0, t = 0;
+  bool ok =
+      U_emf_record_sizeok(rec, limit, &n, &t, U_BYTE_SWAP ? 0 : 1) && (CheckedHere(type) || U_emf_record_safe(rec));
+  if (ok) {
+    try {
+      EmfRecord(r, type);
+    } catch (const BadRecord&) {
+      ok = false;
+    }
+  }
+  if (ok) {
+    if (EmfKind(type) == RecordKind::Draws) drawn_ = true;
+  } else if (EmfKind(type) == RecordKind::Creates && size >= 12) {
+    // The object still holds its handle and selects nothing.
+    objects_[r.U32(8)] = Object{ObjKind::Other, {}, {}, {}, {}};
+  }
 }
 
 bool IsEmf(const char* data, std::size_t size) {

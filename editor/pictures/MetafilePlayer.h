@@ -68,6 +68,10 @@ struct Dc {
   MfRegionRef effective;   // what drawing is cut to: both of them
 };
 
+// What a record does, for what a failed one leaves behind and whether a
+// picture holds anything drawable.
+enum class RecordKind { Passed, Sets, Draws, Creates };
+
 MfPen PenOf(std::uint32_t style, double width, MfColor color);
 // The object of a logical brush; pattern styles cannot be made this way (GDI
 // refuses them), so they leave an object that selects nothing.
@@ -77,8 +81,13 @@ class Player {
  public:
   Player(MfCanvas& canvas, const MfXform& placed) : canvas_(canvas), placed_(placed) {}
 
+  // True once a record that draws has been played; a record that fails a
+  // check is passed over, and a record size that leads past the data ends
+  // the walk.
   bool PlayEmf(const char* data, std::size_t size, const MfInfo& info);
-  bool PlayWmf(const char* data, std::size_t size, const MfInfo& info);
+  // A WMF without placeable header is drawn from `origin` on, the device
+  // pixel of its first window's units that becomes the picture's (0,0).
+  bool PlayWmf(const char* data, std::size_t size, const MfInfo& info, MfPoint origin);
 
  private:
   // --- state and mapping
@@ -141,7 +150,7 @@ class Player {
   // --- bitmaps
   void Charge(std::uint64_t pixels) {
     work_ += pixels;
-    if (work_ > kMaxBitmapWork) throw BadRecord{};
+    if (work_ > kMaxBitmapWork) throw OverBudget{};
   }
   // `bits` null: a packed DIB, whose pixels follow its colour table.
   std::optional<Dib> ReadDib(const char* head, std::size_t headSize, const char* bits, std::size_t bitsSize,
@@ -159,6 +168,7 @@ class Player {
 
   // --- EMF
   void EmfRecord(const Rec& r, std::uint32_t type);
+  void EmfRecordChecked(const char* rec, std::size_t size, std::uint32_t type, const char* limit);
   std::vector<MfPoint> Points32(const Rec& r, std::size_t countOff, std::size_t at) const;
   std::vector<MfPoint> Points16(const Rec& r, std::size_t countOff, std::size_t at) const;
   void EmfPolyPoly(const Rec& r, bool wide, bool closed);
@@ -169,7 +179,9 @@ class Player {
 
   // --- WMF
   void WmfRecord(const Rec& r, const char* rec);
-  int WmfSlot();
+  // The lowest free slot, which a new object takes; none when all are taken.
+  std::optional<std::uint32_t> FreeWmfSlot() const;
+  std::uint32_t WmfSlot() const;
   std::optional<Dib> WmfDib(const Rec& r, std::size_t at, unsigned usage, Bits1 bits1, int rows = 0);
   void WmfBlit(const Rec& r, unsigned type);
   std::optional<std::vector<MfRect>> WmfRegionRects(const Rec& r) const;
@@ -184,6 +196,8 @@ class Player {
   std::vector<Dc> stack_;
   std::size_t depth_ = 0;
   std::map<std::uint32_t, Object> objects_;  // EMF handles, WMF slots
+  bool drawn_ = false;                       // a record that draws has been played
+  bool framed_ = false;                      // a placeable WMF, whose viewport is its frame
   bool inPath_ = false;
   MfPath path_;
   std::uint64_t work_ = 0;
@@ -201,6 +215,7 @@ bool SizeOk(double w, double h, MfInfo& info);
 // MetafileWmf.cpp), on data with zero bytes behind it.
 bool IsEmf(const char* data, std::size_t size);
 bool ReadEmfInfo(const char* data, std::size_t size, MfInfo& info);
-bool ReadWmfInfo(const char* data, std::size_t size, MfInfo& info);
+// `origin`: where a WMF without placeable header starts (Player::PlayWmf).
+bool ReadWmfInfo(const char* data, std::size_t size, MfInfo& info, MfPoint& origin);
 
 }  // namespace metafile::detail

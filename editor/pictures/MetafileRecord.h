@@ -17,8 +17,10 @@ namespace metafile::detail {
 
 inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000, kOpaqueWhite = 0xFFFFFFFF;
 
-// A record that fails a check; ends the playing with False.
+// A record that fails a check: it is passed over, the rest is drawn.
 struct BadRecord {};
+// The bitmaps have cost more than a picture may: the playing ends with False.
+struct OverBudget {};
 
 // The bytes of one record; every read is checked against its end, whatever
 // libuemf has checked before.

@@ -115,17 +115,150 @@ std::optional<MfPoint> FirstWindowExt(const char* data, std::size_t size, std::s
   return std::nullopt;
 }
 
+// What each record played below does; every other one is only passed over.
+RecordKind WmfKind(unsigned t) {
+  switch (t) {
+    case U_WMR_LINETO:
+    case U_WMR_RECTANGLE:
+    case U_WMR_ROUNDRECT:
+    case U_WMR_ELLIPSE:
+    case U_WMR_ARC:
+    case U_WMR_PIE:
+    case U_WMR_CHORD:
+    case U_WMR_POLYGON:
+    case U_WMR_POLYLINE:
+    case U_WMR_POLYPOLYGON:
+    case U_WMR_TEXTOUT:
+    case U_WMR_EXTTEXTOUT:
+    case U_WMR_PATBLT:
+    case U_WMR_BITBLT:
+    case U_WMR_STRETCHBLT:
+    case U_WMR_DIBBITBLT:
+    case U_WMR_DIBSTRETCHBLT:
+    case U_WMR_STRETCHDIB:
+    case U_WMR_SETDIBTODEV:
+      return RecordKind::Draws;
+    case U_WMR_CREATEPENINDIRECT:
+    case U_WMR_CREATEBRUSHINDIRECT:
+    case U_WMR_CREATEFONTINDIRECT:
+    case U_WMR_CREATEPATTERNBRUSH:
+    case U_WMR_DIBCREATEPATTERNBRUSH:
+    case U_WMR_CREATEREGION:
+    case U_WMR_CREATEPALETTE:
+    case U_WMR_CREATEBITMAPINDIRECT:
+    case U_WMR_CREATEBITMAP:
+      return RecordKind::Creates;
+    default:
+      return RecordKind::Sets;
+  }
+}
+
+// A surface that keeps only the bounds, in device pixels, of what is drawn
+// on it, clipping left aside.
+class BoundsCanvas final : public MfCanvas {
+ public:
+  const std::optional<MfRect>& Drawn() const { return drawn_; }
+
+  void SetTransform(const MfXform& toDevice) override { xf_ = toDevice; }
+  void DrawPath(const MfPath& path, const MfPen* pen, const MfBrush*, bool) override {
+    std::optional<MfRect> shape;
+    for (const MfPathOp& op : path) {
+      switch (op.kind) {
+        case MfPathOp::Close:
+          break;
+        case MfPathOp::ArcMove:
+        case MfPathOp::Arc: {
+          // Points along the arc, close enough for a picture's edge.
+          if (!Finite(op.sweep) || !Finite(op.start)) break;
+          const int steps = std::clamp(int(std::fabs(op.sweep) / 10) + 1, 1, 400);
+          for (int i = 0; i <= steps; ++i) Add(shape, PointOn(op.box, op.start + op.sweep * i / steps));
+          break;
+        }
+        case MfPathOp::Cubic:
+          for (const MfPoint& p : op.p) Add(shape, p);
+          break;
+        default:
+          Add(shape, op.p[0]);
+          break;
+      }
+    }
+    if (!shape) return;
+    // What a wide pen adds beyond the one pixel that a line covers.
+    const double pad = pen ? std::max(0.0, pen->width * std::hypot(xf_.m11, xf_.m12) - 1) / 2 : 0;
+    Extend({shape->left - pad, shape->top - pad, shape->right + pad, shape->bottom + pad});
+  }
+  // The metrics of the font are the surface's: a cell as high as the font
+  // and half as wide per character stands for the text.
+  void DrawText(MfPoint at, const std::u16string& text, const MfFont& font, MfColor, unsigned align,
+                const MfColor*) override {
+    const MfPoint o = xf_.Map(at);
+    const double h = (font.height == 0 ? 12 : std::fabs(font.height) * std::hypot(xf_.m21, xf_.m22));
+    const double w = h * double(text.size()) / 2;
+    double x = o.x, y = o.y;
+    if ((align & kTaCenter) == kTaCenter)
+      x -= w / 2;
+    else if (align & kTaRight)
+      x -= w;
+    if ((align & kTaBaseline) == kTaBaseline)
+      y -= h * 0.8;
+    else if (align & kTaBottom)
+      y -= h;
+    Extend({x, y, x + w, y + h});
+  }
+  void Blit(const MfRect& target, const MfBitmap*, const MfRect&, unsigned, const MfBrush*) override {
+    std::optional<MfRect> box;
+    for (const MfPoint& p : {MfPoint{target.left, target.top}, MfPoint{target.right, target.top},
+                             MfPoint{target.left, target.bottom}, MfPoint{target.right, target.bottom}})
+      Add(box, p);
+    if (box) Extend(*box);
+  }
+  MfRegionRef RectRegion(const std::vector<MfRect>&) override { return nullptr; }
+  MfRegionRef PathRegion(const MfPath&, const MfXform&, bool) override { return nullptr; }
+  MfRegionRef Combine(const MfRegionRef&, const MfRegionRef&, MfRegionMode) override { return nullptr; }
+  MfRegionRef Offset(const MfRegionRef&, MfPoint) override { return nullptr; }
+  void SetClip(const MfRegionRef&) override {}
+
+ private:
+  // Sides this far out are no drawing anybody meant to show.
+  static constexpr double kFar = 1 << 24;
+
+  void Add(std::optional<MfRect>& box, MfPoint logical) const {
+    const MfPoint p = xf_.Map(logical);
+    if (!Finite(p) || std::fabs(p.x) > kFar || std::fabs(p.y) > kFar) return;
+    if (!box) box = MfRect{p.x, p.y, p.x, p.y};
+    box->left = std::min(box->left, p.x), box->top = std::min(box->top, p.y);
+    box->right = std::max(box->right, p.x), box->bottom = std::max(box->bottom, p.y);
+  }
+  void Extend(const MfRect& r) {
+    if (!Finite(r.left) || !Finite(r.top) || !Finite(r.right) || !Finite(r.bottom)) return;
+    if (!drawn_) {
+      drawn_ = r;
+      return;
+    }
+    drawn_->left = std::min(drawn_->left, r.left), drawn_->top = std::min(drawn_->top, r.top);
+    drawn_->right = std::max(drawn_->right, r.right), drawn_->bottom = std::max(drawn_->bottom, r.bottom);
+  }
+
+  MfXform xf_;
+  std::optional<MfRect> drawn_;
+};
+
 }  // namespace
 
-int Player::WmfSlot() {
-  // A new object takes the lowest free slot.
-  int slot = 0;
+std::optional<std::uint32_t> Player::FreeWmfSlot() const {
+  std::uint32_t slot = 0;
   for (const auto& [index, object] : objects_) {
-    if (index != std::uint32_t(slot)) break;
+    if (index != slot) break;
     ++slot;
   }
-  if (slot > 0xFFFF) throw BadRecord{};
+  if (slot > 0xFFFF) return std::nullopt;
   return slot;
+}
+
+std::uint32_t Player::WmfSlot() const {
+  const std::optional<std::uint32_t> slot = FreeWmfSlot();
+  if (!slot) throw BadRecord{};
+  return *slot;
 }
 
 std::optional<Dib> Player::WmfDib(const Rec& r, std::size_t at, unsigned usage, Bits1 bits1, int rows) {
@@ -230,7 +363,7 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       break;
     case U_WMR_SETVIEWPORTORG:
       need(U_WMRSETVIEWPORTORG_get(rec, &p1));
-      SetOrigin(dc_.vpOrg, P16(p1));
+      if (!framed_) SetOrigin(dc_.vpOrg, P16(p1));
       break;
     case U_WMR_SETWINDOWEXT:
       need(U_WMRSETWINDOWEXT_get(rec, &p1));
@@ -238,7 +371,7 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       break;
     case U_WMR_SETVIEWPORTEXT:
       need(U_WMRSETVIEWPORTEXT_get(rec, &p1));
-      SetExtent(dc_.vpExt, P16(p1));
+      if (!framed_) SetExtent(dc_.vpExt, P16(p1));
       break;
     case U_WMR_OFFSETWINDOWORG:
       need(U_WMROFFSETWINDOWORG_get(rec, &p1));
@@ -246,11 +379,12 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       break;
     case U_WMR_OFFSETVIEWPORTORG:
       need(U_WMROFFSETVIEWPORTORG_get(rec, &p1));
-      SetOrigin(dc_.vpOrg, {dc_.vpOrg.x + p1.x, dc_.vpOrg.y + p1.y});
+      if (!framed_) SetOrigin(dc_.vpOrg, {dc_.vpOrg.x + p1.x, dc_.vpOrg.y + p1.y});
       break;
     case U_WMR_SCALEWINDOWEXT:
     case U_WMR_SCALEVIEWPORTEXT:
       // yDenom, yNum, xDenom, xNum; read here, libuemf's getters mix them up.
+      if (type == U_WMR_SCALEVIEWPORTEXT && framed_) break;
       ScaleExtent(type == U_WMR_SCALEWINDOWEXT ? dc_.winExt : dc_.vpExt, r.I16(12), r.I16(10), r.I16(8), r.I16(6));
       break;
     case U_WMR_INTERSECTCLIPRECT:
@@ -377,13 +511,13 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       Object o;
       o.kind = ObjKind::Pen;
       o.pen = PenOf(pen.Style, std::int16_t(pen.Widthw[0]), ColorOf(pen.Color));
-      objects_[std::uint32_t(WmfSlot())] = o;
+      objects_[WmfSlot()] = o;
       break;
     }
     case U_WMR_CREATEBRUSHINDIRECT: {
       need(U_WMRCREATEBRUSHINDIRECT_get(rec, &data));
       const std::size_t at = std::size_t(data - rec);
-      objects_[std::uint32_t(WmfSlot())] = BrushObject(r.U16(at), r.Color(at + 2), r.U16(at + 6));
+      objects_[WmfSlot()] = BrushObject(r.U16(at), r.Color(at + 2), r.U16(at + 6));
       break;
     }
     case U_WMR_CREATEFONTINDIRECT: {
@@ -405,44 +539,44 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
         face += c;
       }
       o.font.face = FromCodePage(face.data(), face.size());
-      objects_[std::uint32_t(WmfSlot())] = o;
+      objects_[WmfSlot()] = o;
       break;
     }
     case U_WMR_CREATEPATTERNBRUSH: {
       // A device bitmap's header (14 bytes, the last 4 unused), 18 bytes
       // reserved, then its pixels.
-      const int slot = WmfSlot();
+      const std::uint32_t slot = WmfSlot();
       bool mono = false;
       std::optional<MfBitmap> bitmap = ReadBitmap16(r, 6, 38, mono);
       const std::optional<Object> o = PatternBrush(std::move(bitmap), mono);
-      objects_[std::uint32_t(slot)] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
+      objects_[slot] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
       break;
     }
     case U_WMR_DIBCREATEPATTERNBRUSH: {
       // Style, ColorUsage, the DIB. BS_PATTERN stands for a pattern brush
       // made of a bitmap: its colours are RGB, and a one-bit bitmap takes the
       // text and background colours as CreatePatternBrush gives them.
-      const int slot = WmfSlot();
+      const std::uint32_t slot = WmfSlot();
       const bool pattern = r.U16(6) == U_BS_PATTERN;
       const std::optional<Object> o =
           PatternBrush(WmfDib(r, 10, pattern ? U_DIB_RGB_COLORS : r.U16(8), pattern ? Bits1::Mono : Bits1::Table));
-      objects_[std::uint32_t(slot)] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
+      objects_[slot] = o ? *o : Object{ObjKind::Other, {}, {}, {}, {}};
       break;
     }
     case U_WMR_CREATEREGION: {
-      const int slot = WmfSlot();
+      const std::uint32_t slot = WmfSlot();
       Object o{ObjKind::Other, {}, {}, {}, {}};
       if (std::optional<std::vector<MfRect>> rects = WmfRegionRects(r)) {
         o.kind = ObjKind::Region;
         o.region = std::move(*rects);
       }
-      objects_[std::uint32_t(slot)] = std::move(o);
+      objects_[slot] = std::move(o);
       break;
     }
     case U_WMR_CREATEPALETTE:
     case U_WMR_CREATEBITMAPINDIRECT:
     case U_WMR_CREATEBITMAP:
-      objects_[std::uint32_t(WmfSlot())] = Object{ObjKind::Other, {}, {}, {}, {}};
+      objects_[WmfSlot()] = Object{ObjKind::Other, {}, {}, {}, {}};
       break;
     case U_WMR_PATBLT:
     case U_WMR_BITBLT:
@@ -481,48 +615,64 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
   }
 }
 
-bool Player::PlayWmf(const char* data, std::size_t size, const MfInfo& info) {
+bool Player::PlayWmf(const char* data, std::size_t size, const MfInfo& info, MfPoint origin) {
   const char* limit = data + size;
   U_WMRPLACEABLE placeable{};
   U_WMRHEADER header{};
   const int headSize = wmfheader_get(data, limit, &placeable, &header);
   if (headSize <= 0) return false;
-  // The device is the picture at 96 pixels per inch. Before the first
-  // record its window is the placeable header's box (or, without one, the
-  // picture's size in its own units) and its viewport the whole picture, as
-  // a placeable metafile is played into a rectangle.
-  devPx_ = {double(info.width), double(info.height)};
-  devMm_ = {info.width * 25.4 / 96, info.height * 25.4 / 96};
   dc_.mapMode = U_MM_ANISOTROPIC;
   if (placeable.Key == 0x9AC6CDD7) {
+    // Played into its frame: the device is the picture at 96 pixels per
+    // inch, the window the placeable header's box and the viewport the
+    // whole picture. The file's own viewport records are passed over, so
+    // that they cannot move the drawing out of its frame.
+    devPx_ = {double(info.width), double(info.height)};
     const MfRect box = Normal(R16(placeable.Dst));
     dc_.winOrg = {box.left, box.top};
     dc_.winExt = {box.right - box.left, box.bottom - box.top};
+    dc_.vpExt = devPx_;
+    framed_ = true;
   } else {
-    dc_.winExt = devPx_;
+    // A unit of the first window is a pixel; the picture is what the
+    // records draw, from `origin` on.
+    devPx_ = FirstWindowExt(data, size, std::size_t(headSize)).value_or(MfPoint{1, 1});
+    devPx_ = {std::max(1.0, std::fabs(devPx_.x)), std::max(1.0, std::fabs(devPx_.y))};
+    dc_.winExt = dc_.vpExt = devPx_;
+    deviceToPicture_ = MfXform{1, 0, 0, 1, -origin.x, -origin.y};
   }
-  dc_.vpExt = devPx_;
+  devMm_ = {devPx_.x * 25.4 / 96, devPx_.y * 25.4 / 96};
   Apply();
 
   std::size_t off = std::size_t(headSize);
-  while (off < size) {
-    const char* rec = data + off;
-    if (size - off < 6) return false;
-    const std::size_t nSize = U_WMRRECSAFE_get(rec, limit);
-    if (nSize < 6 || nSize > size - off) return false;
-    const unsigned type = std::uint8_t(rec[4]);
-    if (type == U_WMR_EOF) break;
-    try {
-      WmfRecord(Rec(rec, nSize), rec);
-    } catch (const BadRecord&) {
-      return false;
+  try {
+    while (size - off >= 6) {
+      const char* rec = data + off;
+      const std::size_t nSize = U_WMRRECSAFE_get(rec, limit);
+      // A size that leads nowhere ends the walk; what came before stays drawn.
+      if (nSize < 6 || nSize > size - off) break;
+      const unsigned type = std::uint8_t(rec[4]);
+      if (type == U_WMR_EOF) break;
+      try {
+        WmfRecord(Rec(rec, nSize), rec);
+        if (WmfKind(type) == RecordKind::Draws) drawn_ = true;
+      } catch (const BadRecord&) {
+        // The object still takes its slot, so that the later objects keep
+        // their numbers, and selects nothing.
+        if (WmfKind(type) == RecordKind::Creates) {
+          if (const std::optional<std::uint32_t> slot = FreeWmfSlot())
+            objects_[*slot] = Object{ObjKind::Other, {}, {}, {}, {}};
+        }
+      }
+      off += nSize;
     }
-    off += nSize;
+  } catch (const OverBudget&) {
+    return false;
   }
-  return true;
+  return drawn_;
 }
 
-bool ReadWmfInfo(const char* data, std::size_t size, MfInfo& info) {
+bool ReadWmfInfo(const char* data, std::size_t size, MfInfo& info, MfPoint& origin) {
   U_WMRPLACEABLE placeable{};
   U_WMRHEADER header{};
   const int headSize = size >= 18 ? wmfheader_get(data, data + size, &placeable, &header) : 0;
@@ -532,8 +682,14 @@ bool ReadWmfInfo(const char* data, std::size_t size, MfInfo& info) {
     const MfRect box = Normal(R16(placeable.Dst));
     return SizeOk((box.right - box.left) * 96 / placeable.Inch, (box.bottom - box.top) * 96 / placeable.Inch, info);
   }
-  const std::optional<MfPoint> ext = FirstWindowExt(data, size, std::size_t(headSize));
-  return ext && SizeOk(std::fabs(ext->x), std::fabs(ext->y), info);
+  // Without a frame the picture is the bounds of what its records draw.
+  BoundsCanvas bounds;
+  Player probe(bounds, {});
+  if (!probe.PlayWmf(data, size, info, {}) || !bounds.Drawn()) return false;
+  const MfRect drawn = *bounds.Drawn();
+  origin = {std::floor(drawn.left), std::floor(drawn.top)};
+  return SizeOk(std::max(1.0, std::ceil(drawn.right) - origin.x), std::max(1.0, std::ceil(drawn.bottom) - origin.y),
+                info);
 }
 
 }  // namespace metafile::detail
