@@ -223,7 +223,7 @@ TEST(MetafileRecords, MappingModesAndExtentsAreAppliedAsWindowsAppliesThem) {
 TEST(MetafileRecords, AWmfWithoutFrameIsAsLargeAsWhatItDraws) {
   for (const UnframedMapping mapping :
        {UnframedMapping::LargeWindow, UnframedMapping::UnitWindow, UnframedMapping::NoMapping, UnframedMapping::Flipped,
-        UnframedMapping::Viewport}) {
+        UnframedMapping::Viewport, UnframedMapping::Twips}) {
     const fixtures::Unframed want = fixtures::UnframedSize(mapping);
     SCOPED_TRACE(want.name);
     const std::string bytes = fixtures::UnframedWmf(mapping);

@@ -292,14 +292,15 @@ class EmfOut {
   EMFHANDLES* eht_ = nullptr;
 };
 
-// A placeable WMF of 96 by 64 pixels at `dpi` units per inch; `mapped`:
-// MM_ANISOTROPIC with the window (0,0) 96 by 64.
+// A placeable WMF of 96 by 64 pixels at `dpi` units per inch (or, not
+// `placeable`, without that header); `mapped`: MM_ANISOTROPIC with the
+// window (0,0) 96 by 64.
 class WmfOut {
  public:
-  explicit WmfOut(unsigned dpi = 96, bool mapped = true) : name_(TempName()) {
+  explicit WmfOut(unsigned dpi = 96, bool mapped = true, bool placeable = true) : name_(TempName()) {
     Check(wmf_start(name_.c_str(), 4096, 4096, &wt_));
     Check(wmf_htable_create(64, 64, &wht_));
-    U_PAIRF* inches = U_PAIRF_set(1.0f, 64.0f / 96);
+    U_PAIRF* inches = placeable ? U_PAIRF_set(1.0f, 64.0f / 96) : nullptr;
     Check(wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(inches, dpi)), wt_, 1));
     free(inches);
     if (mapped) {
@@ -754,55 +755,48 @@ Unframed UnframedSize(UnframedMapping mapping) {
       return {"flipped window", 100, 60};
     case UnframedMapping::Viewport:
       return {"viewport", 40, 20};
+    case UnframedMapping::Twips:
+      return {"twips", 200, 200};
   }
   throw std::logic_error("no such mapping");
 }
 
 std::string UnframedWmf(UnframedMapping mapping) {
-  const std::string name = TempName();
-  WMFTRACK* wt = nullptr;
-  WMFHANDLES* wht = nullptr;
-  Check(wmf_start(name.c_str(), 4096, 4096, &wt));
-  Check(wmf_htable_create(64, 64, &wht));
-  Check(wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(nullptr, 96)), wt, 1));
-  auto add = [&](char* rec) { Check(wmf_append(reinterpret_cast<U_METARECORD*>(rec), wt, 1)); };
+  WmfOut out(96, false, false);
   auto window = [&](int x, int y, int w, int h) {
-    add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-    add(U_WMRSETWINDOWORG_set(point16_set(std::int16_t(x), std::int16_t(y))));
-    add(U_WMRSETWINDOWEXT_set(point16_set(std::int16_t(w), std::int16_t(h))));
+    out.Add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    out.Add(U_WMRSETWINDOWORG_set(point16_set(std::int16_t(x), std::int16_t(y))));
+    out.Add(U_WMRSETWINDOWEXT_set(point16_set(std::int16_t(w), std::int16_t(h))));
   };
-  U_RECT16 rect{10, 10, 150, 110};
+  out.Solid(Red());
   switch (mapping) {
     case UnframedMapping::LargeWindow:
       window(0, 0, 3035, 3063);
-      rect = {100, 100, 300, 300};
+      out.Rect(100, 100, 300, 300);
       break;
     case UnframedMapping::UnitWindow:
       window(0, 0, 1, 1);
+      out.Rect(10, 10, 150, 110);
       break;
     case UnframedMapping::NoMapping:
+      out.Rect(10, 10, 150, 110);
       break;
     case UnframedMapping::Flipped:
       window(0, 100, 200, -100);
-      rect = {20, 20, 120, 80};
+      out.Rect(20, 20, 120, 80);
       break;
     case UnframedMapping::Viewport:
       window(0, 0, 1000, 1000);
-      add(WmfSetViewportExt(100, 100));
-      rect = {100, 100, 500, 300};
+      out.Add(WmfSetViewportExt(100, 100));
+      out.Rect(100, 100, 500, 300);
+      break;
+    case UnframedMapping::Twips:
+      window(0, 0, 3035, 3063);
+      out.Add(U_WMRSETMAPMODE_set(U_MM_TWIPS));
+      out.Rect(1500, -1500, 4500, -4500);
       break;
   }
-  uint32_t pen = 0, brush = 0;
-  add(wcreatepenindirect_set(&pen, wht, U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
-  add(wselectobject_set(pen, wht));
-  add(wcreatebrushindirect_set(&brush, wht, U_WLOGBRUSH_set(U_BS_SOLID, Red(), 0)));
-  add(wselectobject_set(brush, wht));
-  add(U_WMRRECTANGLE_set(rect));
-  add(U_WMREOF_set());
-  Check(wmf_finish(wt));
-  wmf_free(&wt);
-  wmf_htable_free(&wht);
-  return ReadAndRemove(name);
+  return out.Finish();
 }
 
 namespace {

@@ -106,6 +106,7 @@ enum class UnframedMapping {
   NoMapping,    // MM_TEXT, the rectangle (10,10)-(150,110)
   Flipped,      // window origin (0,100), extent 200 by -100, the rectangle (20,20)-(120,80)
   Viewport,     // window 1000 by 1000 onto the viewport 100 by 100, the rectangle (100,100)-(500,300)
+  Twips,        // a window 3035 by 3063 that MM_TWIPS then ignores, the rectangle (1500,-1500)-(4500,-4500)
 };
 Unframed UnframedSize(UnframedMapping mapping);
 std::string UnframedWmf(UnframedMapping mapping);
