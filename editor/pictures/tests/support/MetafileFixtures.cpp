@@ -292,14 +292,15 @@ class EmfOut {
   EMFHANDLES* eht_ = nullptr;
 };
 
-// A placeable WMF of 96 by 64 pixels at `dpi` units per inch; `mapped`:
-// MM_ANISOTROPIC with the window (0,0) 96 by 64.
+// A placeable WMF of 96 by 64 pixels at `dpi` units per inch (or, not
+// `placeable`, without that header); `mapped`: MM_ANISOTROPIC with the
+// window (0,0) 96 by 64.
 class WmfOut {
  public:
-  explicit WmfOut(unsigned dpi = 96, bool mapped = true) : name_(TempName()) {
+  explicit WmfOut(unsigned dpi = 96, bool mapped = true, bool placeable = true) : name_(TempName()) {
     Check(wmf_start(name_.c_str(), 4096, 4096, &wt_));
     Check(wmf_htable_create(64, 64, &wht_));
-    U_PAIRF* inches = U_PAIRF_set(1.0f, 64.0f / 96);
+    U_PAIRF* inches = placeable ? U_PAIRF_set(1.0f, 64.0f / 96) : nullptr;
     Check(wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(inches, dpi)), wt_, 1));
     free(inches);
     if (mapped) {
@@ -671,7 +672,7 @@ std::string MappedWmf(Mapping mapping) {
       out.Add(U_WMRSETVIEWPORTORG_set(point16_set(8, 8)));
       out.Add(WmfSetViewportExt(96, 64));
       out.Solid(Red());
-      out.Rect(0, 0, 16, 12);
+      out.Rect(4, 4, 20, 16);
       return out.Finish();
     }
     case Mapping::Offsets: {
@@ -714,6 +715,146 @@ std::string MappedWmf(Mapping mapping) {
     }
   }
   throw std::logic_error("no such mapping");
+}
+
+std::string OwnViewportWmf(OwnViewport viewport) {
+  WmfOut out(1440, false);
+  out.Add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+  out.Add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+  out.Add(U_WMRSETWINDOWEXT_set(point16_set(1440, 960)));
+  switch (viewport) {
+    case OwnViewport::Logical:
+      out.Add(U_WMRSETVIEWPORTORG_set(point16_set(0, 0)));
+      out.Add(WmfSetViewportExt(1440, 960));
+      break;
+    case OwnViewport::Far:
+      out.Add(U_WMRSETVIEWPORTORG_set(point16_set(2000, 2000)));
+      break;
+    case OwnViewport::Half:
+      out.Add(WmfSetViewportExt(720, 480));
+      break;
+    case OwnViewport::Scaled:
+      out.Add(U_WMROFFSETVIEWPORTORG_set(point16_set(500, 500)));
+      out.Add(U_WMRSCALEVIEWPORTEXT_set(point16_set(10, 10), point16_set(1, 1)));
+      break;
+  }
+  out.Solid(Red());
+  out.Rect(120, 120, 600, 480);
+  return out.Finish();
+}
+
+Unframed UnframedSize(UnframedMapping mapping) {
+  switch (mapping) {
+    case UnframedMapping::LargeWindow:
+      return {"large window", 200, 200};
+    case UnframedMapping::UnitWindow:
+      return {"unit window", 140, 100};
+    case UnframedMapping::NoMapping:
+      return {"no mapping", 140, 100};
+    case UnframedMapping::Flipped:
+      return {"flipped window", 100, 60};
+    case UnframedMapping::Viewport:
+      return {"viewport", 40, 20};
+    case UnframedMapping::Twips:
+      return {"twips", 200, 200};
+  }
+  throw std::logic_error("no such mapping");
+}
+
+std::string UnframedWmf(UnframedMapping mapping) {
+  WmfOut out(96, false, false);
+  auto window = [&](int x, int y, int w, int h) {
+    out.Add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    out.Add(U_WMRSETWINDOWORG_set(point16_set(std::int16_t(x), std::int16_t(y))));
+    out.Add(U_WMRSETWINDOWEXT_set(point16_set(std::int16_t(w), std::int16_t(h))));
+  };
+  out.Solid(Red());
+  switch (mapping) {
+    case UnframedMapping::LargeWindow:
+      window(0, 0, 3035, 3063);
+      out.Rect(100, 100, 300, 300);
+      break;
+    case UnframedMapping::UnitWindow:
+      window(0, 0, 1, 1);
+      out.Rect(10, 10, 150, 110);
+      break;
+    case UnframedMapping::NoMapping:
+      out.Rect(10, 10, 150, 110);
+      break;
+    case UnframedMapping::Flipped:
+      window(0, 100, 200, -100);
+      out.Rect(20, 20, 120, 80);
+      break;
+    case UnframedMapping::Viewport:
+      window(0, 0, 1000, 1000);
+      out.Add(WmfSetViewportExt(100, 100));
+      out.Rect(100, 100, 500, 300);
+      break;
+    case UnframedMapping::Twips:
+      window(0, 0, 3035, 3063);
+      out.Add(U_WMRSETMAPMODE_set(U_MM_TWIPS));
+      out.Rect(1500, -1500, 4500, -4500);
+      break;
+  }
+  return out.Finish();
+}
+
+namespace {
+
+std::string BadAmidGoodWmf(char* bad, bool makesObject) {
+  WmfOut out;
+  out.Solid(Red());
+  out.Add(bad);
+  const std::uint32_t badSlot = makesObject ? out.Slot() : 0;
+  out.Solid(Blue());
+  if (makesObject) out.Select(badSlot);
+  out.Rect(8, 8, 40, 32);
+  return out.Finish();
+}
+
+}  // namespace
+
+std::string BadRecordWmf(std::uint8_t function, bool makesObject) {
+  return BadAmidGoodWmf(WmfRaw(function, {}), makesObject);
+}
+
+std::string BadRegionWmf() {
+  char* region = WmfRegion({U_RECTL{10, 10, 30, 30}});
+  std::uint16_t scans = 5;  // ScanCount, of which the record holds one
+  std::memcpy(region + 6 + 10, &scans, 2);
+  return BadAmidGoodWmf(region, true);
+}
+
+std::string BadRecordEmf(std::uint32_t type) {
+  EmfOut out;
+  // Written without the writer's handle table, which never hands out 7 here.
+  out.Add(EmfRaw(U_EMR_CREATEBRUSHINDIRECT, {7, U_BS_SOLID, 0xFF0000, 0}));
+  out.Solid(Red());
+  out.Add(EmfRaw(type, {7}));
+  out.Add(EmfRaw(U_EMR_SELECTOBJECT, {7}));
+  out.Rect(8, 8, 40, 32);
+  return out.Finish();
+}
+
+std::string UnspacedTextEmf(bool wide) {
+  EmfOut out;
+  out.Solid(Red());
+  out.Rect(8, 8, 40, 32);
+  const std::string text = "0123456789012345678901234567890123456789";
+  // rclBounds, iGraphicsMode, exScale, eyScale, then the EMRTEXT: the
+  // reference point, nChars, offString, fOptions, rcl, offDx 0, the string.
+  const std::size_t bytes = wide ? text.size() * 2 : text.size();
+  std::vector<std::uint32_t> f = {
+      0, 0, 96, 64, U_GM_COMPATIBLE, 0x3F800000, 0x3F800000, 4, 20, std::uint32_t(text.size()), 76, 0, 0, 0, 0, 0, 0};
+  std::string s(bytes + (4 - bytes % 4) % 4, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) s[wide ? i * 2 : i] = text[i];
+  for (std::size_t i = 0; i < s.size(); i += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, &s[i], 4);
+    f.push_back(v);
+  }
+  out.Add(EmfRaw(wide ? U_EMR_EXTTEXTOUTW : U_EMR_EXTTEXTOUTA, f));
+  return out.Finish();
 }
 
 std::string MappedEmf(Mapping mapping) {
