@@ -164,6 +164,32 @@ TEST(MetafileRecords, ClippingCutsWhatIsDrawnAfterItAndIsSavedWithTheDeviceConte
   }
 }
 
+// A clip set after a restored one cuts as the first did: the fills over the
+// whole picture stay inside their shapes, and the second leaves the first
+// as it was.
+TEST(MetafileRecords, AClipAfterARestoredOneCutsTheFillsThatFollowIt) {
+  {
+    SCOPED_TRACE("EMF: clip paths, FILLPATH");
+    ExpectSpots(Render(fixtures::RestoredClipsEmf()), {{20, 30, kRed},
+                                                       {9, 9, kRed},
+                                                       {68, 32, kBlue},
+                                                       {50, 10, kNone},
+                                                       {44, 30, kNone},
+                                                       {5, 5, kNone},
+                                                       {90, 60, kNone}});
+  }
+  {
+    SCOPED_TRACE("WMF: clip rectangles");
+    ExpectSpots(Render(fixtures::RestoredClipsWmf()), {{20, 30, kRed},
+                                                       {9, 9, kRed},
+                                                       {68, 32, kBlue},
+                                                       {50, 10, kBlue},
+                                                       {44, 30, kNone},
+                                                       {5, 5, kNone},
+                                                       {90, 60, kNone}});
+  }
+}
+
 TEST(MetafileRecords, RegionModesCombineWithTheClippingRegion) {
   // Points in the first rectangle only, in both, in the second only, in neither.
   const QPoint first(20, 30), both(50, 30), second(70, 55), neither(5, 5);

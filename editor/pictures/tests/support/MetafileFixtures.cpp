@@ -919,4 +919,43 @@ std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int 
   return out.Finish();
 }
 
+std::string RestoredClipsEmf() {
+  EmfOut out;
+  auto fillPath = [&](U_COLORREF c) {
+    out.Solid(c);
+    out.Add(U_EMRBEGINPATH_set());
+    out.Rect(-10, -10, 110, 80);
+    out.Add(U_EMRENDPATH_set());
+    out.Add(U_EMRFILLPATH_set(U_RCL_DEF));
+  };
+  out.Add(U_EMRSAVEDC_set());
+  out.Add(U_EMRBEGINPATH_set());
+  out.Rect(8, 8, 40, 56);
+  out.Add(U_EMRENDPATH_set());
+  out.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+  fillPath(Red());
+  out.Add(U_EMRRESTOREDC_set(-1));
+  out.Add(U_EMRSAVEDC_set());
+  out.Add(U_EMRBEGINPATH_set());
+  out.Add(U_EMRELLIPSE_set(U_RECTL{48, 8, 88, 56}));
+  out.Add(U_EMRENDPATH_set());
+  out.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+  fillPath(Blue());
+  out.Add(U_EMRRESTOREDC_set(-1));
+  return out.Finish();
+}
+
+std::string RestoredClipsWmf() {
+  WmfOut out;
+  out.Add(U_WMRSAVEDC_set());
+  out.Add(U_WMRINTERSECTCLIPRECT_set(U_RECT16{8, 8, 40, 56}));
+  out.FillAll(Red());
+  out.Add(U_WMRRESTOREDC_set(-1));
+  out.Add(U_WMRSAVEDC_set());
+  out.Add(U_WMRINTERSECTCLIPRECT_set(U_RECT16{48, 8, 88, 56}));
+  out.FillAll(Blue());
+  out.Add(U_WMRRESTOREDC_set(-1));
+  return out.Finish();
+}
+
 }  // namespace fixtures
