@@ -112,4 +112,11 @@ std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int 
 std::string RestoredClipsEmf();
 std::string RestoredClipsWmf();
 
+// Text in a font named `face` of the character set `charset` (lfCharSet),
+// 20 pixels high, at (4,20), black: the 8-bit `bytes` by EXTTEXTOUTA (EMF)
+// or TEXTOUT (WMF); or (EMF) the UTF-16 `wide` by EXTTEXTOUTW.
+std::string TextInFontEmf(const std::string& face, int charset, const std::string& bytes);
+std::string WideTextInFontEmf(const std::string& face, int charset, const std::u16string& wide);
+std::string TextInFontWmf(const std::string& face, int charset, const std::string& bytes);
+
 }  // namespace fixtures
