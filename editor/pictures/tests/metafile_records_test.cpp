@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MetafileFixtures.h"
+#include "RecordingCanvas.h"
 #include "pictures/Metafile.h"
 #include "pictures/Pictures.h"
 
@@ -21,6 +22,7 @@ namespace {
 using fixtures::Clip;
 using fixtures::EmfBlit;
 using fixtures::Mapping;
+using fixtures::RecordingCanvas;
 using fixtures::WmfBlit;
 
 constexpr QRgb kNone = 0x01000000;  // nothing drawn: transparent (no colour of a case has alpha bits)
@@ -293,43 +295,6 @@ TEST(MetafileRecords, BlockTransfersCombineSourcePatternAndWhatIsBeneath) {
 
 // ---------------------------------------------------------------------------
 // Bitmaps as the player hands them to the surface
-
-// A surface that keeps what it is handed.
-class RecordingCanvas : public metafile::MfCanvas {
- public:
-  struct Blitted {
-    metafile::MfRect target, from;
-    std::optional<metafile::MfBitmap> source;
-    unsigned rop;
-  };
-  void SetTransform(const metafile::MfXform&) override {}
-  void DrawPath(const metafile::MfPath&, const metafile::MfPen*, const metafile::MfBrush* brush, bool) override {
-    if (brush) brushes.push_back(*brush);
-  }
-  void DrawText(metafile::MfPoint, const std::u16string&, const metafile::MfFont&, metafile::MfColor, unsigned,
-                const metafile::MfColor*) override {}
-  void Blit(const metafile::MfRect& target, const metafile::MfBitmap* source, const metafile::MfRect& from,
-            unsigned rop, const metafile::MfBrush*) override {
-    // Large bitmaps are kept by their size only.
-    std::optional<metafile::MfBitmap> kept;
-    if (source) {
-      kept = metafile::MfBitmap{source->width, source->height, {}};
-      if (source->pixels.size() <= 4096) kept->pixels = source->pixels;
-    }
-    blits.push_back({target, from, kept, rop});
-  }
-  metafile::MfRegionRef RectRegion(const std::vector<metafile::MfRect>&) override { return nullptr; }
-  metafile::MfRegionRef PathRegion(const metafile::MfPath&, const metafile::MfXform&, bool) override { return nullptr; }
-  metafile::MfRegionRef Combine(const metafile::MfRegionRef&, const metafile::MfRegionRef&,
-                                metafile::MfRegionMode) override {
-    return nullptr;
-  }
-  metafile::MfRegionRef Offset(const metafile::MfRegionRef& r, metafile::MfPoint) override { return r; }
-  void SetClip(const metafile::MfRegionRef&) override {}
-
-  std::vector<Blitted> blits;
-  std::vector<metafile::MfBrush> brushes;
-};
 
 void Put16(std::string& s, unsigned v) {
   s += char(v & 0xFF);

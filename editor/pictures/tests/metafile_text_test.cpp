@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MetafileFixtures.h"
+#include "RecordingCanvas.h"
 #include "pictures/Metafile.h"
 #include "pictures/MetafileText.h"
 #include "pictures/Pictures.h"
@@ -93,31 +94,8 @@ TEST(MetafileText, SymbolFontsShowTheCharactersOfTheirGlyphs) {
   }
 }
 
-// What the player hands the canvas to draw.
-class TextCanvas : public metafile::MfCanvas {
- public:
-  void SetTransform(const metafile::MfXform&) override {}
-  void DrawPath(const metafile::MfPath&, const metafile::MfPen*, const metafile::MfBrush*, bool) override {}
-  void DrawText(metafile::MfPoint, const std::u16string& text, const metafile::MfFont&, metafile::MfColor, unsigned,
-                const metafile::MfColor*) override {
-    texts.push_back(text);
-  }
-  void Blit(const metafile::MfRect&, const metafile::MfBitmap*, const metafile::MfRect&, unsigned,
-            const metafile::MfBrush*) override {}
-  metafile::MfRegionRef RectRegion(const std::vector<metafile::MfRect>&) override { return nullptr; }
-  metafile::MfRegionRef PathRegion(const metafile::MfPath&, const metafile::MfXform&, bool) override { return nullptr; }
-  metafile::MfRegionRef Combine(const metafile::MfRegionRef&, const metafile::MfRegionRef&,
-                                metafile::MfRegionMode) override {
-    return nullptr;
-  }
-  metafile::MfRegionRef Offset(const metafile::MfRegionRef& r, metafile::MfPoint) override { return r; }
-  void SetClip(const metafile::MfRegionRef&) override {}
-
-  std::vector<std::u16string> texts;
-};
-
 std::vector<std::u16string> TextsOf(const std::string& bytes) {
-  TextCanvas canvas;
+  fixtures::RecordingCanvas canvas;
   EXPECT_TRUE(metafile::Play(bytes.data(), bytes.size(), canvas));
   return canvas.texts;
 }
