@@ -83,6 +83,7 @@ struct MfFont {
   int weight = 400;
   bool italic = false, underline = false, strikeOut = false;
   double escapement = 0;  // tenths of a degree, counter-clockwise
+  int charset = 1;        // lfCharSet, which decides how its 8-bit texts are read (DEFAULT_CHARSET)
 };
 
 // A figure in logical units. Arcs follow QPainterPath: angles in degrees,

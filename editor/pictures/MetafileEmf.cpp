@@ -287,6 +287,7 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
       o.font.italic = r.Get<std::uint8_t>(lf + 20) != 0;
       o.font.underline = r.Get<std::uint8_t>(lf + 21) != 0;
       o.font.strikeOut = r.Get<std::uint8_t>(lf + 22) != 0;
+      o.font.charset = r.U8(lf + 23);
       for (std::size_t i = 0; i < U_LF_FACESIZE; ++i) {
         const char16_t c = r.U16(lf + 28 + i * 2);
         if (c == 0) break;
@@ -379,15 +380,14 @@ void Player::EmfRecord(const Rec& r, std::uint32_t type) {
       const std::uint32_t options = r.U32(t + 16);
       std::optional<MfRect> box;
       if (!(options & U_ETO_NO_RECT)) box = r.RectL(t + 20);
-      std::u16string text;
       if (type == U_EMR_EXTTEXTOUTW) {
         const char* s = r.At(offString, std::size_t(chars) * 2);
-        text.resize(chars);
+        std::u16string text(chars, u'\0');
         std::memcpy(text.data(), s, std::size_t(chars) * 2);
+        Text(at, text, options, box ? &*box : nullptr, dc_.font);
       } else {
-        text = FromCodePage(r.At(offString, chars), chars);
+        Text8(at, std::string_view(r.At(offString, chars), chars), options, box ? &*box : nullptr);
       }
-      Text(at, text, options, box ? &*box : nullptr);
       break;
     }
     case U_EMR_BITBLT:

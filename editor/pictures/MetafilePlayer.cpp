@@ -361,7 +361,8 @@ void Player::LineTo(MfPoint p) {
   dc_.cur = p;
 }
 
-void Player::Text(MfPoint at, const std::u16string& text, std::uint32_t options, const MfRect* box) {
+void Player::Text(MfPoint at, const std::u16string& text, std::uint32_t options, const MfRect* box,
+                  const MfFont& font) {
   if (inPath_) return;
   const bool clipped = box && (options & U_ETO_CLIPPED);
   if (clipped) canvas_.SetClip(canvas_.Combine(dc_.effective, LogicalRectRegion(*box), MfRegionMode::And));
@@ -372,9 +373,15 @@ void Player::Text(MfPoint at, const std::u16string& text, std::uint32_t options,
   }
   if (!text.empty()) {
     if (dc_.textAlign & kTaUpdateCp) at = dc_.cur;
-    canvas_.DrawText(at, text, dc_.font, dc_.textColor, dc_.textAlign, dc_.opaque ? &dc_.bkColor : nullptr);
+    canvas_.DrawText(at, text, font, dc_.textColor, dc_.textAlign, dc_.opaque ? &dc_.bkColor : nullptr);
   }
   if (clipped) canvas_.SetClip(dc_.effective);
+}
+
+void Player::Text8(MfPoint at, std::string_view bytes, std::uint32_t options, const MfRect* box) {
+  MfFont font = dc_.font;
+  font.face = FaceToDraw(font.charset, font.face);
+  Text(at, DecodeText(bytes, dc_.font.charset, dc_.font.face), options, box, font);
 }
 
 // A block transfer. An operation on a source that the record does not

@@ -15,6 +15,7 @@
 #include "pictures/Metafile.h"
 #include "pictures/MetafileDib.h"
 #include "pictures/MetafileRecord.h"
+#include "pictures/MetafileText.h"
 
 namespace metafile::detail {
 
@@ -22,7 +23,8 @@ namespace metafile::detail {
 double AngleOn(const MfRect& box, MfPoint p);
 MfPoint PointOn(const MfRect& box, double degrees);
 
-// Converts the code-page bytes of a WMF or an ANSI EMF text.
+// Converts code-page bytes of a record that no font decides (a WMF font's
+// face name).
 std::u16string FromCodePage(const char* p, std::size_t n);
 
 MfPathOp Op(MfPathOp::Kind kind, MfPoint a = {}, MfPoint b = {}, MfPoint c = {});
@@ -144,7 +146,10 @@ class Player {
   void PolyPoly(const std::vector<MfPoint>& pts, const std::vector<std::uint32_t>& counts, bool closed);
   void Bezier(const std::vector<MfPoint>& pts, bool fromCurrent);
   void LineTo(MfPoint p);
-  void Text(MfPoint at, const std::u16string& text, std::uint32_t options, const MfRect* box);
+  void Text(MfPoint at, const std::u16string& text, std::uint32_t options, const MfRect* box, const MfFont& font);
+  // The 8-bit text of a WMF or an ANSI EMF text record, read as the
+  // selected font's character set says.
+  void Text8(MfPoint at, std::string_view bytes, std::uint32_t options, const MfRect* box);
   void Raster(MfRect target, const MfBitmap* source, MfRect from, std::uint32_t rop);
 
   // --- bitmaps

@@ -483,7 +483,7 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       need(U_WMRTEXTOUT_get(rec, &p1, &s1, &data));
       if (s1 < 0) throw BadRecord{};
       r.At(std::size_t(data - rec), std::size_t(s1));
-      Text(P16(p1), FromCodePage(data, std::size_t(s1)), 0, nullptr);
+      Text8(P16(p1), std::string_view(data, std::size_t(s1)), 0, nullptr);
       break;
     }
     case U_WMR_EXTTEXTOUT: {
@@ -493,7 +493,7 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       r.At(std::size_t(data - rec), std::size_t(s1));
       const MfRect box = R16(rc);
       const bool hasBox = u1 & (U_ETO_OPAQUE | U_ETO_CLIPPED);
-      Text(P16(p1), FromCodePage(data, std::size_t(s1)), u1, hasBox ? &box : nullptr);
+      Text8(P16(p1), std::string_view(data, std::size_t(s1)), u1, hasBox ? &box : nullptr);
       break;
     }
     case U_WMR_SELECTOBJECT: {
@@ -532,6 +532,7 @@ void Player::WmfRecord(const Rec& r, const char* rec) {
       o.font.italic = r.Get<std::uint8_t>(at + 10) != 0;
       o.font.underline = r.Get<std::uint8_t>(at + 11) != 0;
       o.font.strikeOut = r.Get<std::uint8_t>(at + 12) != 0;
+      o.font.charset = r.U8(at + 13);
       std::string face;
       for (std::size_t i = at + 18; i < r.Size() && face.size() < 32; ++i) {
         const char c = r.Get<char>(i);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MetafileFixtures.h"
+#include "RecordingCanvas.h"
 #include "pictures/Metafile.h"
 #include "pictures/Pictures.h"
 
@@ -23,6 +24,7 @@ using fixtures::Clip;
 using fixtures::EmfBlit;
 using fixtures::Mapping;
 using fixtures::OwnViewport;
+using fixtures::RecordingCanvas;
 using fixtures::UnframedMapping;
 using fixtures::WmfBlit;
 
@@ -167,6 +169,32 @@ TEST(MetafileRecords, ClippingCutsWhatIsDrawnAfterItAndIsSavedWithTheDeviceConte
   }
 }
 
+// A clip set after a restored one cuts as the first did: the fills over the
+// whole picture stay inside their shapes, and the second leaves the first
+// as it was.
+TEST(MetafileRecords, AClipAfterARestoredOneCutsTheFillsThatFollowIt) {
+  {
+    SCOPED_TRACE("EMF: clip paths, FILLPATH");
+    ExpectSpots(Render(fixtures::RestoredClipsEmf()), {{20, 30, kRed},
+                                                       {9, 9, kRed},
+                                                       {68, 32, kBlue},
+                                                       {50, 10, kNone},
+                                                       {44, 30, kNone},
+                                                       {5, 5, kNone},
+                                                       {90, 60, kNone}});
+  }
+  {
+    SCOPED_TRACE("WMF: clip rectangles");
+    ExpectSpots(Render(fixtures::RestoredClipsWmf()), {{20, 30, kRed},
+                                                       {9, 9, kRed},
+                                                       {68, 32, kBlue},
+                                                       {50, 10, kBlue},
+                                                       {44, 30, kNone},
+                                                       {5, 5, kNone},
+                                                       {90, 60, kNone}});
+  }
+}
+
 TEST(MetafileRecords, RegionModesCombineWithTheClippingRegion) {
   // Points in the first rectangle only, in both, in the second only, in neither.
   const QPoint first(20, 30), both(50, 30), second(70, 55), neither(5, 5);
@@ -296,46 +324,6 @@ TEST(MetafileRecords, BlockTransfersCombineSourcePatternAndWhatIsBeneath) {
 
 // ---------------------------------------------------------------------------
 // Bitmaps as the player hands them to the surface
-
-// A surface that keeps what it is handed.
-class RecordingCanvas : public metafile::MfCanvas {
- public:
-  struct Blitted {
-    metafile::MfRect target, from;
-    std::optional<metafile::MfBitmap> source;
-    unsigned rop;
-  };
-  void SetTransform(const metafile::MfXform&) override {}
-  void DrawPath(const metafile::MfPath&, const metafile::MfPen*, const metafile::MfBrush* brush, bool) override {
-    if (brush) brushes.push_back(*brush);
-  }
-  void DrawText(metafile::MfPoint, const std::u16string& text, const metafile::MfFont&, metafile::MfColor, unsigned,
-                const metafile::MfColor*) override {
-    texts.push_back(text);
-  }
-  void Blit(const metafile::MfRect& target, const metafile::MfBitmap* source, const metafile::MfRect& from,
-            unsigned rop, const metafile::MfBrush*) override {
-    // Large bitmaps are kept by their size only.
-    std::optional<metafile::MfBitmap> kept;
-    if (source) {
-      kept = metafile::MfBitmap{source->width, source->height, {}};
-      if (source->pixels.size() <= 4096) kept->pixels = source->pixels;
-    }
-    blits.push_back({target, from, kept, rop});
-  }
-  metafile::MfRegionRef RectRegion(const std::vector<metafile::MfRect>&) override { return nullptr; }
-  metafile::MfRegionRef PathRegion(const metafile::MfPath&, const metafile::MfXform&, bool) override { return nullptr; }
-  metafile::MfRegionRef Combine(const metafile::MfRegionRef&, const metafile::MfRegionRef&,
-                                metafile::MfRegionMode) override {
-    return nullptr;
-  }
-  metafile::MfRegionRef Offset(const metafile::MfRegionRef& r, metafile::MfPoint) override { return r; }
-  void SetClip(const metafile::MfRegionRef&) override {}
-
-  std::vector<Blitted> blits;
-  std::vector<metafile::MfBrush> brushes;
-  std::vector<std::u16string> texts;
-};
 
 void Put16(std::string& s, unsigned v) {
   s += char(v & 0xFF);

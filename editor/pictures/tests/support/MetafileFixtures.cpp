@@ -1060,4 +1060,98 @@ std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int 
   return out.Finish();
 }
 
+std::string RestoredClipsEmf() {
+  EmfOut out;
+  auto fillPath = [&](U_COLORREF c) {
+    out.Solid(c);
+    out.Add(U_EMRBEGINPATH_set());
+    out.Rect(-10, -10, 110, 80);
+    out.Add(U_EMRENDPATH_set());
+    out.Add(U_EMRFILLPATH_set(U_RCL_DEF));
+  };
+  out.Add(U_EMRSAVEDC_set());
+  out.Add(U_EMRBEGINPATH_set());
+  out.Rect(8, 8, 40, 56);
+  out.Add(U_EMRENDPATH_set());
+  out.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+  fillPath(Red());
+  out.Add(U_EMRRESTOREDC_set(-1));
+  out.Add(U_EMRSAVEDC_set());
+  out.Add(U_EMRBEGINPATH_set());
+  out.Add(U_EMRELLIPSE_set(U_RECTL{48, 8, 88, 56}));
+  out.Add(U_EMRENDPATH_set());
+  out.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+  fillPath(Blue());
+  out.Add(U_EMRRESTOREDC_set(-1));
+  return out.Finish();
+}
+
+std::string RestoredClipsWmf() {
+  WmfOut out;
+  out.Add(U_WMRSAVEDC_set());
+  out.Add(U_WMRINTERSECTCLIPRECT_set(U_RECT16{8, 8, 40, 56}));
+  out.FillAll(Red());
+  out.Add(U_WMRRESTOREDC_set(-1));
+  out.Add(U_WMRSAVEDC_set());
+  out.Add(U_WMRINTERSECTCLIPRECT_set(U_RECT16{48, 8, 88, 56}));
+  out.FillAll(Blue());
+  out.Add(U_WMRRESTOREDC_set(-1));
+  return out.Finish();
+}
+
+namespace {
+
+// EXTTEXTOUTA of `bytes` (one byte a character) or EXTTEXTOUTW of `wide`.
+std::string TextEmf(const std::string& face, int charset, const std::string& bytes, const std::u16string& wide) {
+  EmfOut out;
+  uint16_t name[U_LF_FACESIZE] = {};
+  for (std::size_t i = 0; i < face.size() && i + 1 < U_LF_FACESIZE; ++i) name[i] = std::uint8_t(face[i]);
+  U_LOGFONT lf = logfont_set(-20, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, std::uint8_t(charset), 0, 0, 0, 0, name);
+  std::uint32_t font = 0;
+  out.Add(extcreatefontindirectw_set(&font, out.Handles(), reinterpret_cast<const char*>(&lf), nullptr));
+  out.Add(selectobject_set(font, out.Handles()));
+  out.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+  out.Add(U_EMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+  const bool ansi = wide.empty();
+  const std::size_t n = ansi ? bytes.size() : wide.size();
+  std::vector<char> text = ansi ? std::vector<char>(bytes.begin(), bytes.end())
+                                : std::vector<char>(reinterpret_cast<const char*>(wide.data()),
+                                                    reinterpret_cast<const char*>(wide.data() + wide.size()));
+  uint32_t* dx = dx_set(-20, U_FW_NORMAL, std::uint32_t(n));
+  char* emrtext =
+      emrtext_set(point32_set(4, 20), std::uint32_t(n), ansi ? 1 : 2, text.data(), U_ETO_NONE, U_RCL_DEF, dx);
+  free(dx);
+  out.Add(ansi ? U_EMREXTTEXTOUTA_set(U_RCL_DEF, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(emrtext))
+               : U_EMREXTTEXTOUTW_set(U_RCL_DEF, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(emrtext)));
+  free(emrtext);
+  return out.Finish();
+}
+
+}  // namespace
+
+std::string TextInFontEmf(const std::string& face, int charset, const std::string& bytes) {
+  return TextEmf(face, charset, bytes, {});
+}
+
+std::string WideTextInFontEmf(const std::string& face, int charset, const std::u16string& wide) {
+  return TextEmf(face, charset, {}, wide);
+}
+
+std::string TextInFontWmf(const std::string& face, int charset, const std::string& bytes) {
+  WmfOut out;
+  std::vector<char> name(face.begin(), face.end());
+  name.push_back('\0');
+  U_FONT* uf = U_FONT_set(-20, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, std::uint8_t(charset), 0, 0, 0, 0, name.data());
+  std::uint32_t font = 0;
+  out.Add(wcreatefontindirect_set(&font, out.Handles(), uf));
+  free(uf);
+  out.Select(font);
+  out.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+  out.Add(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+  std::vector<char> text(bytes.begin(), bytes.end());
+  text.push_back('\0');
+  out.Add(U_WMRTEXTOUT_set(point16_set(4, 20), text.data()));
+  return out.Finish();
+}
+
 }  // namespace fixtures

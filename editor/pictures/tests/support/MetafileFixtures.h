@@ -150,4 +150,19 @@ std::string DibWmf(const std::string& bmi, const std::string& bits, int sx, int 
 std::string DibToDeviceEmf(const std::string& bmi, const std::string& bits, int first, int scans);
 std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int first, int scans);
 
+// Two shapes of a chart, each cut to a clip of its own with the state saved
+// and restored around it, each filled over the whole picture: red cut to
+// (8,8)-(40,56), then blue cut to (48,8)-(88,56). EMF: clip paths (a
+// rectangle, then an ellipse) filled by FILLPATH; WMF: IntersectClipRect
+// and rectangles.
+std::string RestoredClipsEmf();
+std::string RestoredClipsWmf();
+
+// Text in a font named `face` of the character set `charset` (lfCharSet),
+// 20 pixels high, at (4,20), black: the 8-bit `bytes` by EXTTEXTOUTA (EMF)
+// or TEXTOUT (WMF); or (EMF) the UTF-16 `wide` by EXTTEXTOUTW.
+std::string TextInFontEmf(const std::string& face, int charset, const std::string& bytes);
+std::string WideTextInFontEmf(const std::string& face, int charset, const std::u16string& wide);
+std::string TextInFontWmf(const std::string& face, int charset, const std::string& bytes);
+
 }  // namespace fixtures
