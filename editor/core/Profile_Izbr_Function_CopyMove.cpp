@@ -341,6 +341,7 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   if (SelectNameDlg(Ansi(Copy ? Texts.CopyCaption : Texts.MoveCaption), Ansi(Texts.Label), Texts.Names, targetName) !=
       1)
     return false;
+  if (!TypedFileNameAccepted(targetName)) return false;
 
   ContinueWork = true;
   Ui().SetGaugeMax(RowsChosen(AllRows, List));
