@@ -221,6 +221,12 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
   return true;
 }
 
+bool RenameGroupOrProfile(bool Favourites, const AnsiString& Name, const AnsiString& NewName) {
+  if (!TypedFileNameAccepted(NewName)) return false;
+  return Favourites ? RenameFile(IzbrFileName(Name), IzbrFileName(NewName))
+                    : RenameFile(ProfFileName(Name), ProfFileName(NewName));
+}
+
 void OpenEntryFiles(const TListView& List, const AnsiString& Name, const AnsiString& EditorPath) {
   if (Trim(EditorPath).empty()) return;
   TStringList paths;

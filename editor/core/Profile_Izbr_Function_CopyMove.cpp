@@ -276,6 +276,7 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   if (SelectNameDlg(Ansi(Copy ? Texts.CopyCaption : Texts.MoveCaption), Ansi(Texts.Label), Texts.Names, targetName) !=
       mrOk)
     return false;
+  if (!TypedFileNameAccepted(targetName)) return false;
 
   ContinueWork = true;
   Ui().SetGaugeMax(List.ChosenCount(AllRows));
