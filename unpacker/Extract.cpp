@@ -536,7 +536,7 @@ class EntryWalk {
   // Waits for the entry's turn and writes it; false when it must not start
   // or its writing failed.
   bool Write(std::uint64_t index, const Step& step, const std::uint8_t* data, std::int64_t length, Lock& lock) {
-    while (turn_ != index && index < startLimit_) changed_.wait(lock);
+    WaitForTurn(index, lock);
     if (!MayStart(index)) return false;
     if (step.kind == Step::Kind::Skip) {
       PassTurn();
@@ -598,12 +598,30 @@ class EntryWalk {
     if (!CancelFlag.load()) return true;
     cancelledAt_ = std::min(cancelledAt_, index);
     startLimit_ = std::min(startLimit_, index);
-    changed_.notify_all();
+    Stopping();
     return false;
+  }
+
+  // Waits on a condition of its own, so that passing the turn wakes only the
+  // worker whose turn it is.
+  void WaitForTurn(std::uint64_t index, Lock& lock) {
+    if (turn_ == index || index >= startLimit_) return;
+    std::condition_variable myTurn;
+    turnWaiters_.push_back({index, &myTurn});
+    while (turn_ != index && index < startLimit_) myTurn.wait(lock);
+    std::erase_if(turnWaiters_, [&](const TurnWaiter& w) { return w.wake == &myTurn; });
   }
 
   void PassTurn() {
     ++turn_;
+    for (const TurnWaiter& w : turnWaiters_) {
+      if (w.index == turn_) w.wake->notify_one();
+    }
+  }
+
+  // Wakes every waiting worker: the entries from startLimit_ on end.
+  void Stopping() {
+    for (const TurnWaiter& w : turnWaiters_) w.wake->notify_one();
     changed_.notify_all();
   }
 
@@ -612,7 +630,7 @@ class EntryWalk {
   void Fail(std::uint64_t index) {
     failedAt_ = std::min(failedAt_, index);
     startLimit_ = std::min(startLimit_, std::max(index, turn_));
-    changed_.notify_all();
+    Stopping();
   }
 
   // Sends the progress of the entries finished in table order; one worker at
@@ -636,7 +654,12 @@ class EntryWalk {
   const ArchiveFile& archive_;
   const std::string& outputFolder_;
   std::mutex mutex_;
-  std::condition_variable changed_;  // any of the state below changed
+  struct TurnWaiter {
+    std::uint64_t index;
+    std::condition_variable* wake;
+  };
+  std::condition_variable changed_;  // a block given back, a file done, the walk stopping
+  std::vector<TurnWaiter> turnWaiters_;
   EntryReader reader_;
   std::uint64_t taken_ = 0;            // entries taken by the workers
   std::uint64_t turn_ = 0;             // the entry that may start next
