@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -467,6 +466,10 @@ class EntryWalk {
   // Runs workers threads, this one among them; true when the walk ended in a
   // failure to report.
   bool Run(unsigned workers) {
+    // Each worker waits for at most one turn and writes at most one file, so
+    // these never need more room and waiting never fails.
+    turnWaiters_.reserve(workers);
+    writing_.reserve(workers);
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i) {
       std::optional<std::thread> thread = StartWorkerThread([this] { Work(); });
@@ -559,13 +562,13 @@ class EntryWalk {
     }
     const FileId id{st.st_dev, st.st_ino};
     bool waited = false;
-    while (writing_.contains(id) && index < startLimit_) {
+    while (std::find(writing_.begin(), writing_.end(), id) != writing_.end() && index < startLimit_) {
       waited = true;
       changed_.wait(lock);
     }
     // An entry that waited starts only now.
     if (waited && !MayStart(index)) return false;
-    writing_.insert(id);
+    writing_.push_back(id);
     PassTurn();
     lock.unlock();
     try {
@@ -583,12 +586,12 @@ class EntryWalk {
       file->Close();
     } catch (...) {
       lock.lock();
-      writing_.erase(id);
+      std::erase(writing_, id);
       Fail(index);
       return false;
     }
     lock.lock();
-    writing_.erase(id);
+    std::erase(writing_, id);
     return true;
   }
 
@@ -670,7 +673,7 @@ class EntryWalk {
   std::vector<std::int64_t> cursors_;  // per entry taken: the table offset past it
   std::vector<bool> finished_;         // per entry taken
   bool reporting_ = false;             // a worker is sending progress
-  std::set<FileId> writing_;           // the files being written
+  std::vector<FileId> writing_;        // the files being written
   BlockPool pool_;
   OutputFolders folders_;  // used by the entry whose turn it is
   std::atomic<bool> kernelCopy_{true};
