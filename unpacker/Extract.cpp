@@ -415,9 +415,10 @@ int Percent(std::int64_t done, std::int64_t total) {
 }
 
 // Stored bytes go from the archive into the file inside the kernel where it
-// can copy them, else through a small block.
+// can copy them, else through a small block of the worker's, kept from entry
+// to entry.
 void CopyStored(const ArchiveFile& archive, OutputFile& file, std::int64_t offset, std::int64_t length,
-                std::atomic<bool>& kernelCopy) {
+                std::atomic<bool>& kernelCopy, std::vector<std::uint8_t>& block) {
   constexpr std::int64_t kMaxCopy = 1 << 30;
   while (length > 0 && kernelCopy.load(std::memory_order_relaxed)) {
     loff_t from = offset;
@@ -436,8 +437,8 @@ void CopyStored(const ArchiveFile& archive, OutputFile& file, std::int64_t offse
     length -= n;
   }
   if (length == 0) return;
-  constexpr std::int64_t kCopyBlock = 128 << 10;
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(length, kCopyBlock)));
+  constexpr std::size_t kCopyBlock = 256 << 10;
+  block.resize(kCopyBlock);
   while (length > 0) {
     const std::int64_t piece = std::min<std::int64_t>(length, static_cast<std::int64_t>(block.size()));
     archive.ReadAt(offset, block.data(), static_cast<std::size_t>(piece));
@@ -490,14 +491,15 @@ class EntryWalk {
   using FileId = std::pair<dev_t, ino_t>;
 
   void Work() {
+    std::vector<std::uint8_t> copyBlock;
     Lock lock(mutex_);
-    while (TakeAndFinish(lock)) {
+    while (TakeAndFinish(lock, copyBlock)) {
     }
   }
 
   // Takes the next entry and sees it to its end; false when this worker has
   // no more to do.
-  bool TakeAndFinish(Lock& lock) {
+  bool TakeAndFinish(Lock& lock, std::vector<std::uint8_t>& copyBlock) {
     // Cancel is taken at an entry's turn alone, so that a failure found in
     // the entries being read when it came is still reported.
     if (taken_ >= startLimit_ || reader_.AtEnd()) return false;
@@ -529,7 +531,7 @@ class EntryWalk {
         return false;
       }
     }
-    const bool written = Write(index, step, block ? block->data : nullptr, length, lock);
+    const bool written = Write(index, step, block ? block->data : nullptr, length, copyBlock, lock);
     if (block) pool_.Give(*block);
     changed_.notify_all();
     if (written) Finished(index, lock);
@@ -538,7 +540,8 @@ class EntryWalk {
 
   // Waits for the entry's turn and writes it; false when it must not start
   // or its writing failed.
-  bool Write(std::uint64_t index, const Step& step, const std::uint8_t* data, std::int64_t length, Lock& lock) {
+  bool Write(std::uint64_t index, const Step& step, const std::uint8_t* data, std::int64_t length,
+             std::vector<std::uint8_t>& copyBlock, Lock& lock) {
     WaitForTurn(index, lock);
     if (!MayStart(index)) return false;
     if (step.kind == Step::Kind::Skip) {
@@ -578,7 +581,7 @@ class EntryWalk {
       if (data) {
         file->Write(data, length);
       } else {
-        CopyStored(archive_, *file, step.dataOffset, length, kernelCopy_);
+        CopyStored(archive_, *file, step.dataOffset, length, kernelCopy_, copyBlock);
       }
       // The disk starts on the file at once, so that the last sync finds
       // little left; a hint only, so its result is not looked at.
