@@ -490,6 +490,21 @@ class EntryWalk {
   using Lock = std::unique_lock<std::mutex>;
   using FileId = std::pair<dev_t, ino_t>;
 
+  // An entry's start: its file opened, found free of earlier writers, and the
+  // turn passed on; done by its own worker, or by the one that passed the
+  // turn to it while it slept. The fields are kept under the lock.
+  struct Start {
+    std::uint64_t index;
+    const Step* step;
+    std::condition_variable wake;
+    std::optional<OutputFile> file;
+    struct stat st {};
+    bool claimed = false;  // another worker is opening its file
+    bool opened = false;   // file and st are set
+    bool started = false;  // the turn has passed it: the file is to be written
+    bool waited = false;   // for an earlier entry writing the same file
+  };
+
   void Work() {
     std::vector<std::uint8_t> copyBlock;
     Lock lock(mutex_);
@@ -542,60 +557,118 @@ class EntryWalk {
   // or its writing failed.
   bool Write(std::uint64_t index, const Step& step, const std::uint8_t* data, std::int64_t length,
              std::vector<std::uint8_t>& copyBlock, Lock& lock) {
-    WaitForTurn(index, lock);
-    if (!MayStart(index)) return false;
-    if (step.kind == Step::Kind::Skip) {
-      PassTurn();
-      return true;
+    Start start{index, &step};
+    WaitForTurn(start, lock);
+    if (!start.started) {
+      if (!start.opened && !(MayStart(index) && Open(start, lock))) return false;
+      if (!Begin(start, lock)) return false;
     }
-    std::optional<OutputFile> file;
-    struct stat st {};
-    try {
-      lock.unlock();
-      // Opened without cutting it, so that a file still being written by an
-      // earlier entry (the same name again, or another spelling of it) is
-      // left alone until that entry is done.
-      file.emplace(OutputPath(outputFolder_, step.name, folders_));
-      if (::fstat(file->Fd(), &st) != 0) ThrowErrno("stat " + file->Path(), errno);
-      lock.lock();
-    } catch (...) {
-      if (!lock.owns_lock()) lock.lock();
-      Fail(index);
-      return false;
-    }
-    const FileId id{st.st_dev, st.st_ino};
-    bool waited = false;
-    while (std::find(writing_.begin(), writing_.end(), id) != writing_.end() && index < startLimit_) {
-      waited = true;
-      changed_.wait(lock);
-    }
-    // An entry that waited starts only now.
-    if (waited && !MayStart(index)) return false;
-    writing_.push_back(id);
-    PassTurn();
+    if (step.kind == Step::Kind::Skip) return true;
+    OutputFile& file = *start.file;
+    const FileId id = Id(start);
     lock.unlock();
     try {
-      if (S_ISREG(st.st_mode) && (st.st_size > 0 || waited) && ::ftruncate(file->Fd(), 0) != 0) {
-        ThrowErrno("truncate " + file->Path(), errno);
+      if (S_ISREG(start.st.st_mode) && (start.st.st_size > 0 || start.waited) && ::ftruncate(file.Fd(), 0) != 0) {
+        ThrowErrno("truncate " + file.Path(), errno);
       }
       if (data) {
-        file->Write(data, length);
+        file.Write(data, length);
       } else {
-        CopyStored(archive_, *file, step.dataOffset, length, kernelCopy_, copyBlock);
+        CopyStored(archive_, file, step.dataOffset, length, kernelCopy_, copyBlock);
       }
       // The disk starts on the file at once, so that the last sync finds
       // little left; a hint only, so its result is not looked at.
-      if (length > 0) ::sync_file_range(file->Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-      file->Close();
+      if (length > 0) ::sync_file_range(file.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+      file.Close();
     } catch (...) {
       lock.lock();
       std::erase(writing_, id);
-      Fail(index);
+      Fail(start.index);
       return false;
     }
     lock.lock();
     std::erase(writing_, id);
     return true;
+  }
+
+  // With the turn: makes the entry's folders and opens its file. Opened
+  // without cutting it, so that a file still being written by an earlier
+  // entry (the same name again, or another spelling of it) is left alone
+  // until that entry is done.
+  bool Open(Start& start, Lock& lock) {
+    if (start.step->kind != Step::Kind::Skip) {
+      try {
+        lock.unlock();
+        start.file.emplace(OutputPath(outputFolder_, start.step->name, folders_));
+        if (::fstat(start.file->Fd(), &start.st) != 0) ThrowErrno("stat " + start.file->Path(), errno);
+        lock.lock();
+      } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        Fail(start.index);
+        return false;
+      }
+    }
+    start.opened = true;
+    return true;
+  }
+
+  static FileId Id(const Start& start) { return {start.st.st_dev, start.st.st_ino}; }
+  bool Busy(const Start& start) const {
+    return start.step->kind != Step::Kind::Skip &&
+           std::find(writing_.begin(), writing_.end(), Id(start)) != writing_.end();
+  }
+
+  // With the turn and the file open: waits until no earlier entry writes the
+  // same file, then starts the entry and passes the turn on.
+  bool Begin(Start& start, Lock& lock) {
+    while (Busy(start) && start.index < startLimit_) {
+      start.waited = true;
+      changed_.wait(lock);
+    }
+    // An entry that waited starts only now.
+    if (start.waited && !MayStart(start.index)) return false;
+    if (start.step->kind != Step::Kind::Skip) writing_.push_back(Id(start));
+    start.started = true;
+    PassTurn(lock);
+    return true;
+  }
+
+  // Sleeps until the entry's turn comes, or until the worker that passed it
+  // has opened the entry's file or started it.
+  void WaitForTurn(Start& start, Lock& lock) {
+    if (turn_ == start.index || start.index >= startLimit_) return;
+    turnWaiters_.push_back(&start);
+    while (start.claimed || (!start.opened && !start.started && turn_ != start.index && start.index < startLimit_)) {
+      start.wake.wait(lock);
+    }
+    std::erase(turnWaiters_, &start);
+  }
+
+  // Passes the turn on, and goes on starting the entries after it whose
+  // workers sleep waiting for it, as far as that needs no waiting: so the
+  // turn goes down a run of entries ready to start without waiting for each
+  // one's worker to wake. Each worker wakes to write its own file.
+  void PassTurn(Lock& lock) {
+    for (;;) {
+      ++turn_;
+      const auto next =
+          std::find_if(turnWaiters_.begin(), turnWaiters_.end(), [&](const Start* w) { return w->index == turn_; });
+      if (next == turnWaiters_.end()) return;
+      Start& start = **next;
+      // Stopping wakes it.
+      if (!MayStart(start.index)) return;
+      start.claimed = true;
+      const bool opened = Open(start, lock);
+      start.claimed = false;
+      if (!opened || Busy(start)) {
+        // It sees the failure, or waits for the file, itself.
+        start.wake.notify_one();
+        return;
+      }
+      if (start.step->kind != Step::Kind::Skip) writing_.push_back(Id(start));
+      start.started = true;
+      start.wake.notify_one();
+    }
   }
 
   // With the turn: whether the entry may start; Cancel is taken here.
@@ -608,26 +681,9 @@ class EntryWalk {
     return false;
   }
 
-  // Waits on a condition of its own, so that passing the turn wakes only the
-  // worker whose turn it is.
-  void WaitForTurn(std::uint64_t index, Lock& lock) {
-    if (turn_ == index || index >= startLimit_) return;
-    std::condition_variable myTurn;
-    turnWaiters_.push_back({index, &myTurn});
-    while (turn_ != index && index < startLimit_) myTurn.wait(lock);
-    std::erase_if(turnWaiters_, [&](const TurnWaiter& w) { return w.wake == &myTurn; });
-  }
-
-  void PassTurn() {
-    ++turn_;
-    for (const TurnWaiter& w : turnWaiters_) {
-      if (w.index == turn_) w.wake->notify_one();
-    }
-  }
-
   // Wakes every waiting worker: the entries from startLimit_ on end.
   void Stopping() {
-    for (const TurnWaiter& w : turnWaiters_) w.wake->notify_one();
+    for (Start* w : turnWaiters_) w->wake.notify_one();
     changed_.notify_all();
   }
 
@@ -660,12 +716,8 @@ class EntryWalk {
   const ArchiveFile& archive_;
   const std::string& outputFolder_;
   std::mutex mutex_;
-  struct TurnWaiter {
-    std::uint64_t index;
-    std::condition_variable* wake;
-  };
   std::condition_variable changed_;  // a block given back, a file done, the walk stopping
-  std::vector<TurnWaiter> turnWaiters_;
+  std::vector<Start*> turnWaiters_;  // the entries whose workers sleep until their turn
   EntryReader reader_;
   std::uint64_t taken_ = 0;            // entries taken by the workers
   std::uint64_t turn_ = 0;             // the entry that may start next
