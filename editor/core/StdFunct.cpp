@@ -1,6 +1,6 @@
 #include "core/StdFunct.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/CaseRules.h"
 #include "platform/Paths.h"
@@ -69,30 +69,12 @@ namespace {
 // Where the pattern next stands in the text from `from` on, letters in
 // either case; npos when nowhere.
 std::size_t FindNoCase(const AnsiString& Text, std::string_view Pattern, std::size_t from) {
-  if (Pattern.empty() || from > Text.size() || Text.size() - from < Pattern.size()) return AnsiString::npos;
-  const char* const data = Text.data();
-  const std::size_t last = Text.size() - Pattern.size();  // the last place a match can start
-  const auto restMatches = [&](std::size_t i) {
-    for (std::size_t k = 1; k < Pattern.size(); ++k)
-      if (AsciiLowerChar(static_cast<unsigned char>(data[i + k])) !=
-          AsciiLowerChar(static_cast<unsigned char>(Pattern[k])))
-        return false;
-    return true;
+  if (Pattern.empty()) return AnsiString::npos;
+  const auto same = [](char a, char b) {
+    return AsciiLowerChar(static_cast<unsigned char>(a)) == AsciiLowerChar(static_cast<unsigned char>(b));
   };
-  const unsigned char first = AsciiLowerChar(static_cast<unsigned char>(Pattern[0]));
-  if (first < 'a' || first > 'z') {
-    // A first byte that is no letter ("%" of every template field) has no
-    // other case: its places are found by a byte search.
-    for (std::size_t i = from; i <= last; ++i) {
-      const void* hit = std::memchr(data + i, Pattern[0], last - i + 1);
-      if (hit == nullptr) return AnsiString::npos;
-      i = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-      if (restMatches(i)) return i;
-    }
-    return AnsiString::npos;
-  }
-  for (std::size_t i = from; i <= last; ++i)
-    if (AsciiLowerChar(static_cast<unsigned char>(data[i])) == first && restMatches(i)) return i;
+  for (std::size_t i = from; i + Pattern.size() <= Text.size(); ++i)
+    if (std::equal(Pattern.begin(), Pattern.end(), Text.begin() + static_cast<std::ptrdiff_t>(i), same)) return i;
   return AnsiString::npos;
 }
 
@@ -117,13 +99,10 @@ AnsiString ApplyParamTemplate(const AnsiString& Text, const TQuelmorParam& Param
   if (Text.find('%') == AnsiString::npos) return Text;
   // The fields in their order, each over what the ones before made; a field
   // whose pattern is not there leaves the text as it is.
-  AnsiString result = Text;
-  const auto has = [&result](std::string_view pattern) { return FindNoCase(result, pattern, 0) != AnsiString::npos; };
-  if (has("%F%")) result = ReplaceNoCase(result, ExtractFileName(Param.FullPath), "%F%");
-  if (has("%S%")) result = ReplaceNoCase(result, Param.Section, "%S%");
-  if (has("%P%")) result = ReplaceNoCase(result, Param.Param, "%P%");
-  if (has("%V%")) result = ReplaceNoCase(result, Param.Value, "%V%");
-  return result;
+  AnsiString result = ReplaceNoCase(Text, ExtractFileName(Param.FullPath), "%F%");
+  result = ReplaceNoCase(result, Param.Section, "%S%");
+  result = ReplaceNoCase(result, Param.Param, "%P%");
+  return ReplaceNoCase(result, Param.Value, "%V%");
 }
 
 void ApplyParamTemplateToLines(TStringList& Lines, const TQuelmorParam& Param) {
