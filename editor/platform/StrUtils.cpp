@@ -1,13 +1,7 @@
 #include "platform/StrUtils.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -108,36 +102,12 @@ AnsiString BytesToHex(std::string_view bytes) {
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
-  // Both digits of a byte at once.
-  static constexpr auto kPairs = [] {
-    std::array<std::array<char, 2>, 256> t{};
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) t[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
-    return t;
-  }();
-  const size_t at = out.size();
-  out.resize(at + bytes.size() * 2);
-  char* to = out.data() + at;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: each nibble n becomes '0' + n, and 7 more
-  // above 9 ('A' is '9' + 8), the high nibble's digit first.
-  const __m128i low = _mm_set1_epi8(0x0F), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), seven = _mm_set1_epi8(7);
-  const auto digits = [&](__m128i n) {
-    return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), seven));
-  };
-  while (bytes.size() >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-    const __m128i hi = digits(_mm_and_si128(_mm_srli_epi16(v, 4), low));
-    const __m128i lo = digits(_mm_and_si128(v, low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(hi, lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_unpackhi_epi8(hi, lo));
-    to += 32;
-    bytes.remove_prefix(16);
-  }
-#endif
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out.reserve(out.size() + bytes.size() * 2);
   for (const char c : bytes) {
-    std::memcpy(to, kPairs[static_cast<unsigned char>(c)].data(), 2);
-    to += 2;
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0F];
   }
 }
 
@@ -160,24 +130,9 @@ AnsiString FormatBackupTime() {
   const std::time_t now = FixedClock() ? *FixedClock() : std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  // Made at every entry of a run that backs up: the digits by hand, the
-  // rare year that four do not hold through the formatter.
-  const int year = local.tm_year + 1900;
-  if (year < 0 || year > 9999) {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_[%02d-%02d]", year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min);
-    return buf;
-  }
-  char text[] = "0000-00-00_[00-00]";
-  const auto put = [&text](size_t at, int value, int digits) {
-    for (int d = digits - 1; d >= 0; --d, value /= 10) text[at + d] = static_cast<char>('0' + value % 10);
-  };
-  put(0, year, 4);
-  put(5, local.tm_mon + 1, 2);
-  put(8, local.tm_mday, 2);
-  put(12, local.tm_hour, 2);
-  put(15, local.tm_min, 2);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d_[%02d-%02d]", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min);
   return text;
 }
 
