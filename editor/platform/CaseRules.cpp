@@ -72,23 +72,10 @@ AnsiString CpUpperCase(std::string_view s) { return Map(s, CpUpperChar); }
 AnsiString CpLowerCase(std::string_view s) { return Map(s, CpLowerChar); }
 
 bool SameText(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  // Names met again are mostly spelt alike: compared a word at a time, and
-  // folded only from the first word that differs.
-  const char* p = a.data();
-  const char* q = b.data();
-  size_t i = 0;
-  if (n >= 8) {
-    while (i + 8 <= n && case_detail::Word8(p + i) == case_detail::Word8(q + i)) i += 8;
-    if (i == n || (i + 8 > n && case_detail::Word8(p + n - 8) == case_detail::Word8(q + n - 8))) return true;
-  } else if (n >= 4 && case_detail::Word4(p) == case_detail::Word4(q) &&
-             case_detail::Word4(p + n - 4) == case_detail::Word4(q + n - 4)) {
-    return true;
-  }
+  if (a.size() != b.size()) return false;
   const auto& up = Tables().upper;
-  for (; i < n; ++i)
-    if (p[i] != q[i] && up[static_cast<unsigned char>(p[i])] != up[static_cast<unsigned char>(q[i])]) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;
   return true;
 }
 

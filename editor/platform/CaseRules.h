@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "platform/AnsiString.h"
@@ -26,39 +23,8 @@ AnsiString CpLowerCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);  // <0, 0, >0
 
-// Byte equality; the short texts that names and most values are without a
-// library call: eight bytes at a time, the last word overlapping the one
-// before it.
-namespace case_detail {
-inline std::uint64_t Word8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-inline std::uint32_t Word4(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-}  // namespace case_detail
-inline bool SameBytes(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 32) return std::memcmp(p, q, n) == 0;
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (case_detail::Word8(p + i) != case_detail::Word8(q + i)) return false;
-    return case_detail::Word8(p + n - 8) == case_detail::Word8(q + n - 8);
-  }
-  if (n >= 4)
-    return case_detail::Word4(p) == case_detail::Word4(q) &&
-           case_detail::Word4(p + n - 4) == case_detail::Word4(q + n - 4);
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] != q[i]) return false;
-  return true;
-}
+// Byte equality.
+inline bool SameBytes(std::string_view a, std::string_view b) { return a == b; }
 
 // 3. The order "by the user's locale without regard to case": Russian
 // alphabetical order (Ё right after Е), Latin letters in their order, the rest

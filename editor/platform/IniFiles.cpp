@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -26,6 +22,7 @@
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/IniText.h"
 #include "platform/Paths.h"
 #include "platform/StrUtils.h"
 #include "platform/StringList.h"
@@ -83,106 +80,6 @@ struct IniSection {
   bool erased = false;  // its lines went in place, as IniKey::erased
 };
 
-// The code page's upper case of every byte, as a table: the hashes below
-// fold every byte of many names.
-const std::array<unsigned char, 256>& UpperFold() {
-  static const auto fold = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = CpUpperChar(static_cast<unsigned char>(c));
-    return t;
-  }();
-  return fold;
-}
-
-// Hash of a name folded by the code-page rule, so that names equal without
-// regard to case meet in one bucket.
-uint64_t FoldedHash(uint64_t seed, std::string_view name) {
-  const auto& fold = UpperFold();
-  // Eight bytes at a time: plain ASCII (the usual name) is folded by clearing
-  // bit 5 of each byte, which joins more than the letters but never parts
-  // equal names; other bytes go through the code page's table.
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (seed * 0xC2B2AE3D27D4EB4Full) ^ name.size();
-  const auto mix = [&h](uint64_t w) {
-    h = (h ^ w) * 0x9FB21C651E98DF25ull;
-    h ^= h >> 29;
-  };
-  size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, name.data() + i, 8);
-    if ((w & 0x8080808080808080ull) == 0) {
-      w &= ~0x2020202020202020ull;
-    } else {
-      w = 0;
-      for (int j = 7; j >= 0; --j) w = (w << 8) | fold[static_cast<unsigned char>(name[i + j])];
-    }
-    mix(w);
-  }
-  if (i < name.size()) {
-    uint64_t w = 0;
-    std::memcpy(&w, name.data() + i, name.size() - i);
-    if ((w & 0x8080808080808080ull) != 0) {
-      w = 0;
-      for (size_t j = name.size(); j-- > i;) w = (w << 8) | fold[static_cast<unsigned char>(name[j])];
-    }
-    mix(w & ~0x2020202020202020ull);
-  }
-  // The index takes the low bits: every byte must reach them.
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ (h >> 32);
-}
-
-// An open-addressing index of the first entry of each name; `same(i)` tells
-// whether entry i is the one looked for. A slot is 32 bits: the entry's
-// number (entry + 1; 0 is free) in the low bits that the count needs, above
-// it as many bits of the hash as are left, checked before the names are
-// compared. Half the size of a slot of two words: a game file has many keys.
-class FirstIndex {
- public:
-  void Reserve(size_t count) {
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    slots_.assign(size, 0);
-    // Entries, numbered from 0 to count - 1, are fewer than 2^31 (each is a
-    // line of a file below 4 GiB).
-    bits_ = static_cast<unsigned>(std::max<int>(1, std::bit_width(count)));
-  }
-  template <typename Same>
-  std::optional<size_t> Find(uint64_t hash, Same same) const {
-    const uint32_t tag = Tag(hash);
-    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      const uint32_t slot = slots_[i];
-      if (slot == 0) return std::nullopt;
-      if ((slot & ~EntryMask()) == tag && same((slot & EntryMask()) - 1)) return (slot & EntryMask()) - 1;
-    }
-  }
-  // The entry of the name already there, or nothing once `entry` is in.
-  template <typename Same>
-  std::optional<size_t> FindOrInsert(uint64_t hash, size_t entry, Same same) {
-    const uint32_t tag = Tag(hash);
-    size_t i = hash & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if ((slots_[i] & ~EntryMask()) == tag && same((slots_[i] & EntryMask()) - 1))
-        return (slots_[i] & EntryMask()) - 1;
-    if (entry + 1 > EntryMask()) throw std::logic_error("index entry beyond its count");
-    slots_[i] = tag | static_cast<uint32_t>(entry + 1);
-    return std::nullopt;
-  }
-  // False when an entry of the name is there already.
-  template <typename Same>
-  bool Insert(uint64_t hash, size_t entry, Same same) {
-    return !FindOrInsert(hash, entry, same);
-  }
-
- private:
-  uint32_t EntryMask() const { return (uint32_t{1} << bits_) - 1; }
-  // The bits of the hash's high half that the entry's number leaves.
-  uint32_t Tag(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~EntryMask(); }
-  std::vector<uint32_t> slots_;
-  unsigned bits_ = 1;
-};
-
 // One line as both readers of private-profile text see it.
 struct IniLine {
   size_t begin;           // first byte of the line
@@ -201,32 +98,21 @@ struct IniLine {
 // offset after the mark; `firstBreak` receives the file's first line break.
 template <typename Header, typename Key>
 size_t WalkIniLines(std::string_view bytes, std::string* firstBreak, Header&& header, Key&& key) {
-  const char* p = bytes.data();
-  const size_t n = bytes.size();
-  size_t pos = 0;
-  if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) pos = 3;
-  const size_t contentStart = pos;
+  const size_t contentStart = bytes.starts_with(TMemIniFile::kUtf8Mark) ? TMemIniFile::kUtf8Mark.size() : 0;
   bool inSection = false;
-  while (pos < n) {
-    const size_t e = platform_detail::NextLineBreak(bytes, pos);
-    size_t next = e;
-    if (e < n) {
-      next = (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') ? e + 2 : e + 1;
-      if (firstBreak != nullptr && firstBreak->empty()) firstBreak->assign(p + e, next - e);
+  ini_detail::ForEachLine(bytes, contentStart, [&](size_t begin, size_t end, size_t next) {
+    if (firstBreak != nullptr && firstBreak->empty()) firstBreak->assign(bytes.substr(end, next - end));
+    const std::string_view text = TrimView(bytes.substr(begin, end - begin));
+    if (text.empty()) return;
+    const size_t close = text[0] == '[' ? text.find(']') : npos;
+    if (close != npos) {
+      inSection = true;
+      header(IniLine{begin, end, next, text}, TrimView(text.substr(1, close - 1)));
+    } else if (text[0] != ';' && inSection) {
+      const size_t eq = text.find('=');
+      key(IniLine{begin, end, next, text}, eq == npos ? text : TrimView(text.substr(0, eq)), eq);
     }
-    const std::string_view text = TrimView(std::string_view(p + pos, e - pos));
-    if (!text.empty()) {
-      const size_t close = text[0] == '[' ? text.find(']') : npos;
-      if (close != npos) {
-        inSection = true;
-        header(IniLine{pos, e, next, text}, TrimView(text.substr(1, close - 1)));
-      } else if (text[0] != ';' && inSection) {
-        const size_t eq = text.find('=');
-        key(IniLine{pos, e, next, text}, eq == npos ? text : TrimView(text.substr(0, eq)), eq);
-      }
-    }
-    pos = next;
-  }
+  });
   return contentStart;
 }
 
@@ -256,11 +142,7 @@ class ParsedIni {
     return at;
   }
   // The first byte of the line after the key's (the line rules' breaks).
-  size_t Next(const IniKey& k) const {
-    const size_t e = k.contentEnd;
-    if (e >= bytes_.size()) return e;
-    return bytes_[e] == '\r' && e + 1 < bytes_.size() && bytes_[e + 1] == '\n' ? e + 2 : e + 1;
-  }
+  size_t Next(const IniKey& k) const { return ini_detail::AfterBreak(bytes_, k.contentEnd); }
   std::string_view Value(const IniKey& k) const {
     if (k.splice != npos) {
       // A held value: after "=", or "=" and the value after a bare name.
@@ -310,8 +192,6 @@ class ParsedIni {
   const IniKey* FindKey(const IniSection& s, std::string_view name) const;
 
  private:
-  static constexpr uint64_t kSectionSeed = ~0ull;
-
   // Bytes [from, to) go; keys from `firstKey` and sections from
   // `firstSection` on have their offsets behind the gap moved back. True when
   // the gap joins a CR before it to an LF after it.
@@ -335,7 +215,7 @@ class ParsedIni {
   size_t contentStart_ = 0;
   std::vector<IniSection> sections_;
   std::vector<IniKey> keys_;
-  FirstIndex sectionIndex_, keyIndex_;
+  ini_detail::NameTable sectionIndex_, keyIndex_;
   // Held changes: bytes [from, to) become insert; no two overlap.
   std::vector<Splice> splices_;
   size_t spliced_ = 0;  // what they add to the size (unsigned wrap-around for less)
@@ -343,10 +223,6 @@ class ParsedIni {
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   const char* p = bytes_.data();
-  // Room for a key per line, counted by the usual break (LF, or CR alone).
-  size_t lines = platform_detail::CountOfByte(bytes_, '\n');
-  if (lines == 0) lines = platform_detail::CountOfByte(bytes_, '\r');
-  keys_.reserve(lines + 1);
   contentStart_ = WalkIniLines(
       bytes_, &eol_,
       [&](const IniLine& line, std::string_view name) {
@@ -366,19 +242,20 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
       });
   if (eol_.empty()) eol_ = "\r\n";
 
-  sectionIndex_.Reserve(sections_.size());
-  keyIndex_.Reserve(keys_.size());
+  sectionIndex_.Reset(sections_.size());
+  keyIndex_.Reset(keys_.size());
   for (size_t i = 0; i < sections_.size(); ++i) {
     const std::string_view name = Name(sections_[i]);
     // Keys of a later section of the same name are never found.
-    if (!sectionIndex_.Insert(FoldedHash(kSectionSeed, name), i,
-                              [&](size_t j) { return SameText(Name(sections_[j]), name); }))
+    if (sectionIndex_.FindOrAdd(ini_detail::NameHash(name), static_cast<uint32_t>(i),
+                                [&](size_t j) { return SameText(Name(sections_[j]), name); }))
       continue;
     const IniSection& s = sections_[i];
     for (size_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
       const std::string_view key = Name(keys_[k]);
-      if (const auto first = keyIndex_.FindOrInsert(
-              FoldedHash(i, key), k, [&](size_t j) { return InSection(s, j) && SameText(Name(keys_[j]), key); }))
+      if (const auto first =
+              keyIndex_.FindOrAdd(ini_detail::NameHash(key, static_cast<uint32_t>(i)), static_cast<uint32_t>(k),
+                                  [&](size_t j) { return InSection(s, j) && SameText(Name(keys_[j]), key); }))
         keys_[*first].shared = keys_[k].shared = true;
     }
   }
@@ -452,14 +329,14 @@ std::string ParsedIni::Text() const {
 
 const IniSection* ParsedIni::FindSection(std::string_view name) const {
   const auto i =
-      sectionIndex_.Find(FoldedHash(kSectionSeed, name), [&](size_t j) { return SameText(Name(sections_[j]), name); });
+      sectionIndex_.Find(ini_detail::NameHash(name), [&](size_t j) { return SameText(Name(sections_[j]), name); });
   // Every section of an erased one's name went with it.
   return i && !sections_[*i].erased ? &sections_[*i] : nullptr;
 }
 
 const IniKey* ParsedIni::FindKey(const IniSection& s, std::string_view name) const {
   const size_t section = static_cast<size_t>(&s - sections_.data());
-  const auto i = keyIndex_.Find(FoldedHash(section, name),
+  const auto i = keyIndex_.Find(ini_detail::NameHash(name, static_cast<uint32_t>(section)),
                                 [&](size_t j) { return InSection(s, j) && SameText(Name(keys_[j]), name); });
   // A key is erased in place only when no other of its name follows it.
   return i && !keys_[*i].erased ? &keys_[*i] : nullptr;
@@ -1055,19 +932,7 @@ int WriteHeld(const std::string& native, PendingFile& file) {
 
 namespace platform_detail {
 
-bool HasLineBreak(std::string_view s) {
-  // Names and short values are looked at byte by byte; over longer texts
-  // (the hex streams of help lines) two plain searches are much faster than
-  // one for either byte.
-  if (s.size() < 16) {
-    for (const char c : s)
-      if (c == '\r' || c == '\n') return true;
-    return false;
-  }
-  return std::memchr(s.data(), '\r', s.size()) != nullptr || std::memchr(s.data(), '\n', s.size()) != nullptr;
-}
-
-uint64_t FoldedNameHash(uint64_t seed, std::string_view name) { return FoldedHash(seed, name); }
+bool HasLineBreak(std::string_view s) { return s.find('\r') != npos || s.find('\n') != npos; }
 
 std::string_view IniUnquoted(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
@@ -1233,198 +1098,89 @@ AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiStr
 
 namespace {
 
-// Enough to read many game files at disk or memory speed; more threads
-// would mostly wait for each other.
-constexpr size_t kReadThreads = 4;
-
-// The reads of one file, names trimmed: each distinct section, and each
-// distinct key of a section, once.
-class TWantedValues {
- public:
-  explicit TWantedValues(std::span<const TIniValueRead* const> reads) : reads_(reads) {
-    keyOf_.reserve(reads.size());
-    sectionIndex_.Reserve(reads.size());
-    keyIndex_.Reserve(reads.size());
-    for (const TIniValueRead* r : reads) {
-      const std::string_view section = TrimView(r->Section), key = TrimView(r->Key);
-      const size_t s = sections_.size();
-      const auto known = sectionIndex_.FindOrInsert(
-          FoldedHash(kSectionSeed, section), s, [&](size_t j) { return SameText(View(sections_[j].name), section); });
-      if (!known) sections_.push_back(WantedSection{Keep(section), false, 0});
-      const size_t inSection = known ? *known : s;
-      const size_t k = keys_.size();
-      const auto knownKey = keyIndex_.FindOrInsert(FoldedHash(inSection, key), k, [&](size_t j) {
-        return keys_[j].section == inSection && SameText(View(keys_[j].name), key);
-      });
-      if (!knownKey) {
-        keys_.push_back(WantedKey{Keep(key), inSection, false, {}});
-        sections_[inSection].keys |= KeyBit(key);
-      }
-      keyOf_.push_back(knownKey ? *knownKey : k);
-    }
-  }
-
-  // What the parse's lookup finds: the first section of the name, and in it
-  // the first key of the name.
-  void Scan(std::string_view bytes) {
-    size_t current = npos;
-    WalkIniLines(
-        bytes, nullptr,
-        [&](const IniLine&, std::string_view name) {
-          current = npos;
-          const auto s = sectionIndex_.Find(FoldedHash(kSectionSeed, name),
-                                            [&](size_t j) { return SameText(View(sections_[j].name), name); });
-          if (s && !sections_[*s].seen) {
-            sections_[*s].seen = true;
-            current = *s;
-          }
-        },
-        [&](const IniLine& line, std::string_view name, size_t eq) {
-          if (current == npos || (sections_[current].keys & KeyBit(name)) == 0) return;
-          const auto k = keyIndex_.Find(FoldedHash(current, name), [&](size_t j) {
-            return keys_[j].section == current && SameText(View(keys_[j].name), name);
-          });
-          if (!k || keys_[*k].found) return;
-          keys_[*k].found = true;
-          keys_[*k].value = eq == npos ? std::string_view() : TrimView(line.text.substr(eq + 1));
-        });
-  }
-  void Lookup(const ParsedIni& ini) {
-    for (WantedKey& k : keys_) {
-      const IniSection* s = ini.FindSection(View(sections_[k.section].name));
-      const IniKey* key = s == nullptr ? nullptr : ini.FindKey(*s, View(k.name));
-      k.found = key != nullptr;
-      if (k.found) k.value = ini.Value(*key);
-    }
-  }
-  // Each read's value; the empty default for one not found.
-  void Give() const {
-    for (size_t i = 0; i < reads_.size(); ++i) {
-      const WantedKey& k = keys_[keyOf_[i]];
-      reads_[i]->Value->assign(k.found ? k.value : std::string_view());
-    }
-  }
-
- private:
-  static constexpr uint64_t kSectionSeed = ~0ull;
-  // A key line is looked up only where its bit is among those of the keys
-  // wanted in its section, which passes over most lines without a hash:
-  // names equal without regard to case have one length and the same last
-  // two bytes once folded.
-  static uint64_t KeyBit(std::string_view name) {
-    const auto& fold = UpperFold();
-    const size_t n = name.size();
-    const unsigned last = n > 0 ? fold[static_cast<unsigned char>(name[n - 1])] : 0;
-    const unsigned before = n > 1 ? fold[static_cast<unsigned char>(name[n - 2])] : 0;
-    return uint64_t{1} << ((((uint64_t{n} << 16) | (last << 8) | before) * 0x9E3779B97F4A7C15ull) >> 58);
-  }
-  // A name kept in names_: the callers' strings lie all over their records,
-  // and each look at one would miss the cache.
-  struct Text {
-    size_t at, size;
-  };
-  Text Keep(std::string_view name) {
-    const Text t{names_.size(), name.size()};
-    names_.append(name);
-    return t;
-  }
-  std::string_view View(Text t) const { return std::string_view(names_).substr(t.at, t.size); }
-  struct WantedSection {
-    Text name;
-    bool seen = false;
-    uint64_t keys = 0;  // the bits of its wanted keys
-  };
-  struct WantedKey {
-    Text name;
-    size_t section;
+// The values of one file's reads found in one pass over its bytes, without
+// a parse: the first section of each name, and in it the first key of each
+// name, as the parse's lookup finds them.
+void ScanValues(std::string_view bytes, std::span<const TIniValueRead* const> reads) {
+  struct Key {
+    uint32_t section;
+    std::string_view name, value;
     bool found = false;
-    std::string_view value;
   };
-  std::span<const TIniValueRead* const> reads_;
-  std::string names_;
-  std::vector<WantedSection> sections_;
-  std::vector<WantedKey> keys_;
-  std::vector<size_t> keyOf_;  // per read
-  FirstIndex sectionIndex_, keyIndex_;
-};
+  std::vector<std::string_view> sections;  // each name asked for once
+  std::vector<Key> keys;                   // each key of a section once
+  std::vector<uint32_t> keyOf;             // per read
+  ini_detail::NameTable sectionIndex, keyIndex;
+  const auto sameSection = [&](std::string_view name) {
+    return [&sections, name](uint32_t j) { return SameText(sections[j], name); };
+  };
+  const auto sameKey = [&](uint32_t section, std::string_view name) {
+    return [&keys, section, name](uint32_t j) { return keys[j].section == section && SameText(keys[j].name, name); };
+  };
+  for (const TIniValueRead* r : reads) {
+    const std::string_view section = TrimView(r->Section), key = TrimView(r->Key);
+    const uint32_t s =
+        sectionIndex
+            .FindOrAdd(ini_detail::NameHash(section), static_cast<uint32_t>(sections.size()), sameSection(section))
+            .value_or(static_cast<uint32_t>(sections.size()));
+    if (s == sections.size()) sections.push_back(section);
+    const uint32_t k =
+        keyIndex.FindOrAdd(ini_detail::NameHash(key, s), static_cast<uint32_t>(keys.size()), sameKey(s, key))
+            .value_or(static_cast<uint32_t>(keys.size()));
+    if (k == keys.size()) keys.push_back({s, key, {}});
+    keyOf.push_back(k);
+  }
+  std::vector<bool> seen(sections.size());
+  uint32_t current = 0;
+  bool wanted = false;  // the section is the first of a name asked for
+  WalkIniLines(
+      bytes, nullptr,
+      [&](const IniLine&, std::string_view name) {
+        const uint32_t* s = sectionIndex.Find(ini_detail::NameHash(name), sameSection(name));
+        wanted = s != nullptr && !seen[*s];
+        if (wanted) seen[current = *s] = true;
+      },
+      [&](const IniLine& line, std::string_view name, size_t eq) {
+        if (!wanted) return;
+        const uint32_t* k = keyIndex.Find(ini_detail::NameHash(name, current), sameKey(current, name));
+        if (k == nullptr || keys[*k].found) return;
+        keys[*k].found = true;
+        if (eq != npos) keys[*k].value = TrimView(line.text.substr(eq + 1));
+      });
+  for (size_t i = 0; i < reads.size(); ++i) reads[i]->Value->assign(keys[keyOf[i]].value);
+}
 
 }  // namespace
 
 void ReadValuesAsWritten(std::span<const TIniValueRead> reads) {
-  // The reads by file, files in the order first named; a name is turned
-  // into a path once.
-  std::vector<std::string> natives;
-  std::vector<std::vector<const TIniValueRead*>> byFile;
-  {
-    std::unordered_map<std::string_view, size_t> byName;
-    std::unordered_map<std::string, size_t> byNative;
-    for (const TIniValueRead& r : reads) {
-      auto it = byName.find(r.FileName);
-      if (it == byName.end()) {
-        std::string native = ToNativePath(r.FileName);
-        auto [at, added] = byNative.try_emplace(native, natives.size());
-        if (added) {
-          natives.push_back(std::move(native));
-          byFile.emplace_back();
-        }
-        it = byName.emplace(r.FileName, at->second).first;
-      }
-      byFile[it->second].push_back(&r);
-    }
-  }
-  // Files held in memory (a write session's, or a parse the run took as the
-  // file) are looked up here; the others are read and scanned side by side
-  // on a few threads, each file by one of them, every value written by the
-  // thread of its file.
+  // Grouped by file, each file read once.
+  std::vector<const TIniValueRead*> byFile;
+  byFile.reserve(reads.size());
+  for (const TIniValueRead& r : reads) byFile.push_back(&r);
+  std::stable_sort(byFile.begin(), byFile.end(),
+                   [](const TIniValueRead* a, const TIniValueRead* b) { return a->FileName < b->FileName; });
   const std::uint64_t run = platform_detail::FileRunNumber();
-  std::vector<size_t> toRead;
-  for (size_t f = 0; f < natives.size(); ++f) {
-    std::shared_ptr<const ParsedIni> held = PendingParse(natives[f]);
-    if (!held && run != 0) held = Cache().Trusted(natives[f], run);
+  std::string bytes;
+  for (size_t from = 0, to; from < byFile.size(); from = to) {
+    for (to = from + 1; to < byFile.size() && byFile[to]->FileName == byFile[from]->FileName;) ++to;
+    const std::span<const TIniValueRead* const> file(byFile.data() + from, to - from);
+    const std::string native = ToNativePath(file[0]->FileName);
+    // A file held in memory (a write session's, or a parse the run took as
+    // the file) is looked up in its parse.
+    std::shared_ptr<const ParsedIni> held = PendingParse(native);
+    if (!held && run != 0) held = Cache().Trusted(native, run);
     if (!held) {
-      toRead.push_back(f);
+      // Missing or unreadable: every value is the default.
+      if (platform_detail::ReadRegularFileAt(AT_FDCWD, native.c_str(), 0, bytes) != 0) bytes.clear();
+      ScanValues(bytes, file);
       continue;
     }
-    TWantedValues wanted(byFile[f]);
-    wanted.Lookup(*held);
-    wanted.Give();
-  }
-  std::atomic<size_t> next{0};
-  std::mutex failed;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    try {
-      std::string bytes;  // one buffer for every file this thread reads
-      for (size_t i; (i = next.fetch_add(1)) < toRead.size();) {
-        const size_t f = toRead[i];
-        TWantedValues wanted(byFile[f]);
-        // Missing or unreadable: every value is the default.
-        if (platform_detail::ReadRegularFileAt(AT_FDCWD, natives[f].c_str(), 0, bytes) != 0) bytes.clear();
-        wanted.Scan(bytes);
-        wanted.Give();
-      }
-    } catch (...) {
-      // Out of memory: the others stop at their next file.
-      next = toRead.size();
-      std::lock_guard lock(failed);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const size_t threads =
-      std::min<size_t>({kReadThreads, std::max(1u, std::thread::hardware_concurrency()), toRead.size()});
-  std::vector<std::thread> helpers;
-  // Room first: once a thread runs, nothing may throw past its join.
-  helpers.reserve(threads);
-  for (size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads there are do the work
+    for (const TIniValueRead* r : file) {
+      const IniSection* s = held->FindSection(TrimView(r->Section));
+      const IniKey* k = s == nullptr ? nullptr : held->FindKey(*s, TrimView(r->Key));
+      r->Value->assign(k == nullptr ? std::string_view() : held->Value(*k));
     }
   }
-  work();
-  for (std::thread& t : helpers) t.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 bool TIniFile::SectionExists(const AnsiString& section) const {
@@ -1552,29 +1308,27 @@ bool TIniScan::Scan(std::string bytes) {
       });
 
   // The first section of each name, and in it the first key of each name.
-  FirstIndex sections, keys;
-  sections.Reserve(sections_.size());
-  for (size_t i = 0; i < sections_.size(); ++i) {
+  ini_detail::NameTable sections, keys;
+  sections.Reset(sections_.size());
+  for (uint32_t i = 0; i < sections_.size(); ++i) {
     Section& s = sections_[i];
     const std::string_view name = Name(s);
-    const auto first =
-        sections.FindOrInsert(FoldedHash(~0ull, name), i, [&](size_t j) { return SameText(Name(sections_[j]), name); });
+    const auto first = sections.FindOrAdd(ini_detail::NameHash(name), i,
+                                          [&](uint32_t j) { return SameText(Name(sections_[j]), name); });
     if (first) {
       s.firstKey = sections_[*first].firstKey;
       s.keyCount = sections_[*first].keyCount;
       continue;
     }
     if (s.keyCount < 2) continue;
-    // Numbered within the section, as the index's slots count on.
-    keys.Reserve(s.keyCount);
-    const Key* const inSection = keys_.data() + s.firstKey;
-    for (uint32_t k = 0; k < s.keyCount; ++k) {
-      Key& key = keys_[s.firstKey + k];
+    keys.Reset(s.keyCount);
+    for (uint32_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
+      Key& key = keys_[k];
       const std::string_view keyName = Name(key);
-      if (const auto f = keys.FindOrInsert(FoldedHash(0, keyName), k,
-                                           [&](size_t j) { return SameText(Name(inSection[j]), keyName); })) {
-        key.value = inSection[*f].value;
-        key.valueLen = inSection[*f].valueLen;
+      if (const auto f = keys.FindOrAdd(ini_detail::NameHash(keyName), k,
+                                        [&](uint32_t j) { return SameText(Name(keys_[j]), keyName); })) {
+        key.value = keys_[*f].value;
+        key.valueLen = keys_[*f].valueLen;
       }
     }
   }
