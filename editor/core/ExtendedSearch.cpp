@@ -342,7 +342,6 @@ class TScanAhead {
 class TSearchRunning {
  public:
   explicit TSearchRunning(IExtSearchView* view) : view_(view) {
-    Ui().ProgressShow();
     if (view_) view_->SetControlsEnabled(false);
   }
   ~TSearchRunning() {
@@ -350,12 +349,12 @@ class TSearchRunning {
       view_->HitsAdded();
       view_->SetControlsEnabled(true);
     }
-    Ui().ProgressClose();
   }
   TSearchRunning(const TSearchRunning&) = delete;
   TSearchRunning& operator=(const TSearchRunning&) = delete;
 
  private:
+  TProgressWindow window_;
   IExtSearchView* view_;
 };
 
@@ -545,7 +544,7 @@ void TExtendedSearch::AddFoundToIzbr(const std::vector<int>& Rows, bool Backup) 
   izbr.Group = "%F%";
   izbr.Name = "%P%";
   izbr.Help = &help;
-  if (Ui().AddIzbrDlg(Ansi("Добавление..."), true, izbr) != 1) return;
+  if (Ui().AddIzbrDlg(Ansi("Добавление..."), true, izbr) != mrOk) return;
   const TControlsOff off(View);
   AppendHits(hits, Backup, [&](TEntryBatch& batch, const THit& hit) {
     izbr.Index = 0;
@@ -562,7 +561,7 @@ void TExtendedSearch::AddFoundToProf(const std::vector<int>& Rows, bool Backup) 
   prof.ProfName = "%P%";
   prof.Enabled = true;
   prof.Remove = false;
-  if (Ui().AddProfDlg(Ansi("Добавление..."), true, prof) != 1) return;
+  if (Ui().AddProfDlg(Ansi("Добавление..."), true, prof) != mrOk) return;
   const TControlsOff off(View);
   AppendHits(hits, Backup, [&](TEntryBatch& batch, const THit& hit) {
     prof.Index = 0;

@@ -7,11 +7,14 @@
 // Views of the main window's lists and trees for the commands that work on
 // their selection; core sees these instead of widgets.
 
-// An entry list (a list box in which several rows can be selected).
-// ControlName says which list it is ("ListBox5": favourites of the chosen
-// group, "listParamProf": entries of the chosen profile); row r shows entry r+1.
+// Which store an entry list shows: the favourites of a group, the entries of
+// a profile, or neither (a command on any other list does nothing).
+enum class TEntryStore { None, Favourites, Profiles };
+
+// An entry list (a list box in which several rows can be selected); row r
+// shows entry r+1 of its store.
 struct TListView {
-  AnsiString ControlName;
+  TEntryStore Store = TEntryStore::None;
   int Count = 0;
   std::vector<bool> Selected;  // one flag per row; a missing flag counts as not selected
   int ItemIndex = -1;          // the focused row, -1 when there is none
@@ -36,6 +39,5 @@ struct TTreeNode {
 
 // A tree view: its top-level nodes in tree order.
 struct TTreeView {
-  AnsiString ControlName;
   std::vector<TTreeNode> Nodes;
 };

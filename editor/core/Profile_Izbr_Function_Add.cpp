@@ -32,22 +32,8 @@ struct TProfKind {
   static void Append(TEntryBatch& Batch, TProfPar& ProfPar) { Batch.AppendProfPar(ProfPar); }
 };
 
-// Shows the progress window unless it is up already (or always), and closes
-// it on every way out when this level showed it.
-class TProgressShowing {
- public:
-  explicit TProgressShowing(bool Always) : shown_(Always || !Ui().ProgressShowing()) {
-    if (shown_) Ui().ProgressShow();
-  }
-  ~TProgressShowing() {
-    if (shown_) Ui().ProgressClose();
-  }
-  TProgressShowing(const TProgressShowing&) = delete;
-  TProgressShowing& operator=(const TProgressShowing&) = delete;
-
- private:
-  bool shown_;
-};
+// The adds nested in a bigger add leave the window to the level that showed it.
+bool ShowsProgress(bool Always) { return Always || !Ui().ProgressShowing(); }
 
 // The targets of one call: the outermost level owns them and writes them at
 // its end (Finish); an error on the way writes what was appended before it,
@@ -75,7 +61,7 @@ void AdvanceGauge(int Step) { Ui().SetGaugePos(Ui().GaugePos() + Step); }
 
 template <typename Kind>
 void AddKeys(TEntryBatch* Outer, const TStringList& Params, typename Kind::Record Copy, int From, int To, bool Backup) {
-  TProgressShowing window(false);
+  TProgressWindow window(ShowsProgress(false));
   TTargets targets(Outer);
   const int step = Params.Empty() ? 0 : (To - From) / Params.Count();
   Ui().SetGaugePos(From);
@@ -95,7 +81,7 @@ void AddKeys(TEntryBatch* Outer, const TStringList& Params, typename Kind::Recor
 template <typename Kind>
 void AddSections(TEntryBatch* Outer, const TStringList& Sections, typename Kind::Record Copy, int From, int To,
                  bool Backup) {
-  TProgressShowing window(false);
+  TProgressWindow window(ShowsProgress(false));
   TTargets targets(Outer);
   const int step = Sections.Empty() ? 0 : (To - From) / Sections.Count();
   const bool reachable = GameFileReachable(Copy.QuelmorParam);
@@ -117,7 +103,7 @@ void AddSections(TEntryBatch* Outer, const TStringList& Sections, typename Kind:
 template <typename Kind>
 void AddFiles(const TStringList& Files, typename Kind::Record Copy, bool Backup) {
   if (Files.Empty()) return;
-  TProgressShowing window(true);
+  TProgressWindow window(ShowsProgress(true));
   TTargets targets(nullptr);
   TStringList sections;
   const int step = 1000 / Files.Count();

@@ -46,29 +46,21 @@ void ApplyProfile(const AnsiString& Profile, bool ShowProgress, bool BackupFirst
   const int step = 1000 / count;
   bool skipMissing = ProfileIsSafe(Profile);
   bool askMissing = false;
-  if (ShowProgress) Ui().ProgressShow();
+  TProgressWindow window(ShowProgress);
   ContinueWork = true;
+  // One whole-file write per game file for the run instead of one per
+  // entry; reads and backup copies in the run see the held-back changes.
+  TIniWriteSession session;
   try {
-    // One whole-file write per game file for the run instead of one per
-    // entry; reads and backup copies in the run see the held-back changes.
-    TIniWriteSession session;
-    try {
-      ApplyEntries(Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
-    } catch (...) {
-      // The entries before the error stay written; the error that ended
-      // the run is the one reported, not a later failure to write.
-      try {
-        session.Flush();
-      } catch (...) {
-      }
-      throw;
-    }
-    session.Flush();
+    ApplyEntries(Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
   } catch (...) {
-    // The window has no close control and keeps the main window's tabs
-    // disabled: it must not outlive the run.
-    if (ShowProgress) Ui().ProgressClose();
+    // The entries before the error stay written; the error that ended
+    // the run is the one reported, not a later failure to write.
+    try {
+      session.Flush();
+    } catch (...) {
+    }
     throw;
   }
-  if (ShowProgress) Ui().ProgressClose();
+  session.Flush();
 }

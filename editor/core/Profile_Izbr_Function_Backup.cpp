@@ -70,7 +70,6 @@ bool ScanBackupCopies(std::vector<AnsiString>& Rows) {
 
 TTreeView GroupBackupCopies(const std::vector<AnsiString>& Rows) {
   TTreeView tree;
-  tree.ControlName = "BackTree";
   // A set name that merely begins the row above ("mod" below "mod2\...")
   // is another set; only the very same name joins.
   for (const AnsiString& row : Rows) {
@@ -95,7 +94,8 @@ void OpenBackupCopies(const AnsiString& EditorPath, const TStringList& Copies) {
 }
 
 void RestoreBackupCopies(const TStringList& Copies) {
-  if (AskDlg(Ansi("Восстановление..."), Ansi("Вы действительно хотите восстановить выбранные файлы?"), abYesNo) != 6)
+  if (AskDlg(Ansi("Восстановление..."), Ansi("Вы действительно хотите восстановить выбранные файлы?"), abYesNo) !=
+      mrYes)
     return;
   AnsiString restored, notRestored;
   for (const AnsiString& name : Copies.Strings())
@@ -106,7 +106,8 @@ void RestoreBackupCopies(const TStringList& Copies) {
 }
 
 bool DeleteBackupCopies(const TStringList& Copies) {
-  if (AskDlg(Ansi("Удаление..."), Ansi("Вы действительно хотите удалить выбранные файлы?"), abYesNo) != 6) return false;
+  if (AskDlg(Ansi("Удаление..."), Ansi("Вы действительно хотите удалить выбранные файлы?"), abYesNo) != mrYes)
+    return false;
   AnsiString deleted, notDeleted;
   for (const AnsiString& name : Copies.Strings())
     (DeleteBackupCopy(CopyPath(name)) ? deleted : notDeleted) += CopyFileName(name) + "; ";
@@ -117,7 +118,7 @@ bool DeleteBackupCopies(const TStringList& Copies) {
 
 bool BackupEntryFiles(const AnsiString& SourceName, const TListView& List, bool All, bool Favourites) {
   AnsiString setName = FormatBackupTime();
-  if (InputTextDlg("BackUp", Ansi("Введите имя:"), setName) != 1) return false;
+  if (InputTextDlg("BackUp", Ansi("Введите имя:"), setName) != mrOk) return false;
   // The group or profile file is read once for all rows, and for the count.
   TEntryBatch entries;
   if (entries.CountEntries(SourceName, Favourites) < 1) return false;

@@ -12,9 +12,6 @@
 
 namespace {
 
-const char kFavouritesList[] = "ListBox5";
-const char kProfileList[] = "listParamProf";
-
 bool RowChosen(bool AllRows, const TListView& List, int Row) {
   return AllRows ? Row < List.Count : List.IsSelected(Row);
 }
@@ -102,31 +99,24 @@ AnsiString TypedValue(const TStringList& Lines) {
 // at the top of a turn, so the row after a pump that saw it is still
 // handled. Handle(row) does the row's work and says whether the row was acted
 // on; only such rows advance the gauge. Finish() then writes what the run
-// held back, with the window still up. The window never outlives the run: it
-// has no close control and keeps the main window's tabs disabled.
+// held back, with the window still up.
 template <typename Handle, typename Finish>
 void RunWithProgress(bool AllRows, const TListView& List, Handle handle, Finish finish) {
   ContinueWork = true;
   const int step = 1000 / RowsChosen(AllRows, List);
-  Ui().ProgressShow();
-  try {
-    for (int r = 0; ContinueWork && r < List.Count; ++r) {
-      Ui().ProcessMessages();
-      if (!RowChosen(AllRows, List, r)) continue;
-      if (handle(r)) Ui().SetGaugePos(Ui().GaugePos() + step);
-    }
-    finish();
-  } catch (...) {
-    Ui().ProgressClose();
-    throw;
+  TProgressWindow window;
+  for (int r = 0; ContinueWork && r < List.Count; ++r) {
+    Ui().ProcessMessages();
+    if (!RowChosen(AllRows, List, r)) continue;
+    if (handle(r)) Ui().SetGaugePos(Ui().GaugePos() + step);
   }
-  Ui().ProgressClose();
+  finish();
 }
 
 // Asks for the value in the memo box; false when it was not closed with OK.
 bool AskValue(const TStringList& InitialLines, AnsiString& Value) {
   TStringList lines(InitialLines);
-  if (EditLinesDlg(Ansi("Установить значение..."), "", lines) != 1) return false;
+  if (EditLinesDlg(Ansi("Установить значение..."), "", lines) != mrOk) return false;
   Value = TypedValue(lines);
   return true;
 }
@@ -148,7 +138,7 @@ bool AskFieldText(TEntryField Field, const AnsiString& DefaultText, AnsiString& 
       break;
   }
   Text = DefaultText;
-  return InputTextDlg(caption, Ansi("Введите новое:"), Text) == 1;
+  return InputTextDlg(caption, Ansi("Введите новое:"), Text) == mrOk;
 }
 
 void SetField(TQuelmorParam& Param, TEntryField Field, const AnsiString& Text) {
@@ -271,7 +261,7 @@ void SetProfField(bool AllRows, const TListView& List, const AnsiString& Profile
 void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiString& Group, TDeleteKind Kind) {
   ContinueWork = true;
   // 7 makes the first favourite asked; an answer for all holds for the rest.
-  int answer = 7;
+  int answer = mrNo;
   TEntryBatch batch;
   TFavouriteRows rows(batch, Group, false);
   // Each changed game file is written once, when the loop ends on any way.
@@ -287,13 +277,8 @@ void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiStri
 }
 
 bool RenameEntries(const AnsiString& Name, const TListView& List) {
-  bool favourites;
-  if (List.ControlName == kFavouritesList)
-    favourites = true;
-  else if (List.ControlName == kProfileList)
-    favourites = false;
-  else
-    return false;
+  if (List.Store == TEntryStore::None) return false;
+  const bool favourites = List.Store == TEntryStore::Favourites;
   // The file is loaded once, for the count too. A profile file without any
   // section counts -1: no entries either.
   TEntryBatch batch;
@@ -302,7 +287,7 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
   AnsiString typed;
   if (List.ItemIndex >= 0 && List.ItemIndex < List.Count && List.ItemIndex < static_cast<int>(List.Items.size()))
     typed = List.Items[List.ItemIndex];
-  if (InputTextDlg(Ansi("Переименование..."), Ansi("Введите имя параметра:"), typed) != 1) return false;
+  if (InputTextDlg(Ansi("Переименование..."), Ansi("Введите имя параметра:"), typed) != mrOk) return false;
 
   if (favourites)
     RenameSelected<TFavouriteRows>(batch, Name, List, typed);
@@ -316,7 +301,7 @@ void OpenEntryFiles(const TListView& List, const AnsiString& Name, const AnsiStr
   TStringList paths;
   paths.Duplicates = dupIgnore;
   paths.Sorted = true;
-  if (List.ControlName == kFavouritesList)
+  if (List.Store == TEntryStore::Favourites)
     CollectGamePaths<TFavouriteRows>(Name, List, paths);
   else
     CollectGamePaths<TProfileRows>(Name, List, paths);

@@ -47,15 +47,15 @@ void SetProfField(bool AllRows, const TListView& List, const AnsiString& Profile
 // file, asking before each unless an answer for all was given. No window.
 void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiString& Group, TDeleteKind Kind);
 
-// Gives the selected entries of List ("ListBox5": favourites of group Name,
-// "listParamProf": entries of profile Name) the typed display name, the
+// Gives the selected entries of List (favourites of group Name or entries of
+// profile Name, as its store says) the typed display name, the
 // template applied for each entry. True when the input box was closed with
 // OK (also with nothing selected); false for any other list, a group or
 // profile without entries, or a box not closed with OK.
 bool RenameEntries(const AnsiString& Name, const TListView& List);
 
 // Starts the external editor once for each distinct existing game file of the
-// selected entries ("ListBox5": favourites of group Name, otherwise entries of
-// profile Name), in sorted order; names equal but for letter case count once.
+// selected entries (favourites of group Name, otherwise entries of profile
+// Name), in sorted order; names equal but for letter case count once.
 // Nothing when EditorPath is blank.
 void OpenEntryFiles(const TListView& List, const AnsiString& Name, const AnsiString& EditorPath);

@@ -339,27 +339,19 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   if (batch.CountEntries(SourceName, Source::kFavourites) < 1) return false;
   AnsiString targetName = Texts.SourceNameFirst ? SourceName : AnsiString();
   if (SelectNameDlg(Ansi(Copy ? Texts.CopyCaption : Texts.MoveCaption), Ansi(Texts.Label), Texts.Names, targetName) !=
-      1)
+      mrOk)
     return false;
 
   ContinueWork = true;
   Ui().SetGaugeMax(RowsChosen(AllRows, List));
-  Ui().ProgressShow();
-  // The window has no close control and keeps the main window's tabs
-  // disabled: it never outlives the run. An error on the way leaves what was
-  // copied before it written (the batch's end) and nothing of the source
-  // deleted.
-  try {
-    TWritten written = CopyRows<Source, Target>(batch, AllRows, List, SourceName, targetName);
-    if (Copy || !ContinueWork || written.Count == 0)
-      batch.Flush();
-    else
-      FinishMove(batch, Source::kFavourites, AllRows, List, SourceName, written);
-  } catch (...) {
-    Ui().ProgressClose();
-    throw;
-  }
-  Ui().ProgressClose();
+  TProgressWindow window;
+  // An error on the way leaves what was copied before it written (the
+  // batch's end) and nothing of the source deleted.
+  TWritten written = CopyRows<Source, Target>(batch, AllRows, List, SourceName, targetName);
+  if (Copy || !ContinueWork || written.Count == 0)
+    batch.Flush();
+  else
+    FinishMove(batch, Source::kFavourites, AllRows, List, SourceName, written);
   return true;
 }
 

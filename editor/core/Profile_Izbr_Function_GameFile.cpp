@@ -122,8 +122,8 @@ void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answe
   if (!FileExists(Param.FullPath)) return;
 
   // Only an answer for all spares the question; whatever else the caller
-  // hands in asks, as the batch's starting 7 does.
-  if (Answer != 9 && Answer != 10) {
+  // hands in asks, as the batch's starting mrNo does.
+  if (Answer != mrNoToAll && Answer != mrYesToAll) {
     AnsiString caption, text;
     switch (Kind) {
       case dkSection:
@@ -143,9 +143,9 @@ void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answe
     }
     Answer = AskDlg(caption, text, abYesNoAll);
     // Any answer but yes or an answer for all counts as "no" and asks again next time.
-    if (Answer != 6 && Answer != 9 && Answer != 10) Answer = 7;
+    if (Answer != mrYes && Answer != mrNoToAll && Answer != mrYesToAll) Answer = mrNo;
   }
-  if (Answer == 7 || Answer == 9) return;
+  if (Answer == mrNo || Answer == mrNoToAll) return;
 
   TIniFile ini(Param.FullPath);
   // What the section's whole list of key names shows (a key behind a list

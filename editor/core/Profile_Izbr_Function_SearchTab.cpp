@@ -47,7 +47,7 @@ void AddIzbrFromSearch(TSearchAddLevel Level, const TStringList& Names, const TQ
   izbr.Name = "%P%";
   izbr.Help = &help;
   izbr.QuelmorParam = SelectionForLevel(Selection, Level);
-  if (AddIzbrDlg(Ansi(kAddCaption), true, izbr) != 1) return;
+  if (AddIzbrDlg(Ansi(kAddCaption), true, izbr) != mrOk) return;
   switch (Level) {
     case TSearchAddLevel::Files:
       AddFilesToIzbr(Names, izbr, Backup);
@@ -68,7 +68,7 @@ void AddProfFromSearch(TSearchAddLevel Level, const TStringList& Names, const TQ
   profPar.Enabled = true;
   profPar.Remove = false;
   profPar.QuelmorParam = SelectionForLevel(Selection, Level);
-  if (AddProfDlg(Ansi(kAddCaption), true, profPar) != 1) return;
+  if (AddProfDlg(Ansi(kAddCaption), true, profPar) != mrOk) return;
   switch (Level) {
     case TSearchAddLevel::Files:
       AddFilesToProf(Names, profPar, Backup);
@@ -112,7 +112,7 @@ void OpenSearchFiles(const AnsiString& EditorPath, const TStringList& Files) {
 
 bool BackupSearchFiles(const TStringList& Files) {
   AnsiString setName = FormatBackupTime();
-  if (InputTextDlg("BackUp", Ansi("Введите имя:"), setName) != 1) return false;
+  if (InputTextDlg("BackUp", Ansi("Введите имя:"), setName) != mrOk) return false;
   // A file found by two masks stands twice; with a cleared name its second
   // copy could otherwise land in the next minute's set.
   std::set<AnsiString> done;

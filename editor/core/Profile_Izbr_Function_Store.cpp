@@ -546,17 +546,6 @@ void DeleteRows(TMemIniFile& File, const std::vector<bool>& Rows) {
   RenumberEntries(File);
 }
 
-// The list control's name tells the kind of the entries it shows.
-bool EntryListKind(const AnsiString& ControlName, bool& Favourites) {
-  if (ControlName == "ListBox5")
-    Favourites = true;
-  else if (ControlName == "listParamProf")
-    Favourites = false;
-  else
-    return false;
-  return true;
-}
-
 }  // namespace
 
 AnsiString LinesToHexStream(const TStringList& Lines) { return HexStreamOf(Lines, nullptr); }
@@ -1180,7 +1169,7 @@ void TEntryBatch::DeleteEntries(bool Favourites, const AnsiString& Name, const s
   Target& t = StoreTarget(Favourites, Name);
   if (t.Direct) {
     TListView list;
-    list.ControlName = Favourites ? "ListBox5" : "listParamProf";
+    list.Store = Favourites ? TEntryStore::Favourites : TEntryStore::Profiles;
     list.Count = static_cast<int>(Rows.size());
     list.Selected = Rows;
     ::DeleteSelectedEntries(list, Name);
@@ -1286,8 +1275,8 @@ bool ProfileIsSafe(const AnsiString& Profile) {
 }
 
 void DeleteSelectedEntries(const TListView& ListBox, const AnsiString& Name) {
-  bool favourites;
-  if (!EntryListKind(ListBox.ControlName, favourites)) return;
+  if (ListBox.Store == TEntryStore::None) return;
+  const bool favourites = ListBox.Store == TEntryStore::Favourites;
   const AnsiString path = favourites ? IzbrFileName(Name) : ProfFileName(Name);
   // Deleting from a file that is gone must not bring it back empty.
   if (!FileExists(path)) return;

@@ -228,8 +228,8 @@ bool AddListedGapEntry(const AnsiString& Name, bool Favourites, int Index, const
 // "Safe" of the profile; a missing name, file or key is safe.
 bool ProfileIsSafe(const AnsiString& Profile);
 
-// Deletes the entries shown in the selected rows of the list ("ListBox5":
-// favourites group Name, "listParamProf": profile Name; any other list:
+// Deletes the entries shown in the selected rows of the list (of favourites
+// group Name or of profile Name, as its store says; a list of neither:
 // nothing) and renumbers the rest 1 to N.
 void DeleteSelectedEntries(const TListView& ListBox, const AnsiString& Name);
 // Moves the keys of section OldName, in order, into section NewName (added

@@ -8,6 +8,10 @@ class TStringList;
 struct TIzbr;
 struct TProfPar;
 
+// The modal results of the windows, numbered as the class library numbered
+// them (the question box answers mrYes, mrNo, mrNoToAll or mrYesToAll).
+enum TModalResult : int { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrNoToAll = 9, mrYesToAll = 10 };
+
 // The question box's two button sets.
 enum TAskButtons : std::uint8_t { abYesNo = 0, abYesNoAll = 1 };
 
@@ -20,7 +24,7 @@ class IUserInterface {
  public:
   virtual ~IUserInterface() = default;
 
-  // The question box: answers 6, 7, 9 or 10.
+  // The question box: answers mrYes, mrNo, mrNoToAll or mrYesToAll.
   virtual int AskDlg(const AnsiString& caption, const AnsiString& text, TAskButtons buttons) = 0;
 
   // The dialog functions; each returns the modal result.
@@ -52,3 +56,21 @@ class IUserInterface {
 // The implementation in force. Set once at start-up (forms) or by a test.
 IUserInterface& Ui();
 void SetUi(IUserInterface* ui);
+
+// The progress window of one command, closed on every way out: it has no
+// close control and keeps the main window's tabs disabled, so it must never
+// outlive the command. Shown false: nothing is shown or closed.
+class TProgressWindow {
+ public:
+  explicit TProgressWindow(bool Shown = true) : shown_(Shown) {
+    if (shown_) Ui().ProgressShow();
+  }
+  ~TProgressWindow() {
+    if (shown_) Ui().ProgressClose();
+  }
+  TProgressWindow(const TProgressWindow&) = delete;
+  TProgressWindow& operator=(const TProgressWindow&) = delete;
+
+ private:
+  bool shown_;
+};

@@ -31,7 +31,7 @@ int FormsUi::AddIzbrDlg(const AnsiString& caption, bool nameRequired, TIzbr& izb
   SetMemoLines(Form2->Memo1, izbr.Help ? ToQLines(*izbr.Help) : QStringList());
   Form2->EnableParam->setChecked(nameRequired);
   const int result = Form2->ShowModal();
-  if (result == 1) {
+  if (result == mrOk) {
     izbr.Group = FromQ(Form2->ComboBox1->currentText());
     izbr.Name = FromQ(Form2->Edit1->text());
     if (izbr.Help) FromQLines(MemoLines(Form2->Memo1), *izbr.Help);
@@ -45,7 +45,7 @@ int FormsUi::AddProfDlg(const AnsiString& caption, bool nameRequired, TProfPar& 
   Form4->LabeledEdit1->setText(ToQ(profPar.ProfName));
   Form4->EnableParam->setChecked(nameRequired);
   const int result = Form4->ShowModal();
-  if (result == 1) {
+  if (result == mrOk) {
     profPar.Profile = FromQ(Form4->ComboBox1->currentText());
     profPar.ProfName = FromQ(Form4->LabeledEdit1->text());
   }

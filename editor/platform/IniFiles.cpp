@@ -770,13 +770,46 @@ IniEdit AppendLines(const ParsedIni& ini, const std::string& lines) {
   return {end, end, eol + lines};  // the file had no final break, and still has none
 }
 
+// What follows the "=" of an existing key's line once `value` is written
+// over the value in `tail` (all of the line after its "="): the value alone
+// changes. The modder's blanks on either side of it stay; where the line had
+// none, the value's own blanks stand there (so " 30" over "k=10" gives
+// "k= 30"). Never both: writing the same value again changes nothing, where
+// adding them up would grow the line at each bulk edit. Blanks without a
+// value count as standing before it.
+std::string ValueTail(std::string_view tail, std::string_view value) {
+  const auto before = [](std::string_view s, std::string_view core) {
+    return core.empty() ? s : s.substr(0, static_cast<size_t>(core.data() - s.data()));
+  };
+  const auto after = [](std::string_view s, std::string_view core) {
+    return core.empty() ? std::string_view() : s.substr(static_cast<size_t>(core.data() - s.data()) + core.size());
+  };
+  const std::string_view old = TrimView(tail), now = TrimView(value);
+  std::string_view lead = before(tail, old), trail = after(tail, old);
+  if (lead.empty()) lead = before(value, now);
+  if (trail.empty()) trail = after(value, now);
+  std::string out;
+  out.reserve(lead.size() + now.size() + trail.size());
+  out.append(lead).append(now).append(trail);
+  return out;
+}
+
 IniEdit ValueEdit(const ParsedIni& ini, std::string_view section, std::string_view key, const AnsiString& value) {
   const IniSection* s = ini.FindSection(section);
   const std::string line = AnsiString(key) + "=" + value;
   if (s == nullptr) return AppendLines(ini, "[" + AnsiString(section) + "]" + ini.LineBreak() + line);
   if (const IniKey* k = ini.FindKey(*s, key)) {
-    if (k->eq != npos) return {k->eq + 1, k->contentEnd, value, ini.KeyIndex(*k)};
-    return {ini.TextEnd(*k), k->contentEnd, "=" + value, ini.KeyIndex(*k)};
+    // The line as it reads now: a value a write session holds replaces all
+    // of the line after the "=" (or after a bare name, "=" first).
+    const std::string* held = ini.HeldValue(ini.KeyIndex(*k));
+    if (k->eq != npos) {
+      const std::string_view tail = held != nullptr
+                                        ? std::string_view(*held)
+                                        : std::string_view(ini.Bytes()).substr(k->eq + 1, k->contentEnd - k->eq - 1);
+      return {k->eq + 1, k->contentEnd, ValueTail(tail, value), ini.KeyIndex(*k)};
+    }
+    const std::string_view tail = held != nullptr ? std::string_view(*held).substr(1) : std::string_view();
+    return {ini.TextEnd(*k), k->contentEnd, "=" + ValueTail(tail, value), ini.KeyIndex(*k)};
   }
   for (size_t i = s->keyCount; i-- > 0;) {
     const IniKey& last = ini.Key(*s, i);

@@ -51,7 +51,11 @@ class TIniFile {
   int ReadInteger(const AnsiString& section, const AnsiString& key, int def) const;
   bool ReadBool(const AnsiString& section, const AnsiString& key, bool def) const;
 
-  // The value is stored exactly as handed in (a leading blank stays).
+  // A new key's value is stored exactly as handed in (a leading blank
+  // stays). Over an existing value only the value changes: the blanks that
+  // stood around it stay, and the value's own blanks take their place only
+  // on a side where the line had none ("k = 1" with " 2" gives "k = 2",
+  // "k=1" gives "k= 2").
   void WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value);
   void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
   void WriteBool(const AnsiString& section, const AnsiString& key, bool value);

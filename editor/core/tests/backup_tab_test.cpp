@@ -53,7 +53,7 @@ class BackupTabTest : public StoreWithBackupsFixture {
 
   static TListView Rows(int count, std::vector<bool> selected = {}) {
     TListView view;
-    view.ControlName = "ListBox5";
+    view.Store = TEntryStore::Favourites;
     view.Count = count;
     view.Selected = std::move(selected);
     view.Selected.resize(count);
@@ -454,7 +454,7 @@ TEST_F(BackupTabTest, BackupEntryFilesAsksTheNameThenCopiesEachGameFileOnce) {
       text = c.typed;
       return c.answer;
     }};
-    c.list.ControlName = c.favourites ? "ListBox5" : "listParamProf";
+    c.list.Store = c.favourites ? TEntryStore::Favourites : TEntryStore::Profiles;
     EXPECT_EQ(BackupEntryFiles(c.source, c.list, c.all, c.favourites), c.result);
     ASSERT_EQ(ui.ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.ui.dialogs[0].caption, "BackUp");

@@ -65,9 +65,9 @@ class BulkTest : public StoreWithBackupsFixture {
   }
 
   // A list of `count` rows of the given control, the listed rows selected.
-  static TListView List(const AnsiString& control, int count, const std::set<int>& selected, int focused = -1) {
+  static TListView List(TEntryStore control, int count, const std::set<int>& selected, int focused = -1) {
     TListView list;
-    list.ControlName = control;
+    list.Store = control;
     list.Count = count;
     list.Selected.assign(count, false);
     for (int r : selected) list.Selected[r] = true;
@@ -76,10 +76,10 @@ class BulkTest : public StoreWithBackupsFixture {
     return list;
   }
   static TListView Favourites(int count, const std::set<int>& selected, int focused = -1) {
-    return List("ListBox5", count, selected, focused);
+    return List(TEntryStore::Favourites, count, selected, focused);
   }
   static TListView Entries(int count, const std::set<int>& selected, int focused = -1) {
-    return List("listParamProf", count, selected, focused);
+    return List(TEntryStore::Profiles, count, selected, focused);
   }
 
   TIzbr ReadFav(const AnsiString& group, int index) {
@@ -160,6 +160,56 @@ TEST_F(BulkTest, TypedValueIsABlankAndTheJoinedLinesCallersLinesUnchanged) {
     EXPECT_EQ(d.caption, Ansi("Установить значение..."));
     EXPECT_EQ(d.labelText, "");
   }
+}
+
+// Every way a value reaches a game file changes the value alone: the blanks
+// around it stay, a value's own leading blank stands only where the line had
+// none. The favourites tab's single write takes any value; a profile's value
+// is read trimmed, so it never starts with a blank; the bulk edit's always
+// does.
+TEST_F(BulkTest, WritingOverAValueKeepsTheBlanksAroundItOnEveryPath) {
+  struct Case {
+    std::string line, value, after;
+  };
+  const Case cases[] = {
+      {"k=v", "new", "k=new"},      {"k=v", " new", "k= new"},    {"k = v", "new", "k = new"},
+      {"k = v", " new", "k = new"}, {"k =v", "new", "k =new"},    {"k =v", " new", "k = new"},
+      {"k=  v", "new", "k=  new"},  {"k=  v", " new", "k=  new"}, {"k = old", "NEW VALUE 1", "k = NEW VALUE 1"},
+  };
+  enum class Path { single, profile, bulk };
+  for (const Case& c : cases)
+    for (const std::string eol : {"\r\n", "\n"})
+      for (const Path path : {Path::single, Path::profile, Path::bulk}) {
+        const bool blank = c.value[0] == ' ';
+        if ((path == Path::profile && blank) || (path == Path::bulk && !blank)) continue;
+        SCOPED_TRACE(c.line + " + \"" + c.value + "\"" + (eol == "\n" ? ", LF" : ", CR LF") + ", path " +
+                     std::to_string(static_cast<int>(path)));
+        WriteGame("a.ltx", "[s]" + eol + c.line + eol + "z=1" + eol);
+        switch (path) {
+          case Path::single: {
+            TQuelmorParam param;
+            param.FileName = "a.ltx";
+            param.FullPath = GamePath + param.FileName;
+            param.Section = "s";
+            param.Param = "k";
+            param.Value = c.value;
+            bool skip = false, ask = true;
+            EXPECT_TRUE(WriteParamToGameFile(param, skip, ask));
+            break;
+          }
+          case Path::profile:
+            WriteProfile("p", {{"e1", "a.ltx", "s", "k", c.value}});
+            ApplyProfile("p", false, false);
+            break;
+          case Path::bulk:
+            WriteGroup("g", {{"f1", "a.ltx", "s", "k"}});
+            TypeLines({AnsiString(c.value.substr(1))});
+            EXPECT_TRUE(SetIzbrValues(false, Favourites(1, {0}), "g", TStringList(), false));
+            break;
+        }
+        EXPECT_EQ(ReadGame("a.ltx"), "[s]" + eol + c.after + eol + "z=1" + eol);
+      }
+  EXPECT_TRUE(ui.asks.empty());
 }
 
 // With no row chosen nothing is asked, shown or written; a dialog not closed
@@ -520,7 +570,7 @@ TEST_F(BulkTest, RenameAsksOnlyForAnEntryListWithEntries) {
   const std::string group = root.Read(Group("g")), profile = root.Read(Prof("p"));
 
   // Not an entry list, a group or profile without entries: false, unasked.
-  EXPECT_FALSE(RenameEntries("g", List("ListBox1", 1, {0})));
+  EXPECT_FALSE(RenameEntries("g", List(TEntryStore::None, 1, {0})));
   EXPECT_FALSE(RenameEntries("empty", Favourites(1, {0})));
   EXPECT_FALSE(RenameEntries("gone", Favourites(1, {0})));
   EXPECT_FALSE(RenameEntries("nosections", Entries(1, {0})));
@@ -644,7 +694,7 @@ TEST_F(BulkTest, OpenEntryFilesStartsTheEditorOncePerSafeExistingFile) {
   EXPECT_EQ(started, expected);
 
   started.clear();
-  OpenEntryFiles(List("anything", 7, {0, 1, 2, 3, 4, 6}), "p", " kate ");
+  OpenEntryFiles(List(TEntryStore::None, 7, {0, 1, 2, 3, 4, 6}), "p", " kate ");
   EXPECT_EQ(started, expected) << "any other list is a profile's; a row past its entries is passed over";
 
   started.clear();

@@ -38,9 +38,9 @@ std::map<std::string, std::string> Snapshot(const TempFolder& root) {
   return files;
 }
 
-TListView List(const AnsiString& control, int count, const std::set<int>& selected) {
+TListView List(TEntryStore control, int count, const std::set<int>& selected) {
   TListView list;
-  list.ControlName = control;
+  list.Store = control;
   list.Count = count;
   list.Selected.assign(count, false);
   for (int r : selected) list.Selected[r] = true;
@@ -50,8 +50,8 @@ TListView List(const AnsiString& control, int count, const std::set<int>& select
 }
 // The group "g" shows four rows (its entry 3 is a gap), the profile "p" three
 // and a stale fourth.
-TListView Favourites(const std::set<int>& selected) { return List("ListBox5", 4, selected); }
-TListView Entries(const std::set<int>& selected) { return List("listParamProf", 4, selected); }
+TListView Favourites(const std::set<int>& selected) { return List(TEntryStore::Favourites, 4, selected); }
+TListView Entries(const std::set<int>& selected) { return List(TEntryStore::Profiles, 4, selected); }
 
 bool Chosen(bool all, const TListView& list, int r) { return all ? r < list.Count : list.IsSelected(r); }
 
@@ -170,7 +170,7 @@ void SingleCopyMove(bool fromFavourites, bool toFavourites, bool copy, bool all,
     return;
   }
   TListView moved = list;
-  moved.ControlName = fromFavourites ? "ListBox5" : "listParamProf";
+  moved.Store = fromFavourites ? TEntryStore::Favourites : TEntryStore::Profiles;
   moved.Selected = written;
   DeleteSelectedEntries(moved, source);
 }
@@ -531,8 +531,8 @@ TEST_F(CommandsSession, FavouritesHelpsEndInTheBytesOfOneWritePerEntry) {
                     command();
                   }};
     };
-    const TListView all = List("ListBox5", rows, {});
-    const TListView chosen = List("ListBox5", rows, some);
+    const TListView all = List(TEntryStore::Favourites, rows, {});
+    const TListView chosen = List(TEntryStore::Favourites, rows, some);
     ExpectSameBytes({
         withFiles(
             "every favourite copied into its own group", [&] { SingleCopyMove(true, true, true, true, all, "h", "h"); },
@@ -582,7 +582,7 @@ TEST_F(CommandsSession, ManyEntriesCostOneReadAndOneWritePerFile) {
     for (int r = 1; r < entries; ++r) rows.insert(r);
     Choose("target");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(CopyOrMoveIzbrToIzbr(false, false, List("ListBox5", entries, rows), "source"));
+    EXPECT_TRUE(CopyOrMoveIzbrToIzbr(false, false, List(TEntryStore::Favourites, entries, rows), "source"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(CountEntries("target", true), entries - 1);
     EXPECT_EQ(CountEntries("source", true), 1);

@@ -65,19 +65,19 @@ class CopyMoveTest : public StoreFixture {
     root.Write(Prof(name), ProfileText(entries));
   }
 
-  static TListView List(const AnsiString& control, int count, const std::set<int>& selected) {
+  static TListView List(TEntryStore control, int count, const std::set<int>& selected) {
     TListView list;
-    list.ControlName = control;
+    list.Store = control;
     list.Count = count;
     list.Selected.assign(count, false);
     for (int r : selected) list.Selected[r] = true;
     return list;
   }
   static TListView Favourites(int count, const std::set<int>& selected = {}) {
-    return List("ListBox5", count, selected);
+    return List(TEntryStore::Favourites, count, selected);
   }
   static TListView Entries(int count, const std::set<int>& selected = {}) {
-    return List("listParamProf", count, selected);
+    return List(TEntryStore::Profiles, count, selected);
   }
 
   // The choose-a-name box closed with OK on `name`.

@@ -385,7 +385,8 @@ TEST_F(GameFile, WholeReaderKeepsLongValuesAndQuotes) {
   ASSERT_EQ(longOne.Value.size(), 3000u);
   bool skip = false, ask = false;
   ASSERT_TRUE(WriteParamToGameFile(longOne, skip, ask));
-  EXPECT_EQ(game.Read("w.ltx"), "[wpn]\r\nlong =" + longValue + "\r\nq='x'\r\nKey=old\r\n");
+  EXPECT_EQ(game.Read("w.ltx"), "[wpn]\r\nlong =  " + longValue + "  \r\nq='x'\r\nKey=old\r\n")
+      << "written back as read, nothing changes";
 
   TQuelmorParam incomplete = Entry("w.ltx", "", "long", "kept");
   ReadWholeParamFromGameFile(incomplete);

@@ -106,7 +106,7 @@ TEST_F(StoreHostile, ATargetThatIsNoRegularFileOfASaneSizeFailsAtOnceAndWritesNo
         return 1;
       });
       TListView rows;
-      rows.ControlName = "ListBox5";
+      rows.Store = TEntryStore::Favourites;
       rows.Count = 1;
       rows.Selected = {false};
       CopyOrMoveIzbrToIzbr(copy, true, rows, "src");

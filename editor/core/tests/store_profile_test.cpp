@@ -28,9 +28,9 @@ std::string Entries(int from, int to, const std::string& key = "Name=e") {
   return s;
 }
 
-TListView View(const char* control, int count, std::vector<bool> selected) {
+TListView View(TEntryStore control, int count, std::vector<bool> selected) {
   TListView v;
-  v.ControlName = control;
+  v.Store = control;
   v.Count = count;
   v.Selected = std::move(selected);
   return v;
@@ -146,7 +146,7 @@ TEST_F(StoreDelete, DeletesSelectedRowsAndRenumbers) {
   const std::string twoAndThree = "[Param_1]\r\nName=e2\r\n\r\n[Param_2]\r\nName=e3\r\n\r\n";
   struct Case {
     const char* what;
-    const char* control;
+    TEntryStore control;
     std::string file, before;
     int rows;
     std::vector<bool> selected;
@@ -154,29 +154,35 @@ TEST_F(StoreDelete, DeletesSelectedRowsAndRenumbers) {
   };
   const Case cases[] = {
       {"rows 1 and 3 of five entries",
-       "ListBox5",
+       TEntryStore::Favourites,
        Group("x"),
        Entries(1, 5),
        5,
        {false, true, false, true, false},
        "[Param_1]\r\nName=e1\r\n\r\n[Param_2]\r\nName=e3\r\n\r\n[Param_3]\r\nName=e5\r\n\r\n"},
       {"profile: General stays first",
-       "listParamProf",
+       TEntryStore::Profiles,
        Prof("x"),
        kGeneral + Entries(1, 3),
        3,
        {true, false, false},
        kGeneral + twoAndThree},
       {"no row selected: rewritten, comments gone",
-       "ListBox5",
+       TEntryStore::Favourites,
        Group("x"),
        "; note\r\n\r\n" + Entries(1, 2) + "\r\n",
        2,
        {false, false},
        Entries(1, 2)},
-      {"all rows", "ListBox5", Group("x"), Entries(1, 2), 2, {true, true}, ""},
-      {"fewer flags than rows", "ListBox5", Group("x"), Entries(1, 3), 3, {true}, twoAndThree},
-      {"flags beyond the rows are not rows", "ListBox5", Group("x"), Entries(1, 3), 1, {false, true}, Entries(1, 3)},
+      {"all rows", TEntryStore::Favourites, Group("x"), Entries(1, 2), 2, {true, true}, ""},
+      {"fewer flags than rows", TEntryStore::Favourites, Group("x"), Entries(1, 3), 3, {true}, twoAndThree},
+      {"flags beyond the rows are not rows",
+       TEntryStore::Favourites,
+       Group("x"),
+       Entries(1, 3),
+       1,
+       {false, true},
+       Entries(1, 3)},
   };
   for (const auto& c : cases) {
     root.Write(c.file, c.before);
@@ -189,12 +195,12 @@ TEST_F(StoreDelete, OtherListsAndMissingFilesAreLeftAlone) {
   const std::string text = "; mine\r\n" + Entries(1, 2);
   root.Write(Group("x"), text);
   root.Write(Prof("x"), text);
-  DeleteSelectedEntries(View("ListBox1", 2, {true, true}), "x");
+  DeleteSelectedEntries(View(TEntryStore::None, 2, {true, true}), "x");
   EXPECT_EQ(root.Read(Group("x")), text);
   EXPECT_EQ(root.Read(Prof("x")), text);
 
-  DeleteSelectedEntries(View("ListBox5", 1, {true}), "gone");
-  DeleteSelectedEntries(View("listParamProf", 1, {true}), "gone");
+  DeleteSelectedEntries(View(TEntryStore::Favourites, 1, {true}), "gone");
+  DeleteSelectedEntries(View(TEntryStore::Profiles, 1, {true}), "gone");
   EXPECT_FALSE(root.Exists(Group("gone")));
   EXPECT_FALSE(root.Exists(Prof("gone")));
 }
@@ -243,7 +249,7 @@ TEST_F(StoreDelete, RenumbersIrregularFilesWithoutMergingEntries) {
   };
   for (const auto& c : cases) {
     root.Write(Group("x"), c.before);
-    DeleteSelectedEntries(View("ListBox5", static_cast<int>(c.selected.size()), c.selected), "x");
+    DeleteSelectedEntries(View(TEntryStore::Favourites, static_cast<int>(c.selected.size()), c.selected), "x");
     EXPECT_EQ(root.Read(Group("x")), c.after) << c.what;
   }
 }
@@ -314,7 +320,7 @@ TEST_F(StoreFailure, FileThatCannotBeWrittenStaysAsItWas) {
       {"WriteIzbr", Group("x"), IzbrPath + "x.izbr", [&] { WriteIzbr(izbr); }},
       {"WriteProfPar", Prof("x"), ProfPath + "x.prof", [&] { WriteProfPar(prof); }},
       {"DeleteSelectedEntries", Prof("x"), ProfPath + "x.prof",
-       [&] { DeleteSelectedEntries(View("listParamProf", 1, {true}), "x"); }},
+       [&] { DeleteSelectedEntries(View(TEntryStore::Profiles, 1, {true}), "x"); }},
       {"SetProfParEnabled", Prof("x"), ProfPath + "x.prof", [&] { SetProfParEnabled("x", 1, false); }},
   };
   for (const auto& c : cases) {

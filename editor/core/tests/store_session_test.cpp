@@ -210,7 +210,7 @@ class StoreSession : public StoreFixture {
             batch->DeleteEntries(favourites, s.name, s.rows);
           } else {
             TListView list;
-            list.ControlName = favourites ? "ListBox5" : "listParamProf";
+            list.Store = favourites ? TEntryStore::Favourites : TEntryStore::Profiles;
             list.Count = static_cast<int>(s.rows.size());
             list.Selected = s.rows;
             DeleteSelectedEntries(list, s.name);

@@ -10,7 +10,7 @@
 TForm8* Form8 = nullptr;
 
 TForm8::TForm8(QWidget* parent)
-    : TVclDialog(parent, "Form8", TVclBorder::DialogWithClose, QSize(330, 208), /*closeResult=*/2) {
+    : TVclDialog(parent, "Form8", TVclBorder::DialogWithClose, QSize(330, 208), /*closeResult=*/mrCancel) {
   Q_INIT_RESOURCE(BoxDlg);  // the pictures live in a static library
   setWindowTitle(Q("Настройка списков..."));
 
@@ -37,8 +37,8 @@ TForm8::TForm8(QWidget* parent)
   BitBtn2 = button("BitBtn2", "Цвет Нечет", QRect(8, 72, 105, 25));
   BitBtn3 = button("BitBtn3", "Цвет Чет", QRect(8, 104, 105, 25));
   BitBtn4 = button("BitBtn4", "Цвет Выделение", QRect(8, 136, 105, 25));
-  BitBtn6 = AddButton("BitBtn6", Q("Ок"), QRect(8, 176, 131, 25), 1);
-  BitBtn5 = AddButton("BitBtn5", Q("Отмена"), QRect(192, 176, 131, 25), 2);
+  BitBtn6 = AddButton("BitBtn6", Q("Ок"), QRect(8, 176, 131, 25), mrOk);
+  BitBtn5 = AddButton("BitBtn5", Q("Отмена"), QRect(192, 176, 131, 25), mrCancel);
   BitBtn6->setAutoDefault(false);
   BitBtn5->setAutoDefault(false);
   BitBtn5->setDefault(true);

@@ -7,7 +7,7 @@
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* parent)
-    : TVclDialog(parent, "Form2", TVclBorder::DialogWithClose, QSize(380, 241), /*closeResult=*/2) {
+    : TVclDialog(parent, "Form2", TVclBorder::DialogWithClose, QSize(380, 241), /*closeResult=*/mrCancel) {
   Label1 = AddAutoSizeLabel(this, "Label1", 8, 16, Q("Раздел:"));
   ComboBox1 = NewEditableCombo(this, "ComboBox1", QRect(72, 12, 297, 21));
   Label2 = AddAutoSizeLabel(this, "Label2", 8, 56, Q("Параметр:"));
@@ -23,8 +23,8 @@ TForm2::TForm2(QWidget* parent)
   fill->setContentsMargins(2, 0, 2, 2);
   fill->addWidget(Memo1);
 
-  Button1 = AddButton("Button1", Q("Ок"), QRect(192, 208, 75, 25), 1);
-  Button2 = AddButton("Button2", Q("Отмена"), QRect(296, 208, 75, 25), 2);
+  Button1 = AddButton("Button1", Q("Ок"), QRect(192, 208, 75, 25), mrOk);
+  Button2 = AddButton("Button2", Q("Отмена"), QRect(296, 208, 75, 25), mrCancel);
   Button2->setDefault(true);
 
   EnableParam = AddHiddenFlag(this, "EnableParam", QRect(8, 208, 17, 17));
@@ -42,7 +42,7 @@ void TForm2::FormShow() {
 }
 
 bool TForm2::FormCloseQuery(int modalResult) {
-  return modalResult == 2 ||
+  return modalResult == mrCancel ||
          RequiredTextsGiven({{ComboBox1->currentText(), Q("Введите или выберите наименование раздела!")},
                              {Edit1->text(), Q("Введите наименование параметра!"), EnableParam->isChecked()}});
 }

@@ -10,7 +10,7 @@ TForm5* Form5 = nullptr;
 static void InitMessDlgResources() { Q_INIT_RESOURCE(MessDlg); }
 
 TForm5::TForm5(QWidget* parent)
-    : TVclDialog(parent, "Form5", TVclBorder::DialogNoButtons, QSize(393, 121), /*closeResult=*/7) {
+    : TVclDialog(parent, "Form5", TVclBorder::DialogNoButtons, QSize(393, 121), /*closeResult=*/mrNo) {
   InitMessDlgResources();
 
   Image1 = new QLabel(this);
@@ -27,10 +27,10 @@ TForm5::TForm5(QWidget* parent)
   StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   StaticText1->setWordWrap(true);
 
-  BitBtn1 = AddButton("BitBtn1", Q("&Да"), QRect(56, 88, 91, 25), 6);
-  BitBtn3 = AddButton("BitBtn3", Q("Да для Всех"), QRect(96, 88, 81, 25), 10);
-  BitBtn2 = AddButton("BitBtn2", Q("&Нет"), QRect(248, 88, 91, 25), 7);
-  BitBtn4 = AddButton("BitBtn4", Q("Нет для Всех"), QRect(304, 88, 81, 25), 9);
+  BitBtn1 = AddButton("BitBtn1", Q("&Да"), QRect(56, 88, 91, 25), mrYes);
+  BitBtn3 = AddButton("BitBtn3", Q("Да для Всех"), QRect(96, 88, 81, 25), mrYesToAll);
+  BitBtn2 = AddButton("BitBtn2", Q("&Нет"), QRect(248, 88, 91, 25), mrNo);
+  BitBtn4 = AddButton("BitBtn4", Q("Нет для Всех"), QRect(304, 88, 81, 25), mrNoToAll);
   BitBtn2->setDefault(true);
 
   setTabOrder(BitBtn2, BitBtn1);
@@ -58,7 +58,7 @@ void TForm5::SetText(const QString& text) {
 
 void TForm5::done(int result) {
   // The callers understand these four answers only; anything else is a "no".
-  if (result != 6 && result != 7 && result != 9 && result != 10) result = 7;
+  if (result != mrYes && result != mrNo && result != mrNoToAll && result != mrYesToAll) result = mrNo;
   TVclDialog::done(result);
 }
 

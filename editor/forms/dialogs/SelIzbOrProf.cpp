@@ -11,11 +11,12 @@ namespace {
 const QSize kOuterSize(281, 133);
 }  // namespace
 
-TForm10::TForm10(QWidget* parent) : TVclDialog(parent, "Form10", TVclBorder::Sizeable, kOuterSize, /*closeResult=*/2) {
+TForm10::TForm10(QWidget* parent)
+    : TVclDialog(parent, "Form10", TVclBorder::Sizeable, kOuterSize, /*closeResult=*/mrCancel) {
   Label1 = AddAutoSizeLabel(this, "Label1", 8, 8, QString());
   ComboBox1 = NewEditableCombo(this, "ComboBox1", QRect(8, 24, 257, 21));
-  BitBtn2 = AddButton("BitBtn2", Q("Ок"), QRect(8, 64, 91, 25), 1);
-  BitBtn1 = AddButton("BitBtn1", Q("Отмена"), QRect(176, 64, 91, 25), 2);
+  BitBtn2 = AddButton("BitBtn2", Q("Ок"), QRect(8, 64, 91, 25), mrOk);
+  BitBtn1 = AddButton("BitBtn1", Q("Отмена"), QRect(176, 64, 91, 25), mrCancel);
   // Qt would otherwise make the first of them the default button.
   BitBtn2->setAutoDefault(false);
   BitBtn1->setAutoDefault(false);
@@ -34,5 +35,5 @@ void TForm10::showEvent(QShowEvent* event) {
 }
 
 bool TForm10::FormCloseQuery(int modalResult) {
-  return modalResult != 1 || RequiredTextsGiven({{ComboBox1->currentText(), Q("Введите или выберите значение!")}});
+  return modalResult != mrOk || RequiredTextsGiven({{ComboBox1->currentText(), Q("Введите или выберите значение!")}});
 }

@@ -155,7 +155,7 @@ void TFoundModel::TextsChanged() {
 
 // ---- TForm11 ----
 
-TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Sizeable, kClientSize, 2) {
+TForm11::TForm11(QWidget* parent) : TVclDialog(parent, "Form11", TVclBorder::Sizeable, kClientSize, mrCancel) {
   setWindowTitle(Q("Расширенный поиск"));
   KeepOuterMinimumSize(this, kOuterMinimum);
 

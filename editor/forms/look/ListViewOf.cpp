@@ -4,9 +4,9 @@
 
 #include "forms/look/QtAnsi.h"
 
-TListView ListViewOf(const QListWidget& list) {
+TListView ListViewOf(const QListWidget& list, TEntryStore store) {
   TListView view;
-  view.ControlName = FromQ(list.objectName());
+  view.Store = store;
   view.Count = list.count();
   view.Selected.reserve(view.Count);
   view.Items.reserve(view.Count);

@@ -6,7 +6,7 @@
 
 class QListWidget;
 
-// The list as core sees it: its control name (the objectName, "ListBox5"
-// or "listParamProf" for the two entry lists), its rows' texts, which rows
-// are selected, and its focused row (the current row, -1 when there is none).
-TListView ListViewOf(const QListWidget& list);
+// The list as core sees it: the store whose entries it shows, its rows'
+// texts, which rows are selected, and its focused row (the current row, -1
+// when there is none).
+TListView ListViewOf(const QListWidget& list, TEntryStore store);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/UserInterface.h"  // the modal results
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;

@@ -105,7 +105,6 @@ class TBackTreeDelegate : public QStyledItemDelegate {
 // What the backup commands see of the tree: its nodes, texts and selection.
 TTreeView TreeViewOf(const QTreeWidget* tree) {
   TTreeView view;
-  view.ControlName = FromQ(tree->objectName());
   const int count = tree->topLevelItemCount();
   view.Nodes.reserve(count);
   for (int i = 0; i < count; ++i) {

@@ -318,7 +318,7 @@ void TForm1::Button3Click() {
   const bool written = ApplyPanelValue(FromQ(LabeledEdit5->text()), FromQ(LabeledEdit6->text()),
                                        FromQ(LabeledEdit7->text()), lines, cbBackupPI->isChecked());
   ShowPlainMessage(written ? Q("Параметр успешно применен!") : Q("ОШИБКА! Параметр не удалось применить!"));
-  if (BitBtn4->isEnabled() && AskDlg(Ansi("Сохранение..."), Ansi("Параметр был изменен, сохранить?"), abYesNo) == 6)
+  if (BitBtn4->isEnabled() && AskDlg(Ansi("Сохранение..."), Ansi("Параметр был изменен, сохранить?"), abYesNo) == mrYes)
     SaveIzbrPanel(*this, izbrShownIndex_, izbrShownName_);
   Button3->setEnabled(false);
 }

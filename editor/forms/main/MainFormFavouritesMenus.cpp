@@ -23,7 +23,7 @@ bool HasSelection(const QListWidget* list) { return !list->selectionModel()->sel
 // a group or a profile. Only a run reloads: the target's list may have
 // gained a name, and a move changed the group too.
 void CopyOrMoveFavourites(TForm1& form, bool Copy, bool AllRows, bool ToProfile) {
-  const TListView list = ListViewOf(*form.ListBox5);
+  const TListView list = ListViewOf(*form.ListBox5, TEntryStore::Favourites);
   const AnsiString group = CurrentText(form.ComboBox2);
   if (!(ToProfile ? CopyOrMoveIzbrToProf : CopyOrMoveIzbrToIzbr)(Copy, AllRows, list, group)) return;
   if (!ToProfile || !Copy) form.ReloadFileCombo(CurrentText(form.ComboBox2), form.ComboBox2);
@@ -89,12 +89,14 @@ void TForm1::N7Click() { CopyOrMoveFavourites(*this, false, true, true); }
 
 void TForm1::N31Click() { ReloadFileCombo(CurrentText(ComboBox2), ComboBox2); }
 
-void TForm1::BackUp1Click() { BackupEntryFiles(CurrentText(ComboBox2), ListViewOf(*ListBox5), true, true); }
+void TForm1::BackUp1Click() {
+  BackupEntryFiles(CurrentText(ComboBox2), ListViewOf(*ListBox5, TEntryStore::Favourites), true, true);
+}
 
 void TForm1::N9Click() {
   const AnsiString group = CurrentText(ComboBox2);
   if (group.empty()) return;
-  if (AskDlg(Ansi("Удаление Раздела..."), Ansi("Вы действительно хотите удалить раздел?"), abYesNo) != 6) return;
+  if (AskDlg(Ansi("Удаление Раздела..."), Ansi("Вы действительно хотите удалить раздел?"), abYesNo) != mrYes) return;
   DeleteFile(IzbrFileName(group));
   // The group now at its place is chosen, or the last one.
   ReloadFileCombo("", ComboBox2);
@@ -103,10 +105,13 @@ void TForm1::N9Click() {
 // ---------------------------------------------------------------------------
 // The entry menu: the selected rows of ListBox5.
 
-void TForm1::nIzbOpenFClick() { OpenEntryFiles(ListViewOf(*ListBox5), CurrentText(ComboBox2), FromQ(Edit1->text())); }
+void TForm1::nIzbOpenFClick() {
+  OpenEntryFiles(ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2), FromQ(Edit1->text()));
+}
 
 void TForm1::N34Click() {
-  if (RenameEntries(CurrentText(ComboBox2), ListViewOf(*ListBox5))) ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
+  if (RenameEntries(CurrentText(ComboBox2), ListViewOf(*ListBox5, TEntryStore::Favourites)))
+    ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
 }
 
 void TForm1::N36Click() { CopyOrMoveFavourites(*this, true, false, false); }
@@ -120,35 +125,48 @@ void TForm1::N40Click() { CopyOrMoveFavourites(*this, false, false, true); }
 // The field commands leave the panel as it is, also when it shows one of
 // the entries they changed: it keeps what it was filled with.
 void TForm1::N50Click() {
-  SetIzbrField(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), FromQ(LabeledEdit5->text()), efFileName);
+  SetIzbrField(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2),
+               FromQ(LabeledEdit5->text()), efFileName);
 }
 
 void TForm1::N51Click() {
-  SetIzbrField(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), FromQ(LabeledEdit6->text()), efSection);
+  SetIzbrField(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2),
+               FromQ(LabeledEdit6->text()), efSection);
 }
 
 void TForm1::N52Click() {
-  SetIzbrField(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), FromQ(LabeledEdit7->text()), efParam);
+  SetIzbrField(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2),
+               FromQ(LabeledEdit7->text()), efParam);
 }
 
 void TForm1::N49Click() {
-  if (AskDlg(Ansi("Внимание!!!"), Ansi("Данная функция перезапишет значения в файле игры! Продолжить?"), abYesNo) != 6)
+  if (AskDlg(Ansi("Внимание!!!"), Ansi("Данная функция перезапишет значения в файле игры! Продолжить?"), abYesNo) !=
+      mrYes)
     return;
   TStringList lines;
   for (const QString& line : MemoLines(Memo4)) lines.Add(FromQ(line));
-  SetIzbrValues(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), lines, cbBackupPI->isChecked());
+  SetIzbrValues(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2), lines,
+                cbBackupPI->isChecked());
 }
 
-void TForm1::Backup2Click() { BackupEntryFiles(CurrentText(ComboBox2), ListViewOf(*ListBox5), false, true); }
+void TForm1::Backup2Click() {
+  BackupEntryFiles(CurrentText(ComboBox2), ListViewOf(*ListBox5, TEntryStore::Favourites), false, true);
+}
 
 void TForm1::N42Click() {
   if (AskDlg(Ansi("Удаление Параметров..."), Ansi("Вы действительно хотите удалить выбранные параметры?"), abYesNo) !=
       6)
     return;
-  DeleteSelectedEntries(ListViewOf(*ListBox5), CurrentText(ComboBox2));
+  DeleteSelectedEntries(ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2));
   ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
 }
 
-void TForm1::N45Click() { DeleteIzbrFromGameFiles(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), dkSection); }
-void TForm1::N46Click() { DeleteIzbrFromGameFiles(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), dkParam); }
-void TForm1::N47Click() { DeleteIzbrFromGameFiles(false, ListViewOf(*ListBox5), CurrentText(ComboBox2), dkValue); }
+void TForm1::N45Click() {
+  DeleteIzbrFromGameFiles(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2), dkSection);
+}
+void TForm1::N46Click() {
+  DeleteIzbrFromGameFiles(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2), dkParam);
+}
+void TForm1::N47Click() {
+  DeleteIzbrFromGameFiles(false, ListViewOf(*ListBox5, TEntryStore::Favourites), CurrentText(ComboBox2), dkValue);
+}

@@ -65,34 +65,37 @@ void TForm1::N10Click() {
 }
 
 void TForm1::N12Click() {
-  if (CopyOrMoveProfToProf(true, true, ListViewOf(*listParamProf), CurrentText(ComboBox1)))
+  if (CopyOrMoveProfToProf(true, true, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
     ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
 
 void TForm1::N13Click() {
-  if (CopyOrMoveProfToProf(false, true, ListViewOf(*listParamProf), CurrentText(ComboBox1)))
+  if (CopyOrMoveProfToProf(false, true, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
     ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
 
 void TForm1::N15Click() {
-  if (CopyOrMoveProfToIzbr(true, true, ListViewOf(*listParamProf), CurrentText(ComboBox1)))
+  if (CopyOrMoveProfToIzbr(true, true, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
     ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
 }
 
 void TForm1::N16Click() {
-  if (!CopyOrMoveProfToIzbr(false, true, ListViewOf(*listParamProf), CurrentText(ComboBox1))) return;
+  if (!CopyOrMoveProfToIzbr(false, true, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
+    return;
   ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
   ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
 
 void TForm1::N33Click() { ReloadFileCombo(CurrentText(ComboBox1), ComboBox1); }
 
-void TForm1::Backup3Click() { BackupEntryFiles(CurrentText(ComboBox1), ListViewOf(*listParamProf), true, false); }
+void TForm1::Backup3Click() {
+  BackupEntryFiles(CurrentText(ComboBox1), ListViewOf(*listParamProf, TEntryStore::Profiles), true, false);
+}
 
 void TForm1::N29Click() {
   const AnsiString profile = CurrentText(ComboBox1);
   if (profile.empty()) return;
-  if (AskDlg(Ansi("Удаление Профиля..."), Ansi("Вы действительно хотите удалить профиль?"), abYesNo) != 6) return;
+  if (AskDlg(Ansi("Удаление Профиля..."), Ansi("Вы действительно хотите удалить профиль?"), abYesNo) != mrYes) return;
   DeleteFile(ProfFileName(profile));
   // The profile now at its place is shown, or the last one.
   ReloadFileCombo("", ComboBox1);
@@ -102,31 +105,32 @@ void TForm1::N29Click() {
 // The entry menu: the selected rows of listParamProf.
 
 void TForm1::NProfOpenFClick() {
-  OpenEntryFiles(ListViewOf(*listParamProf), CurrentText(ComboBox1), FromQ(Edit1->text()));
+  OpenEntryFiles(ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1), FromQ(Edit1->text()));
 }
 
 void TForm1::N54Click() {
-  if (RenameEntries(CurrentText(ComboBox1), ListViewOf(*listParamProf)))
+  if (RenameEntries(CurrentText(ComboBox1), ListViewOf(*listParamProf, TEntryStore::Profiles)))
     ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
 
 void TForm1::N56Click() {
-  if (CopyOrMoveProfToProf(true, false, ListViewOf(*listParamProf), CurrentText(ComboBox1)))
+  if (CopyOrMoveProfToProf(true, false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
     ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
 
 void TForm1::N57Click() {
-  if (CopyOrMoveProfToProf(false, false, ListViewOf(*listParamProf), CurrentText(ComboBox1)))
+  if (CopyOrMoveProfToProf(false, false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
     ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
 
 void TForm1::N59Click() {
-  if (CopyOrMoveProfToIzbr(true, false, ListViewOf(*listParamProf), CurrentText(ComboBox1)))
+  if (CopyOrMoveProfToIzbr(true, false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
     ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
 }
 
 void TForm1::N60Click() {
-  if (!CopyOrMoveProfToIzbr(false, false, ListViewOf(*listParamProf), CurrentText(ComboBox1))) return;
+  if (!CopyOrMoveProfToIzbr(false, false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1)))
+    return;
   ReloadFileCombo(CurrentText(ComboBox2), ComboBox2);
   ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }
@@ -134,33 +138,38 @@ void TForm1::N60Click() {
 // The field and value commands and the states leave the panel as it is,
 // also when it shows one of the entries they changed.
 void TForm1::N67Click() {
-  SetProfField(false, ListViewOf(*listParamProf), CurrentText(ComboBox1), FromQ(LabeledEdit3->text()), efFileName);
+  SetProfField(false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1),
+               FromQ(LabeledEdit3->text()), efFileName);
 }
 
 void TForm1::N68Click() {
-  SetProfField(false, ListViewOf(*listParamProf), CurrentText(ComboBox1), FromQ(LabeledEdit1->text()), efSection);
+  SetProfField(false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1),
+               FromQ(LabeledEdit1->text()), efSection);
 }
 
 void TForm1::N69Click() {
-  SetProfField(false, ListViewOf(*listParamProf), CurrentText(ComboBox1), FromQ(LabeledEdit2->text()), efParam);
+  SetProfField(false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1),
+               FromQ(LabeledEdit2->text()), efParam);
 }
 
 void TForm1::N70Click() {
   TStringList lines;
   for (const QString& line : MemoLines(Memo6)) lines.Add(FromQ(line));
-  SetProfValues(false, ListViewOf(*listParamProf), CurrentText(ComboBox1), lines);
+  SetProfValues(false, ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1), lines);
 }
 
 void TForm1::N82Click() { SetProfParState(psIgnore); }
 void TForm1::N83Click() { SetProfParState(psWrite); }
 void TForm1::N84Click() { SetProfParState(psRemove); }
 
-void TForm1::Backup4Click() { BackupEntryFiles(CurrentText(ComboBox1), ListViewOf(*listParamProf), false, false); }
+void TForm1::Backup4Click() {
+  BackupEntryFiles(CurrentText(ComboBox1), ListViewOf(*listParamProf, TEntryStore::Profiles), false, false);
+}
 
 void TForm1::N64Click() {
   if (AskDlg(Ansi("Удаление Параметров..."), Ansi("Вы действительно хотите удалить выбранные параметры?"), abYesNo) !=
       6)
     return;
-  DeleteSelectedEntries(ListViewOf(*listParamProf), CurrentText(ComboBox1));
+  DeleteSelectedEntries(ListViewOf(*listParamProf, TEntryStore::Profiles), CurrentText(ComboBox1));
   ReloadFileCombo(CurrentText(ComboBox1), ComboBox1);
 }

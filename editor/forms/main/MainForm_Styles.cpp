@@ -64,7 +64,7 @@ void TForm1::SetupListStyle(QWidget* Control) {
   int itemHeight = ItemHeight(Control);
   // The selection values are the arrays' own slots: they take what the
   // dialog left in them, whatever its result.
-  if (ListStyleDlg(font, SelFont[i - 1], color, Color2[i - 1], SelColor[i - 1], itemHeight) == 1) {
+  if (ListStyleDlg(font, SelFont[i - 1], color, Color2[i - 1], SelColor[i - 1], itemHeight) == mrOk) {
     SetControlFont(Control, font);
     SetControlColor(Control, color);
     SetItemHeight(Control, itemHeight);

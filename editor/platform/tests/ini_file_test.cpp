@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/StrUtils.h"
 #include "platform/StringList.h"
 #include "support/TempDir.h"
 
@@ -227,6 +229,51 @@ TEST_F(IniFileTest, WriteStringChangesOnlyItsLine) {
     ini.WriteString(c.section, c.key, c.value);
     EXPECT_EQ(Bytes(), c.after) << c.what;
   }
+}
+
+// Over an existing value only the value changes: the blanks around it stay,
+// and a value's own blanks fill in only where the line had none. With a
+// write session or without, and written a second time, the same bytes.
+TEST_F(IniFileTest, WriteOverAValueKeepsTheBlanksAroundIt) {
+  struct Case {
+    std::string line;
+    AnsiString value;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"k=v", "new", "k=new"},
+      {"k=v", " new", "k= new"},
+      {"k = v", "new", "k = new"},
+      {"k = v", " new", "k = new"},
+      {"k =v", "new", "k =new"},
+      {"k =v", " new", "k = new"},
+      {"k=  v", "new", "k=  new"},
+      {"k=  v", " new", "k=  new"},
+      {"description = old", "NEW VALUE 1", "description = NEW VALUE 1"},
+      {"k=\tv w", "x", "k=\tx"},
+      {"k = v  ", "new", "k = new  "},
+      {"k=v", "new ", "k=new "},
+      {"k = v", "", "k = "},
+      {"k =  ", "new", "k =  new"},
+      {"k=", " new", "k= new"},
+  };
+  for (const Case& c : cases)
+    for (const std::string eol : {"\r\n", "\n"})
+      for (const bool session : {false, true}) {
+        SCOPED_TRACE(c.line + " + \"" + c.value + "\"" + (eol == "\n" ? ", LF" : ", CR LF") +
+                     (session ? ", in a session" : ""));
+        TIniFile ini = Ini("[s]" + eol + c.line + eol + "z=1" + eol);
+        const std::string after = "[s]" + eol + c.after + eol + "z=1" + eol;
+        {
+          std::optional<TIniWriteSession> held;
+          if (session) held.emplace();
+          const AnsiString key = Trim(c.line.substr(0, c.line.find('=')));
+          ini.WriteString("s", key, c.value);
+          ini.WriteString("s", key, c.value);
+          EXPECT_EQ(ini.ReadValueAsWritten("s", key, "<none>"), Trim(c.value));
+        }
+        EXPECT_EQ(Bytes(), after);
+      }
 }
 
 TEST_F(IniFileTest, WriteCreatesAMissingFileWithCrLf) {
@@ -470,6 +517,19 @@ std::vector<Line> SplitLines(const std::string& b) {
   return out;
 }
 
+// A key's line once `value` is written over it: the key and "=" as they
+// stood, the value's blanks only on a side where the old value had none.
+std::string WrittenOver(const std::string& line, const std::string& value) {
+  const size_t eq = line.find('=');
+  const std::string tail = eq == std::string::npos ? "" : line.substr(eq + 1);
+  const std::string head = eq == std::string::npos ? TrimRight(line) + "=" : line.substr(0, eq + 1);
+  const auto lead = [](const std::string& s) { return s.size() - TrimLeft(s).size(); };
+  const auto trail = [](const std::string& s) { return Trim(s).empty() ? 0 : s.size() - TrimRight(s).size(); };
+  const std::string& before = lead(tail) > 0 ? tail : value;
+  const std::string& after = trail(tail) > 0 ? tail : value;
+  return head + before.substr(0, lead(before)) + Trim(value) + after.substr(after.size() - trail(after));
+}
+
 TEST_F(IniFileTest, RandomWritesKeepEveryUntouchedLine) {
   std::mt19937 rng(20240611);
   auto pick = [&](auto const& v) { return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)]; };
@@ -559,7 +619,7 @@ TEST_F(IniFileTest, RandomWritesKeepEveryUntouchedLine) {
         ASSERT_EQ(removed, 1u);
         ASSERT_EQ(added, 1u);
         EXPECT_EQ(a[pre].eol, b[pre].eol);
-        EXPECT_TRUE(b[pre].text.ends_with("=" + val));
+        EXPECT_EQ(b[pre].text, WrittenOver(a[pre].text, val));
       } else if (hadSection) {
         ASSERT_EQ(removed, 0u);
         ASSERT_EQ(added, 1u);

@@ -27,9 +27,9 @@ namespace {
 
 constexpr int kEntries = 2000;
 
-TListView AllRows(const char* control) {
+TListView AllRows(TEntryStore control) {
   TListView list;
-  list.ControlName = control;
+  list.Store = control;
   list.Count = kEntries;
   return list;
 }
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     return 1;
   });
   auto start = Clock::now();
-  if (!CopyOrMoveIzbrToIzbr(false, true, AllRows("ListBox5"), "source")) Fail("the move did not run");
+  if (!CopyOrMoveIzbrToIzbr(false, true, AllRows(TEntryStore::Favourites), "source")) Fail("the move did not run");
   const double move = Seconds(start);
   if (CountEntries("moved", true) != kEntries || fs::exists(root / "Pages" / "source.izbr"))
     Fail("the move did not move every favourite");
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   });
   start = Clock::now();
-  if (!CopyOrMoveProfToIzbr(true, true, AllRows("listParamProf"), "source")) Fail("the copy did not run");
+  if (!CopyOrMoveProfToIzbr(true, true, AllRows(TEntryStore::Profiles), "source")) Fail("the copy did not run");
   const double copy = Seconds(start);
   if (CountEntries("copied", true) != kEntries) Fail("the copy did not copy every entry");
   const std::uintmax_t copiedSize = fs::file_size(root / "Pages" / "copied.izbr");

@@ -56,9 +56,9 @@ void Fail(const std::string& what) {
   _exit(1);
 }
 
-TListView AllRows(const char* control, int entries) {
+TListView AllRows(TEntryStore control, int entries) {
   TListView list;
-  list.ControlName = control;
+  list.Store = control;
   list.Count = entries;
   list.Selected.assign(entries, true);
   return list;
@@ -129,7 +129,7 @@ std::vector<Command> Commands() {
       {"move group to group", false,
        [](ScriptedUi& ui, int n) {
          Choose(ui, "moved");
-         if (!CopyOrMoveIzbrToIzbr(false, true, AllRows("ListBox5", n), "g")) Fail("the move did not run");
+         if (!CopyOrMoveIzbrToIzbr(false, true, AllRows(TEntryStore::Favourites, n), "g")) Fail("the move did not run");
        },
        [](const fs::path& run, const fs::path&) {
          // The group read is gone; its master copy holds the same bytes.
@@ -142,7 +142,7 @@ std::vector<Command> Commands() {
       {"copy profile to a new group", false,
        [](ScriptedUi& ui, int n) {
          Choose(ui, "copied");
-         if (!CopyOrMoveProfToIzbr(true, true, AllRows("listParamProf", n), "p")) Fail("the copy did not run");
+         if (!CopyOrMoveProfToIzbr(true, true, AllRows(TEntryStore::Profiles, n), "p")) Fail("the copy did not run");
        },
        [](const fs::path& run, const fs::path& game) {
          return Touched{Join({run / "Profiles" / "p.prof"}, GameFiles(game)), {run / "Pages" / "copied.izbr"}};
@@ -153,7 +153,7 @@ std::vector<Command> Commands() {
       {"copy group to a new profile", false,
        [](ScriptedUi& ui, int n) {
          Choose(ui, "copied");
-         if (!CopyOrMoveIzbrToProf(true, true, AllRows("ListBox5", n), "g")) Fail("the copy did not run");
+         if (!CopyOrMoveIzbrToProf(true, true, AllRows(TEntryStore::Favourites, n), "g")) Fail("the copy did not run");
        },
        [](const fs::path& run, const fs::path& game) {
          return Touched{Join({run / "Pages" / "g.izbr"}, GameFiles(game)), {run / "Profiles" / "copied.prof"}};
@@ -164,7 +164,7 @@ std::vector<Command> Commands() {
       {"SetIzbrValues with backups", true,
        [](ScriptedUi& ui, int n) {
          Lines(ui, "42");
-         if (!SetIzbrValues(true, AllRows("ListBox5", n), "g", TStringList(), true)) Fail("the values");
+         if (!SetIzbrValues(true, AllRows(TEntryStore::Favourites, n), "g", TStringList(), true)) Fail("the values");
        },
        [](const fs::path& run, const fs::path& game) {
          // A copy is made of the bytes of the game file read.
@@ -179,7 +179,7 @@ std::vector<Command> Commands() {
       {"SetProfValues", false,
        [](ScriptedUi& ui, int n) {
          Lines(ui, "42");
-         if (!SetProfValues(true, AllRows("listParamProf", n), "p", TStringList())) Fail("the profile values");
+         if (!SetProfValues(true, AllRows(TEntryStore::Profiles, n), "p", TStringList())) Fail("the profile values");
        },
        [](const fs::path& run, const fs::path&) {
          return Touched{{run / "Profiles" / "p.prof"}, {run / "Profiles" / "p.prof"}};
@@ -194,7 +194,7 @@ std::vector<Command> Commands() {
       {"RenameEntries", false,
        [](ScriptedUi& ui, int n) {
          Answer(ui, "renamed %P%");
-         if (!RenameEntries("g", AllRows("ListBox5", n))) Fail("the rename");
+         if (!RenameEntries("g", AllRows(TEntryStore::Favourites, n))) Fail("the rename");
        },
        [](const fs::path& run, const fs::path&) {
          return Touched{{run / "Pages" / "g.izbr"}, {run / "Pages" / "g.izbr"}};
@@ -210,7 +210,7 @@ std::vector<Command> Commands() {
       {"BackupEntryFiles of a profile", false,
        [](ScriptedUi& ui, int n) {
          Answer(ui, "bench");
-         if (!BackupEntryFiles("p", AllRows("listParamProf", n), true, false)) Fail("the backup");
+         if (!BackupEntryFiles("p", AllRows(TEntryStore::Profiles, n), true, false)) Fail("the backup");
        },
        [](const fs::path& run, const fs::path& game) {
          return Touched{Join({run / "Profiles" / "p.prof"}, GameFiles(game)), BackupCopies(run)};
@@ -221,7 +221,7 @@ std::vector<Command> Commands() {
       {"delete from game files", true,
        [](ScriptedUi& ui, int n) {
          ui.askAnswers.push_back(10);
-         DeleteIzbrFromGameFiles(true, AllRows("ListBox5", n), "g", dkParam);
+         DeleteIzbrFromGameFiles(true, AllRows(TEntryStore::Favourites, n), "g", dkParam);
        },
        [](const fs::path& run, const fs::path& game) {
          return Touched{Join({run / "Pages" / "g.izbr"}, GameFiles(game)), GameFiles(game)};

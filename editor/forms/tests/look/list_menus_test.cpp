@@ -29,8 +29,8 @@ TEST(ListViewOf, GivesNameRowsSelectionAndFocusedRow) {
     list.setCurrentRow(c.current, QItemSelectionModel::NoUpdate);
     list.clearSelection();
     for (int row : c.selected) list.item(row)->setSelected(true);
-    const TListView view = ListViewOf(list);
-    EXPECT_EQ(view.ControlName, "ListBox5");
+    const TListView view = ListViewOf(list, TEntryStore::Favourites);
+    EXPECT_EQ(view.Store, TEntryStore::Favourites);
     EXPECT_EQ(view.Count, 3);
     ASSERT_EQ(view.Items.size(), 3u);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(view.Items[r], FromQ(rows[r]));
@@ -42,7 +42,7 @@ TEST(ListViewOf, GivesNameRowsSelectionAndFocusedRow) {
   }
 
   list.clear();
-  const TListView empty = ListViewOf(list);
+  const TListView empty = ListViewOf(list, TEntryStore::Profiles);
   EXPECT_EQ(empty.Count, 0);
   EXPECT_EQ(empty.ItemIndex, -1);
   EXPECT_TRUE(empty.Items.empty());

@@ -46,7 +46,7 @@ class BulkGui : public GuiFolderTest {
   }
   static TListView AllSelected(int count) {
     TListView list;
-    list.ControlName = "ListBox5";
+    list.Store = TEntryStore::Favourites;
     list.Count = count;
     list.Selected.assign(count, true);
     return list;

@@ -76,7 +76,7 @@ TEST_F(CopyMoveGui, CancelAsTheMoveStartsWritesAndDeletesNothing) {
   });
 
   TListView list;
-  list.ControlName = "ListBox5";
+  list.Store = TEntryStore::Favourites;
   list.Count = 3;
   list.Selected.assign(3, true);
   EXPECT_TRUE(CopyOrMoveIzbrToIzbr(false, true, list, "g"));
