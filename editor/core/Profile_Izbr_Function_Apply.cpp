@@ -10,26 +10,20 @@
 
 namespace {
 
-void ApplyEntries(const AnsiString& Profile, int Count, int Step, bool ShowProgress, bool BackupFirst,
+void ApplyEntries(TEntryBatch& Run, const AnsiString& Profile, int Count, int Step, bool ShowProgress, bool BackupFirst,
                   bool& SkipMissing, bool& AskMissing) {
   // An existing file without any section counts -1 and visits no entry.
   if (Count < 1) return;
-  // The profile is loaded once for the run: the progress window keeps every
-  // other command away, so only an entry that writes into the profile file
-  // itself can change it, and then it is loaded again.
-  TEntryBatch profile;
-  TRunBackups backups;
   for (int i = 1; i <= Count; ++i) {
     // A click on Cancel is handled here, so the entry below is still written.
     Ui().ProcessMessages();
     TProfPar entry;
     entry.Profile = Profile;
     entry.Index = i;
-    profile.ReadProfPar(entry);
+    Run.ReadProfPar(entry);
     if (entry.Enabled) {
-      if (BackupFirst) backups.Copy(entry.QuelmorParam.FileName);
-      if (WriteParamToGameFile(entry.QuelmorParam, SkipMissing, AskMissing))
-        profile.WrittenOutside(entry.QuelmorParam.FullPath);
+      if (BackupFirst) Run.Backup(entry.QuelmorParam.FileName);
+      WriteParamToGameFile(entry.QuelmorParam, SkipMissing, AskMissing, &Run.Files());
     }
     if (!ContinueWork) break;
     if (ShowProgress) Ui().SetGaugePos(i * Step);
@@ -50,17 +44,12 @@ void ApplyProfile(const AnsiString& Profile, bool ShowProgress, bool BackupFirst
   ContinueWork = true;
   // One whole-file write per game file for the run instead of one per
   // entry; reads and backup copies in the run see the held-back changes.
-  TIniWriteSession session;
-  try {
-    ApplyEntries(Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
-  } catch (...) {
-    // The entries before the error stay written; the error that ended
-    // the run is the one reported, not a later failure to write.
-    try {
-      session.Flush();
-    } catch (...) {
-    }
-    throw;
-  }
-  session.Flush();
+  // The profile is loaded once for the run: the progress window keeps
+  // every other command away, so only an entry that writes into the
+  // profile file itself can change it, and then it is loaded again. The
+  // entries before an error stay written (the end of the run writes
+  // them), and the error that ended the run is the one reported.
+  TEntryBatch run;
+  ApplyEntries(run, Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
+  run.Flush();
 }

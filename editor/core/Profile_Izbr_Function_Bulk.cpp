@@ -215,12 +215,10 @@ bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group,
   // The answers for all hold for every later row of the run.
   bool skipMissing = false;
   bool askMissing = true;
-  TEntryBatch batch;
-  TFavouriteRows rows(batch, Group, false);
-  TRunBackups backups;
   // Each changed game file is written once, when the run ends on any way;
   // reads and backup copies in the run see the changes held back.
-  TIniWriteSession session;
+  TEntryBatch batch;
+  TFavouriteRows rows(batch, Group, false);
   RunWithProgress(
       AllRows, List,
       [&](int r) {
@@ -229,12 +227,12 @@ bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group,
         // The set is named by the clock at each row, and a copy in a set is
         // never replaced: a game file is copied once per set, before its
         // first write.
-        if (Backup) backups.Copy(param.FileName);
+        if (Backup) batch.Backup(param.FileName);
         param.Value = value;
-        if (WriteParamToGameFile(param, skipMissing, askMissing)) batch.WrittenOutside(param.FullPath);
+        WriteParamToGameFile(param, skipMissing, askMissing, &batch.Files());
         return true;
       },
-      [&] { session.Flush(); });
+      [&] { batch.Flush(); });
   return true;
 }
 
@@ -262,18 +260,16 @@ void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiStri
   ContinueWork = true;
   // 7 makes the first favourite asked; an answer for all holds for the rest.
   int answer = mrNo;
+  // Each changed game file is written once, when the loop ends on any way.
   TEntryBatch batch;
   TFavouriteRows rows(batch, Group, false);
-  // Each changed game file is written once, when the loop ends on any way.
-  TIniWriteSession session;
   // No window offers Cancel here, so the loop runs to the last row.
   for (int r = 0; ContinueWork && r < List.Count; ++r) {
     Ui().ProcessMessages();
     if (!RowChosen(AllRows, List, r) || !rows.Read(r)) continue;
-    DeleteFromGameFile(rows.Param(), Kind, answer);
-    batch.WrittenOutside(rows.Param().FullPath);
+    DeleteFromGameFile(rows.Param(), Kind, answer, &batch.Files());
   }
-  session.Flush();
+  batch.Flush();
 }
 
 bool RenameEntries(const AnsiString& Name, const TListView& List) {

@@ -4,8 +4,8 @@
 // working on the chosen rows of the tab's entry list (row r shows entry r+1).
 // Each entry is read and written back into the file it was read from; a row
 // whose entry is gone is passed over. A command reads each file once and
-// writes each changed file once, when it ends on any way (the store's batch
-// for groups and profiles, an ini write session for game files); a file
+// writes each changed file once, when it ends on any way (the store's batch,
+// the command's session of its group, profile and game files); a file
 // whose write fails keeps its old bytes, the others are written, and the
 // first error reaches the caller.
 

@@ -15,11 +15,15 @@ const AnsiString kBreak = "\n\r";
 
 enum class TMissing { Nothing, File, Section, Key };
 
+bool GameFileExists(const AnsiString& Path, TFileSession* Session) {
+  return Session != nullptr ? Session->FileExists(Path) : FileExists(Path);
+}
+
 // The first missing item only: a file or section to be created makes the
 // tests below it pointless.
-TMissing FindMissing(const TQuelmorParam& Param) {
-  if (!FileExists(Param.FullPath)) return TMissing::File;
-  TIniFile ini(Param.FullPath);
+TMissing FindMissing(const TQuelmorParam& Param, TFileSession* Session) {
+  if (!GameFileExists(Param.FullPath, Session)) return TMissing::File;
+  TIniFile ini(Param.FullPath, Session);
   // Every key of the section counts, also one past what a key list can hold:
   // in a long section a present key must never be skipped or asked about.
   // A present key means a section with a key, so the usual case looks once.
@@ -88,9 +92,9 @@ void ReadWholeValuesFromGameFiles(std::span<const TGameLocation> Locations) {
   ReadValuesAsWritten(reads);
 }
 
-bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing) {
+bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing, TFileSession* Session) {
   if (!ParamIsComplete(Param)) return false;
-  const TMissing missing = FindMissing(Param);
+  const TMissing missing = FindMissing(Param, Session);
   if (missing != TMissing::Nothing) {
     if (SkipMissing) return false;
     if (AskMissing) {
@@ -110,16 +114,16 @@ bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& A
       }
     }
   }
-  TIniFile ini(Param.FullPath);
+  TIniFile ini(Param.FullPath, Session);
   ini.WriteString(Param.Section, Param.Param, Param.Value);
   return true;
 }
 
-void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer) {
+void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer, TFileSession* Session) {
   // A record that is incomplete or names a file outside the gamedata folder
   // is passed over like a missing file.
   if (!ParamIsComplete(Param)) return;
-  if (!FileExists(Param.FullPath)) return;
+  if (!GameFileExists(Param.FullPath, Session)) return;
 
   // Only an answer for all spares the question; whatever else the caller
   // hands in asks, as the batch's starting mrNo does.
@@ -147,7 +151,7 @@ void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answe
   }
   if (Answer == mrNo || Answer == mrNoToAll) return;
 
-  TIniFile ini(Param.FullPath);
+  TIniFile ini(Param.FullPath, Session);
   // What the section's whole list of key names shows (a key behind a list
   // buffer's cut is deleted all the same), without making the list: a
   // section with a named key, and a key listed under the name as given.

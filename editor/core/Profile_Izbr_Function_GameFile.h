@@ -7,6 +7,8 @@
 
 #include "core/StdFunct.h"
 
+class TFileSession;
+
 // What DeleteFromGameFile removes; any other code deletes nothing.
 enum TDeleteKind : int {
   dkSection = 1,  // the section with all its keys
@@ -35,11 +37,14 @@ void ReadWholeValuesFromGameFiles(std::span<const TGameLocation> Locations);
 // created without a question (!AskMissing) or put to the user; the answers
 // for all change the two flags for the rest of the caller's batch. True when
 // the value was written. Throws EIniFileException when the write fails.
-bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing);
+// With a session, the file is reached through it (its write held to the
+// session's end).
+bool WriteParamToGameFile(const TQuelmorParam& Param, bool& SkipMissing, bool& AskMissing,
+                          TFileSession* Session = nullptr);
 
 // Asks before deleting unless Answer already holds an answer for all (9, 10);
 // Answer keeps the last answer for the caller's batch, which starts with 7.
-void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer);
+void DeleteFromGameFile(const TQuelmorParam& Param, TDeleteKind Kind, int& Answer, TFileSession* Session = nullptr);
 
 // The state of one existence lamp: the index of its picture in the lamp list.
 enum TLampState : int {

@@ -664,7 +664,7 @@ bool HasEndBlanks(std::string_view v) {
 }  // namespace
 
 struct TEntryBatch::Target {
-  explicit Target(AnsiString FileName) : Path(std::move(FileName)) { Load(); }
+  Target(AnsiString FileName, TFileSession& Files) : Path(std::move(FileName)), Session(&Files) { Load(); }
 
   // The file as it is on disk now.
   void Load() {
@@ -675,7 +675,7 @@ struct TEntryBatch::Target {
     Changed = Stale = false;
     Exists = FileExists(Path);
     try {
-      File = std::make_unique<TMemIniFile>(Path);
+      File = std::make_unique<TMemIniFile>(Path, Session);
     } catch (...) {
       LoadError = std::current_exception();
     }
@@ -927,7 +927,10 @@ struct TEntryBatch::Target {
   }
 
   AnsiString Path;  // the name it was first reached by
+  TFileSession* Session;
   std::string KeyText;
+  std::optional<TFileIdentity> Id;    // of the file when keyed, if there was one
+  std::uint64_t SessionChanges = 0;   // the session's changes of it when loaded
   std::unique_ptr<TMemIniFile> File;  // none in the direct way, or when it could not be read
   std::exception_ptr LoadError;
   // Read by TIniFile otherwise than loaded whole: every change goes to the
@@ -973,8 +976,24 @@ void TEntryBatch::Key(Target& T) {
     const auto it = byKey_.find(T.KeyText);
     if (it != byKey_.end() && it->second == &T) byKey_.erase(it);
   }
-  T.KeyText = KeyText(FileKeyOf(T.Path));
+  const TFileKey key = FileKeyOf(T.Path);
+  T.KeyText = KeyText(key);
   byKey_[T.KeyText] = &T;
+  T.Id.reset();
+  if (key.Exists) T.Id = key.Id;
+  T.SessionChanges = T.Id ? files_.ChangesOf(T.Id->Device, T.Id->Inode) : 0;
+}
+
+TEntryBatch::Target& TEntryBatch::Current(Target& T) {
+  if (T.Id && !T.Changed && files_.ChangesOf(T.Id->Device, T.Id->Inode) != T.SessionChanges) T.Stale = true;
+  if (T.Stale) {
+    T.Load();
+    Key(T);
+  }
+  // The single functions reach the disk: what the session holds of the file
+  // goes there first.
+  if (T.Direct) files_.Settle(T.Path);
+  return T;
 }
 
 TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
@@ -987,7 +1006,7 @@ TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString&
   // A command goes back and forth between a few files (a source and a
   // target): their names are kept for the calls after.
   for (const Recent& r : recent_)
-    if (r.File != nullptr && !r.File->Stale && r.Favourites == Favourites && r.Name == Name) return *r.File;
+    if (r.File != nullptr && !r.File->Stale && r.Favourites == Favourites && r.Name == Name) return Current(*r.File);
   Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
   Recent& slot = recent_[nextRecent_];
   nextRecent_ = (nextRecent_ + 1) % recent_.size();
@@ -999,18 +1018,13 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   const auto named = byName_.find(FileName);
   Target* t = named != byName_.end() ? named->second : Known(FileName);
   if (t == nullptr) {
-    targets_.push_back(std::make_unique<Target>(FileName));
+    targets_.push_back(std::make_unique<Target>(FileName, files_));
     t = targets_.back().get();
     t->Number = static_cast<int>(targets_.size()) - 1;
-    // Keyed once loaded: loading may have written bytes held back for it.
-    Key(*t);
-    outside_.clear();
-  } else if (t->Stale) {
-    t->Load();
     Key(*t);
   }
   if (named == byName_.end()) byName_.emplace(FileName, t);
-  return *t;
+  return Current(*t);
 }
 
 int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) { return AppendIzbr(Izbr, nullptr, File); }
@@ -1184,24 +1198,14 @@ void TEntryBatch::DeleteEntries(bool Favourites, const AnsiString& Name, const s
   t.Count();
 }
 
-void TEntryBatch::WrittenOutside(const AnsiString& FileName) {
-  auto [it, added] = outside_.try_emplace(FileName, nullptr);
-  // A name keeps its file for the command, so one look per name serves.
-  if (added)
-    for (const auto& t : targets_)
-      if (SameTargetFile(FileName, t->Path)) {
-        it->second = t.get();
-        break;
-      }
-  if (it->second != nullptr && !it->second->Changed) it->second->Stale = true;
-}
-
 void TEntryBatch::FlushTargets(const Target* Keep) {
   std::exception_ptr first;
   for (const auto& t : targets_) {
     t->Failed = false;
     if (!t->Changed || t.get() == Keep) continue;
     try {
+      // A later whole write wins over what the session holds of the file.
+      files_.Settle(t->Path);
       t->Restore();
       if (t->Fresh)
         t->WriteText();
@@ -1219,7 +1223,20 @@ void TEntryBatch::FlushTargets(const Target* Keep) {
   if (first) std::rethrow_exception(first);
 }
 
-void TEntryBatch::Flush() { FlushTargets(nullptr); }
+void TEntryBatch::Flush() {
+  std::exception_ptr first;
+  try {
+    FlushTargets(nullptr);
+  } catch (...) {
+    first = std::current_exception();
+  }
+  try {
+    files_.Finish();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  if (first) std::rethrow_exception(first);
+}
 
 void TEntryBatch::FlushAllBut(const AnsiString& FileName) { FlushTargets(Known(FileName)); }
 

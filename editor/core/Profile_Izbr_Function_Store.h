@@ -15,10 +15,9 @@
 
 #include "core/ListViews.h"
 #include "core/StdFunct.h"
-#include "platform/Paths.h"
+#include "core/StdFunct_Backup.h"
+#include "platform/IniFiles.h"
 #include "platform/StringList.h"
-
-class TMemIniFile;
 
 // The hex stream of a list of lines: every byte of the lines, each line
 // followed by CR LF, as two upper-case hex digits; no lines give "".
@@ -108,8 +107,11 @@ bool SameTargetFile(const AnsiString& A, const AnsiString& B);
 // it (IzbrFileName / ProfFileName, IzbrTargetFileName / ProfTargetFileName,
 // SameTargetFile), numbers follow the same rule, and a change made before
 // another one in the same file reads as a reload leaves it (values trimmed).
-// A file is loaded again only after a write of its own by another writer
-// (WrittenOutside). The batch is the command's TFileRun.
+//
+// The batch is the command's session: it also holds the command's game files
+// (Files, handed to the game-file functions, whose writes wait for Flush) and
+// its backups (Backup). A group or profile file that a game-file write of the
+// session changed is loaded again, as it now is, at its next use.
 //
 // A file that the private-profile reader reads otherwise than it is loaded
 // whole (a line starting with "[" that holds a "]" before its end: edited
@@ -122,9 +124,10 @@ bool SameTargetFile(const AnsiString& A, const AnsiString& B);
 // EIniFileException and changes nothing. A file that exists but cannot be
 // read raises EFOpenError from what would write it or read a profile entry
 // from it; favourites read from it as from a missing file, as ReadIzbr does.
-// Flush writes every changed file once, in the order they were first named;
-// a file whose write fails keeps its old bytes whole, the others are still
-// written, and the first error is rethrown once all were tried; the batch
+// Flush writes every changed file once, in the order they were first named,
+// the game files after the group and profile files; a file whose write fails
+// keeps its old bytes whole, the others are still written, and the first
+// error is rethrown once all were tried; the batch
 // goes on with the files as written (one whose write failed is loaded again
 // at its next use). The destructor writes what is left without reporting
 // (so an exception in the middle of a command leaves the changes before it
@@ -168,10 +171,10 @@ class TEntryBatch {
   // renumbered 1 to N. Nothing for a file that is gone.
   void DeleteEntries(bool Favourites, const AnsiString& Name, const std::vector<bool>& Rows);
 
-  // After another writer (a game-file write) changed the file of that name:
-  // a file of the batch that it is, holding no change of the batch, is
-  // loaded again at its next use.
-  void WrittenOutside(const AnsiString& FileName);
+  // The command's game files.
+  TFileSession& Files() { return files_; }
+  // The backup of a game file before its write (TRunBackups::Copy).
+  void Backup(const AnsiString& FileName) { backups_.Copy(FileName); }
 
   // True when the batch's file of that number is the one of that name.
   bool SameFile(int File, const AnsiString& FileName);
@@ -188,9 +191,9 @@ class TEntryBatch {
   Target& TargetFor(const AnsiString& FileName);
   // The file of the group (Favourites) or profile of that name.
   Target& StoreTarget(bool Favourites, const AnsiString& Name);
-  // The command's run: what it finds out about the files it meets (game
-  // files too) is found out once.
-  TFileRun run_;
+  // The target as the file now is: loaded again when a game-file write of
+  // the session changed it.
+  Target& Current(Target& T);
   Target* Known(const AnsiString& FileName) const;
   int AppendIzbr(TIzbr& Izbr, const THeldHelp* Help, int* File);
   bool ReadIzbr(TIzbr& Izbr, THeldHelp* Help);
@@ -201,8 +204,6 @@ class TEntryBatch {
   // Each target by the names it was reached by, and by its file's key.
   std::unordered_map<AnsiString, Target*> byName_;
   std::unordered_map<std::string, Target*> byKey_;
-  // Per name handed to WrittenOutside: the target that is that file, or none.
-  std::unordered_map<AnsiString, Target*> outside_;
   // The files StoreTarget gave last, and for which names.
   struct Recent {
     Target* File = nullptr;
@@ -211,6 +212,8 @@ class TEntryBatch {
   };
   std::array<Recent, 4> recent_;
   std::size_t nextRecent_ = 0;
+  TFileSession files_;
+  TRunBackups backups_{&files_};
 };
 
 // List is cleared and filled with the group names (Favourites) or profile

@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/Files.h"
+#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 #include "platform/StrUtils.h"
 
@@ -40,12 +41,13 @@ int OpenBackupFolderOf(const AnsiString& Relative, bool Create, bool ExactCase, 
   return backup.Folder(slash == AnsiString::npos ? AnsiString() : Relative.substr(0, slash), Create, ExactCase, Folder);
 }
 
-void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName) {
+void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName, TFileSession* Session) {
   Ui().ProcessMessages();
   const AnsiString gameFile = GamePath + FileName;
+  const auto exists = [&] { return Session != nullptr ? Session->FileExists(gameFile) : FileExists(gameFile); };
   // A name leaving the gamedata folder would put its copy outside the set;
   // without a gamedata folder the name would be taken in the current folder.
-  if (!GameFileNameIsSafe(FileName) || !IsFullDrivePath(gameFile) || !FileExists(gameFile)) return;
+  if (!GameFileNameIsSafe(FileName) || !IsFullDrivePath(gameFile) || !exists()) return;
   ForceDirs(BackupFolder());
   const AnsiString setName = Trim(SetName).empty() ? FormatBackupTime() : SafeSetName(SetName);
   const AnsiString copyName = setName + "\\" + FileName + ".bak";
@@ -75,7 +77,9 @@ void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName) {
   }
   std::string bytes;
   int err = 0;
-  if (!ReadFileBytes(gameFile, bytes, &err)) throw EFOpenError(CannotOpenFileText(gameFile, err));
+  const bool read =
+      Session != nullptr ? Session->ReadFileBytes(gameFile, bytes, &err) : ReadFileBytes(gameFile, bytes, &err);
+  if (!read) throw EFOpenError(CannotOpenFileText(gameFile, err));
   // Written to a temporary file and renamed into place: a copy that fails
   // midway never stands in the set, where it could never be replaced.
   if (const int e = folder.CreateNewFile(name, bytes); e != 0) {
@@ -149,9 +153,11 @@ void TRunBackups::Copy(const AnsiString& FileName) {
     Ui().ProcessMessages();
     return;
   }
-  BackupGameFile(FileName, "");
+  BackupGameFile(FileName, "", session_);
   // Remembered only when the copy now stands in that set: the minute did not
   // turn meanwhile, and the game file was there to be copied (one created
   // later in the run is copied at its next entry).
-  if (FormatBackupTime() == set && FileExists(GamePath + FileName)) done_.insert({set, FileName});
+  const AnsiString gameFile = GamePath + FileName;
+  if (FormatBackupTime() == set && (session_ != nullptr ? session_->FileExists(gameFile) : FileExists(gameFile)))
+    done_.insert({set, FileName});
 }

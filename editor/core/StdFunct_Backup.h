@@ -11,6 +11,7 @@
 // holding copies of game files (set folder + "\" + FileName + ".bak") in the
 // folders of their game files. A copy is never replaced inside its set.
 
+class TFileSession;
 class TNoLinkFolder;
 
 // The program folder's "Backup\\".
@@ -30,8 +31,8 @@ int OpenBackupFolderOf(const AnsiString& Relative, bool Create, bool ExactCase, 
 // (no gamedata folder set), creates nothing. Raises the stream errors
 // when the game file cannot be read or the copy cannot be written (also when
 // a link stands in the copy's way); a copy that failed is never left in the
-// set.
-void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName);
+// set. With a session, the game file is read as the session holds it.
+void BackupGameFile(const AnsiString& FileName, const AnsiString& SetName, TFileSession* Session = nullptr);
 
 // Copies the backup copy CopyName (set + "\" + FileName + ".bak", relative to
 // the backup folder) back over its game file, creating its folders. The old
@@ -55,8 +56,10 @@ void CollectSelectedTreePaths(const TTreeView& Tree, TStringList& List);
 // set of this minute is not looked for again in that set.
 class TRunBackups {
  public:
+  explicit TRunBackups(TFileSession* Session = nullptr) : session_(Session) {}
   void Copy(const AnsiString& FileName);
 
  private:
+  TFileSession* session_;
   std::set<std::pair<AnsiString, AnsiString>> done_;  // set name, file name
 };

@@ -14,7 +14,6 @@
 #include "platform/AnsiString.h"
 #include "platform/CaseRules.h"
 #include "platform/Files.h"
-#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -145,7 +144,6 @@ void RemoveStaleTemp(int dirFd, const char* name) {
       fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
       named.st_ino == held.st_ino) {
     unlinkat(dirFd, name, 0);
-    ForgetRunFiles();
   }
   close(fd);
 }
@@ -171,9 +169,6 @@ int AtomicWriter::CheckReplace(std::string_view winPath) {
 int AtomicWriter::Open(std::string_view winPath) {
   Discard();
   const std::string native = ToNativePath(winPath);
-  // Changes of this file still held by a write session come first, so that
-  // this write replaces them and not the other way round.
-  platform_detail::SettlePendingIni(native, true);
   target_ = FollowLinks(native);
   struct stat old;
   const bool hadOld = stat(target_.c_str(), &old) == 0;
@@ -270,9 +265,6 @@ int AtomicWriter::Write(const void* data, std::size_t count) {
 
 int AtomicWriter::Commit() {
   if (fd_ < 0) return EBADF;
-  // A file replaced has another identity; one made may change what a name
-  // without its exact spelling leads to.
-  platform_detail::ForgetRunFiles();
   if (const auto& hook = platform_detail::WriteFailureHook(); hook && hook(written_)) return Fail(EIO);
   if (inPlace_) return CommitInPlace();
   if (fsync(fd_) != 0) return Fail(errno);

@@ -12,7 +12,6 @@
 #include "platform/AtomicWriter.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
-#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 AnsiString CannotOpenFileText(std::string_view winPath, int err) {
@@ -23,30 +22,6 @@ AnsiString CannotCreateFileText(std::string_view winPath, int err) {
   return "Cannot create file \"" + ExpandFileName(winPath) + "\". " + SysErrorMessage(err);
 }
 
-namespace {
-
-// A descriptor reading the given bytes from memory, or -1 with errno set.
-int PendingBytesDescriptor(const std::string& bytes) {
-  const int fd = memfd_create("tessquill-pending", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      const int e = errno;
-      close(fd);
-      errno = e;
-      return -1;
-    }
-    done += static_cast<size_t>(w);
-  }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-}  // namespace
-
 TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode)
     : fileName_(winPath), uncaught_(std::uncaught_exceptions()) {
   if ((mode & fmCreate) == fmCreate) {
@@ -56,13 +31,6 @@ TFileStream::TFileStream(const AnsiString& winPath, TFileMode mode)
     return;
   }
   const std::string native = ToNativePath(winPath);
-  if (std::string pending; !platform_detail::SettlePendingIni(native, false, &pending)) {
-    // The bytes an ini write session still holds could not be written: the
-    // stream reads them from memory.
-    fd_ = PendingBytesDescriptor(pending);
-    if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));
-    return;
-  }
   struct stat st;
   fd_ = platform_detail::OpenRegularFileAt(AT_FDCWD, native.c_str(), 0, st);
   if (fd_ < 0) throw EFOpenError(CannotOpenFileText(winPath, errno));

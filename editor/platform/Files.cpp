@@ -15,7 +15,6 @@
 #include "platform/CaseRules.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
-#include "platform/IniFiles.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -37,12 +36,9 @@ bool NativeIdentity(const std::string& native, TFileIdentity& id) {
 
 bool FileExists(std::string_view winPath) {
   const std::string native = ToNativePath(winPath);
-  if (platform_detail::RunKnowsRegularFile(native)) return true;
   struct stat st;
   // A FIFO or a device named in a shared file must never be opened for reading.
-  if (!StatNative(native, st) || !S_ISREG(st.st_mode)) return false;
-  platform_detail::RunMetRegularFile(native);
-  return true;
+  return StatNative(native, st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view winPath) {
@@ -59,25 +55,17 @@ bool CreateDir(std::string_view winPath) {
 
 bool DeleteFile(std::string_view winPath) {
   const std::string native = ToNativePath(winPath);
-  platform_detail::SettlePendingIni(native, true);
   struct stat st;
   if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  platform_detail::ForgetRunFiles();
   return unlink(native.c_str()) == 0;
 }
 
-bool RemoveDir(std::string_view winPath) {
-  platform_detail::ForgetRunFiles();
-  return rmdir(ToNativePath(winPath).c_str()) == 0;
-}
+bool RemoveDir(std::string_view winPath) { return rmdir(ToNativePath(winPath).c_str()) == 0; }
 
 bool RenameFile(std::string_view oldWin, std::string_view newWin) {
-  platform_detail::ForgetRunFiles();
   const std::string from = ToNativePath(oldWin);
   struct stat src;
   if (lstat(from.c_str(), &src) != 0) return false;
-  // Held-back ini changes go to the file under its old name first.
-  platform_detail::SettlePendingIni(from, true);
   const std::string to = ToNativeTargetPath(newWin);
   // Any name equal to the new one without regard to case counts as an
   // existing target, unless it is the source itself (a case-only rename).
@@ -175,11 +163,6 @@ int ReadRegularFileAt(int dirFd, const char* path, int openFlags, std::string& o
 bool ReadFileBytes(std::string_view winPath, std::string& out, int* err) {
   out.clear();
   const std::string native = ToNativePath(winPath);
-  // Bytes an ini write session still holds are the file's bytes.
-  if (!platform_detail::SettlePendingIni(native, false, &out)) {
-    if (err != nullptr) *err = 0;
-    return true;
-  }
   const int e = platform_detail::ReadRegularFileAt(AT_FDCWD, native.c_str(), 0, out);
   if (err != nullptr) *err = e;
   return e == 0;
@@ -273,7 +256,6 @@ std::vector<TSearchRec> ReadFolder(int dirFd, const char* path, bool sizes, bool
       rec.Directory = S_ISDIR(st.st_mode);
       rec.Link = S_ISLNK(st.st_mode);
       rec.Size = rec.Directory || rec.Link ? 0 : static_cast<std::int64_t>(st.st_size);
-      if (!rec.Directory && !rec.Link) platform_detail::PendingIniSize(st.st_dev, st.st_ino, rec.Size);
       if (rec.Directory && !dots) rec.Identity = IdentityOf(st);
     }
     out.push_back(std::move(rec));
@@ -455,7 +437,6 @@ bool TNoLinkFolder::DeleteRegularFile(std::string_view name, std::string_view ma
   std::string native;
   struct stat st;
   if (!MatchesMask(name, mask) || open.Lookup(name, true, native, st) != 0 || !S_ISREG(st.st_mode)) return false;
-  platform_detail::ForgetRunFiles();
   // Put in its place meanwhile, a link would lose only itself.
   return unlinkat(open.Fd(), native.c_str(), 0) == 0;
 }

@@ -12,10 +12,12 @@
 #include <ctime>
 #include <exception>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/AtomicWriter.h"
@@ -66,7 +68,7 @@ struct IniKey {
   Offset eq;          // the line's first '=', or npos
   Offset contentEnd;  // end of the line before its break
   uint32_t nameLen : 30;
-  uint32_t erased : 1;   // its line went (a write session's delete); never found or listed
+  uint32_t erased : 1;   // its line went (a session's delete); never found or listed
   uint32_t shared : 1;   // its section (the first of its name) holds another key of its name
   Offset splice = npos;  // its held change (ParsedIni's splices), if any
 };
@@ -157,7 +159,7 @@ class ParsedIni {
   // The section whose keys hold key `key`.
   size_t SectionOf(size_t key) const;
 
-  // The changes a write session makes many of are held aside instead of
+  // The changes a session makes many of are held aside instead of
   // being spliced into the bytes one by one, each of which would move every
   // byte and offset behind it: the lines stay what they were, so the parse
   // and its offsets keep serving lookups and further edits of these kinds.
@@ -498,8 +500,6 @@ struct CacheEntry {
   // The bytes of our own whole-file write, parsed at their first use instead
   // (`ini` null): a program that rewrites a file often reads few of them.
   std::shared_ptr<const std::string> written;
-  // The file run (TFileRun) that takes the entry as the file, unasked.
-  std::uint64_t run = 0;
 
   size_t Size() const { return ini ? ini->Bytes().size() : written->size(); }
 };
@@ -512,21 +512,6 @@ class ParseCache {
     if (it == byName_.end()) return std::nullopt;
     entries_.splice(entries_.begin(), entries_, it->second);
     return entries_.front();
-  }
-
-  // The parse that the file run takes as the file, or null.
-  std::shared_ptr<const ParsedIni> Trusted(const std::string& native, std::uint64_t run) {
-    std::lock_guard lock(mutex_);
-    const auto it = byName_.find(native);
-    if (it == byName_.end() || it->second->run != run || !it->second->ini) return nullptr;
-    entries_.splice(entries_.begin(), entries_, it->second);
-    return it->second->ini;
-  }
-  // The entry of that parse, checked against the file now, is taken as the
-  // file for the rest of the run.
-  void Trust(const std::string& native, const std::shared_ptr<const ParsedIni>& ini, std::uint64_t run) {
-    std::lock_guard lock(mutex_);
-    if (const auto it = byName_.find(native); it != byName_.end() && it->second->ini == ini) it->second->run = run;
   }
 
   void Put(CacheEntry entry) {
@@ -595,88 +580,14 @@ const std::shared_ptr<const ParsedIni>& EmptyIni() {
   return empty;
 }
 
-// ---------------------------------------------------------------------------
-// The deferred writes of a TIniWriteSession: the files changed in memory
-// only, by native name, each with the identity it had when its first change
-// was held back (so another name of the same file finds it too).
-
-struct PendingFile {
-  AnsiString winPath;  // the name of the first write, for the writer and its error
-  dev_t dev = 0;
-  ino_t ino = 0;
-  // Changed in place only under the session's lock and only while nobody
-  // else holds it; a reader takes its own reference under the lock.
-  std::shared_ptr<ParsedIni> ini;
-  bool report = false;  // a failed write is reported (not only key deletions)
-};
-
-class WriteSessionState {
- public:
-  std::mutex mutex;
-  std::atomic<bool> active{false};
-  // Flush writes the files in the order of their first change.
-  std::vector<std::string> order;
-  std::unordered_map<std::string, PendingFile> files;
-  std::optional<AnsiString> firstError;  // of a write made before Flush
-
-  using Files = std::unordered_map<std::string, PendingFile>;
-
-  // Under the lock; files.end() when nothing of that file is pending.
-  Files::iterator FindLocked(const std::string& native) {
-    if (files.empty()) return files.end();
-    if (auto it = files.find(native); it != files.end()) return it;
-    struct stat st;
-    if (stat(native.c_str(), &st) != 0) return files.end();
-    for (auto it = files.begin(); it != files.end(); ++it)
-      if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return it;
-    return files.end();
-  }
-  PendingFile Take(Files::iterator it) {
-    PendingFile file = std::move(it->second);
-    order.erase(std::find(order.begin(), order.end(), it->first));
-    files.erase(it);
-    return file;
-  }
-  void Put(const std::string& name, PendingFile file) {
-    if (files.insert_or_assign(name, std::move(file)).second) order.push_back(name);
-  }
-};
-
-WriteSessionState& Session() {
-  static WriteSessionState state;
-  return state;
-}
-
-// The pending parse of the file, or null (no session, or nothing held back).
-std::shared_ptr<const ParsedIni> PendingParse(const std::string& native) {
-  WriteSessionState& session = Session();
-  if (!session.active.load(std::memory_order_acquire)) return nullptr;
-  std::lock_guard lock(session.mutex);
-  const auto it = session.FindLocked(native);
-  return it == session.files.end() ? nullptr : it->second.ini;
-}
-
 struct CurrentFile {
   ReadResult result = ReadResult::missing;
   std::shared_ptr<const ParsedIni> ini;  // never null
 };
 
-// The file as it is on disk now (or as a write session holds it), parsed.
+// The file as it is on disk now, parsed.
 CurrentFile LoadCurrent(const std::string& native) {
   CurrentFile cur;
-  if (auto pending = PendingParse(native)) {
-    cur.result = ReadResult::ok;
-    cur.ini = std::move(pending);
-    return cur;
-  }
-  const std::uint64_t run = platform_detail::FileRunNumber();
-  if (run != 0) {
-    if (auto trusted = Cache().Trusted(native, run)) {
-      cur.result = ReadResult::ok;
-      cur.ini = std::move(trusted);
-      return cur;
-    }
-  }
   cur.ini = EmptyIni();
   std::optional<CacheEntry> hit = Cache().Find(native);
   if (hit && !hit->ini) {
@@ -689,7 +600,6 @@ CurrentFile LoadCurrent(const std::string& native) {
         (hit->own || (hit->checkedAt && Settled(hit->stamp, *hit->checkedAt)))) {
       cur.result = ReadResult::ok;
       cur.ini = hit->ini;
-      if (run != 0) Cache().Trust(native, cur.ini, run);
       return cur;
     }
   }
@@ -705,14 +615,12 @@ CurrentFile LoadCurrent(const std::string& native) {
     cur.ini = std::make_shared<const ParsedIni>(std::move(r.bytes));
   }
   if (r.steady) {
-    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr, run});
+    Cache().Put({native, r.stamp, r.startedAt, cur.ini, false, nullptr});
   } else if (hit) {
     Cache().Drop(native);
   }
   return cur;
 }
-
-CurrentFile LoadCurrentByName(const AnsiString& winPath) { return LoadCurrent(ToNativePath(winPath)); }
 
 // ---------------------------------------------------------------------------
 // Writes: the new bytes are the old ones with one range replaced.
@@ -725,6 +633,8 @@ struct IniEdit {
   size_t erasedKey = npos;
   std::vector<size_t> erasedSections = {};
 };
+
+AnsiString UnableToWrite(const AnsiString& fileName) { return "Unable to write to " + fileName; }
 
 std::string Splice(const std::string& bytes, size_t from, size_t to, std::string_view insert) {
   std::string out;
@@ -847,7 +757,7 @@ std::optional<IniEdit> DeleteEdit(const ParsedIni& ini, std::string_view section
 // Edits that a parse holds aside: a value, a key's line erased.
 bool HeldKind(const IniEdit& e) { return e.key != npos || e.erasedKey != npos; }
 
-// Makes the edit in a parse held by a write session: values and erased key
+// Makes the edit in a parse held by a session: values and erased key
 // lines held aside, erased sections in place, anything else made in the
 // bytes and parsed anew. Only held kinds may meet a parse that holds
 // changes: the offsets of the others are those of bytes with nothing held.
@@ -866,58 +776,6 @@ void Store(const std::string& native, const AnsiString& winPath, std::string byt
   if (const int e = platform_detail::WriteIniBytes(native, winPath, std::move(bytes)); e != 0)
     throw EInOutError(SysErrorMessage(e));
 }
-
-// During a write session: the edit `makeEdit` gives for the file's parse
-// (nullopt: nothing to change) is made in memory, and true comes back. False
-// leaves the write to the caller's way without a session: no session, or a
-// file that is missing, unreadable or refuses writing (the write then fails
-// or creates the file at once, as without a session).
-template <typename MakeEdit>
-bool DeferEdit(const std::string& native, const AnsiString& winPath, bool report, MakeEdit makeEdit) {
-  WriteSessionState& session = Session();
-  if (!session.active.load(std::memory_order_acquire)) return false;
-  {
-    std::lock_guard lock(session.mutex);
-    if (const auto it = session.FindLocked(native); it != session.files.end()) {
-      PendingFile& file = it->second;
-      // A reader still holding this parse keeps what it read.
-      const auto own = [&file] {
-        if (file.ini.use_count() > 1) file.ini = std::make_shared<ParsedIni>(*file.ini);
-      };
-      std::optional<IniEdit> edit = makeEdit(*file.ini);
-      if (edit && !HeldKind(*edit) && file.ini->Holds()) {
-        own();
-        file.ini->Settle();
-        edit = makeEdit(*file.ini);
-      }
-      if (!edit || !Changes(*file.ini, *edit)) return true;
-      own();
-      ApplyHeld(*file.ini, *edit);
-      file.report = file.report || report;
-      return true;
-    }
-  }
-  const CurrentFile cur = LoadCurrent(native);
-  if (cur.result != ReadResult::ok) return false;
-  const std::optional<IniEdit> edit = makeEdit(*cur.ini);
-  if (!edit || !Changes(*cur.ini, *edit)) return true;
-  // What can be checked cheaply fails here, at its write, as without a session.
-  struct stat st;
-  if (AtomicWriter::CheckReplace(winPath) != 0 || stat(native.c_str(), &st) != 0) return false;
-  PendingFile file{winPath, st.st_dev, st.st_ino, nullptr, report};
-  if (HeldKind(*edit) || !edit->erasedSections.empty()) {
-    file.ini = std::make_shared<ParsedIni>(*cur.ini);
-    ApplyHeld(*file.ini, *edit);
-  } else {
-    file.ini = std::make_shared<ParsedIni>(Applied(*cur.ini, *edit));
-  }
-  Cache().Drop(native);
-  std::lock_guard lock(session.mutex);
-  session.Put(native, std::move(file));
-  return true;
-}
-
-AnsiString UnableToWrite(const AnsiString& fileName) { return "Unable to write to " + fileName; }
 
 // The private-profile functions took C strings: a zero byte ended them.
 std::string_view CutAtZero(std::string_view s) { return s.substr(0, std::min(s.size(), s.find('\0'))); }
@@ -943,22 +801,188 @@ int WriteParsed(const std::string& native, const AnsiString& winPath, const std:
                     st.st_mtim.tv_sec == made.st_mtim.tv_sec && st.st_mtim.tv_nsec == made.st_mtim.tv_nsec;
   CacheEntry entry{native, StampOf(st), std::nullopt, nullptr, ours, nullptr};
   keep(entry);
-  // The bytes the run's own write left are the file for the rest of the run.
-  if (ours) entry.run = platform_detail::FileRunNumber();
   Cache().Put(std::move(entry));
   return 0;
 }
 
-// The write of a held file. What it holds aside is made first, so the file
-// gets the bytes in full, and the cache keeps them to be parsed at their
-// next read; after a failure the file stays held, made.
-int WriteHeld(const std::string& native, PendingFile& file) {
-  if (!file.ini->Holds())
-    return WriteParsed(native, file.winPath, file.ini->Bytes(), [&file](CacheEntry& entry) { entry.ini = file.ini; });
-  auto text = std::make_shared<const std::string>(file.ini->Text());
-  const int e = WriteParsed(native, file.winPath, *text, [&text](CacheEntry& entry) { entry.written = text; });
-  if (e != 0) file.ini = std::make_shared<ParsedIni>(std::string(*text));
-  return e;
+// The write of a held file: what it holds aside is made first, so the file
+// gets the bytes in full, and the cache keeps them to be parsed at their next
+// read.
+int WriteHeld(const std::string& native, const AnsiString& winPath, const std::shared_ptr<ParsedIni>& ini) {
+  if (!ini->Holds()) return WriteParsed(native, winPath, ini->Bytes(), [&ini](CacheEntry& entry) { entry.ini = ini; });
+  auto text = std::make_shared<const std::string>(ini->Text());
+  return WriteParsed(native, winPath, *text, [&text](CacheEntry& entry) { entry.written = text; });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The session: the files one command met, by native name, each with its parse
+// and, once changed, the identity it had at its first change (so that another
+// name of the same file finds it too).
+
+struct TFileSession::State {
+  struct File {
+    std::string native;
+    std::shared_ptr<const ParsedIni> read;  // as met; taken as the file from then on
+    // Changed in place only while nobody else holds it: a reader keeps the
+    // parse it took.
+    std::shared_ptr<ParsedIni> pending;
+    AnsiString winPath;  // of the first change, for the writer and its error
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool report = false;  // a failed write is reported (not only key deletions)
+  };
+  std::vector<std::unique_ptr<File>> files;
+  std::unordered_map<std::string, File*> byNative;
+  std::unordered_map<AnsiString, File*> byName;  // names that led to a file met
+  std::vector<File*> order;                      // the changed files, in the order of their first change
+  std::unordered_set<AnsiString> regular;        // names FileExists found a regular file under
+  std::map<std::pair<dev_t, ino_t>, std::uint64_t> changes;
+  std::optional<AnsiString> firstError;  // of a write made before Finish
+
+  // The file of that name; a name is remembered once it led to a file.
+  File& Named(const AnsiString& winPath) {
+    if (const auto it = byName.find(winPath); it != byName.end()) return *it->second;
+    std::string native = ToNativePath(winPath);
+    File* f = nullptr;
+    if (const auto it = byNative.find(native); it != byNative.end()) f = it->second;
+    struct stat st;
+    if (f == nullptr && !order.empty() && stat(native.c_str(), &st) == 0)
+      for (File* changed : order)
+        if (changed->dev == st.st_dev && changed->ino == st.st_ino) f = changed;
+    if (f == nullptr) {
+      files.push_back(std::make_unique<File>());
+      f = files.back().get();
+      f->native = native;
+      byNative.emplace(std::move(native), f);
+    }
+    return *f;
+  }
+
+  CurrentFile Load(const AnsiString& winPath) {
+    File& f = Named(winPath);
+    if (!f.pending && !f.read) {
+      CurrentFile cur = LoadCurrent(f.native);
+      if (cur.result != ReadResult::ok) return cur;
+      f.read = std::move(cur.ini);
+    }
+    byName.emplace(winPath, &f);
+    if (f.pending) return {ReadResult::ok, f.pending};
+    return {ReadResult::ok, f.read};
+  }
+
+  // The edit `makeEdit` gives for the file's parse (nullopt: nothing to
+  // change) is made in the session, and true comes back. False leaves the
+  // write to the way without a session: a file that is missing, unreadable
+  // or refuses writing (the write then fails or creates the file at once).
+  template <typename MakeEdit>
+  bool Defer(const AnsiString& winPath, bool reportFailure, MakeEdit makeEdit) {
+    File& f = Named(winPath);
+    if (f.pending) {
+      const auto own = [&f] {
+        if (f.pending.use_count() > 1) f.pending = std::make_shared<ParsedIni>(*f.pending);
+      };
+      std::optional<IniEdit> edit = makeEdit(*f.pending);
+      // Only held kinds may meet a parse that holds changes.
+      if (edit && !HeldKind(*edit) && f.pending->Holds()) {
+        own();
+        f.pending->Settle();
+        edit = makeEdit(*f.pending);
+      }
+      if (!edit || !Changes(*f.pending, *edit)) return true;
+      own();
+      ApplyHeld(*f.pending, *edit);
+      f.report = f.report || reportFailure;
+      ++changes[{f.dev, f.ino}];
+      return true;
+    }
+    const CurrentFile cur = Load(winPath);
+    if (cur.result != ReadResult::ok) return false;
+    const std::optional<IniEdit> edit = makeEdit(*cur.ini);
+    if (!edit || !Changes(*cur.ini, *edit)) return true;
+    // What can be checked cheaply fails here, at its write, as without a session.
+    struct stat st;
+    if (AtomicWriter::CheckReplace(winPath) != 0 || stat(f.native.c_str(), &st) != 0) return false;
+    if (HeldKind(*edit) || !edit->erasedSections.empty()) {
+      f.pending = std::make_shared<ParsedIni>(*cur.ini);
+      ApplyHeld(*f.pending, *edit);
+    } else {
+      f.pending = std::make_shared<ParsedIni>(Applied(*cur.ini, *edit));
+    }
+    f.read = nullptr;
+    f.winPath = winPath;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.report = reportFailure;
+    order.push_back(&f);
+    ++changes[{f.dev, f.ino}];
+    Cache().Drop(f.native);
+    return true;
+  }
+
+  // The file's pending bytes go to the disk; the file is met anew afterwards.
+  int Write(File& f) {
+    const std::shared_ptr<ParsedIni> ini = std::move(f.pending);
+    f.read = nullptr;
+    order.erase(std::remove(order.begin(), order.end(), &f), order.end());
+    const int e = WriteHeld(f.native, f.winPath, ini);
+    return e != 0 && f.report ? e : 0;
+  }
+};
+
+TFileSession::TFileSession() : state_(std::make_unique<State>()) {}
+
+TFileSession::~TFileSession() {
+  try {
+    Finish();
+  } catch (...) {
+    // Reported only by Finish; here another error is usually on its way.
+  }
+}
+
+void TFileSession::Finish() {
+  std::optional<AnsiString> first = std::exchange(state_->firstError, std::nullopt);
+  while (!state_->order.empty()) {
+    State::File& f = *state_->order.front();
+    if (state_->Write(f) != 0 && !first) first = UnableToWrite(f.winPath);
+  }
+  if (first) throw EIniFileException(*first);
+}
+
+bool TFileSession::FileExists(const AnsiString& winPath) {
+  if (state_->regular.contains(winPath)) return true;
+  if (!::FileExists(winPath)) return false;
+  state_->regular.insert(winPath);
+  return true;
+}
+
+bool TFileSession::ReadFileBytes(const AnsiString& winPath, std::string& out, int* err) {
+  const State::File& f = state_->Named(winPath);
+  if (!f.pending) return ::ReadFileBytes(winPath, out, err);
+  out = f.pending->Text();
+  if (err != nullptr) *err = 0;
+  return true;
+}
+
+void TFileSession::Settle(const AnsiString& winPath) {
+  State::File& f = state_->Named(winPath);
+  if (f.pending) {
+    if (state_->Write(f) != 0 && !state_->firstError) state_->firstError = UnableToWrite(f.winPath);
+  }
+  f.read = nullptr;
+}
+
+std::uint64_t TFileSession::ChangesOf(dev_t device, ino_t inode) const {
+  const auto it = state_->changes.find({device, inode});
+  return it == state_->changes.end() ? 0 : it->second;
+}
+
+namespace {
+
+// The file for a reader, through the session when there is one.
+CurrentFile LoadFor(const AnsiString& winPath, TFileSession::State* session) {
+  return session != nullptr ? session->Load(winPath) : LoadCurrent(ToNativePath(winPath));
 }
 
 }  // namespace
@@ -991,48 +1015,18 @@ int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::str
   });
 }
 
-bool SettlePendingIni(const std::string& native, bool replacing, std::string* pendingBytes) {
-  WriteSessionState& session = Session();
-  if (!session.active.load(std::memory_order_acquire)) return true;
-  std::unique_lock lock(session.mutex);
-  const auto it = session.FindLocked(native);
-  if (it == session.files.end()) return true;
-  const std::string name = it->first;
-  PendingFile file = session.Take(it);
-  lock.unlock();
-  if (WriteHeld(name, file) == 0) return true;
-  lock.lock();
-  if (replacing) {
-    if (file.report && !session.firstError) session.firstError = UnableToWrite(file.winPath);
-    return false;
-  }
-  if (pendingBytes != nullptr) *pendingBytes = file.ini->Bytes();
-  session.Put(name, std::move(file));
-  return false;
-}
-
-bool PendingIniSize(dev_t device, ino_t inode, std::int64_t& size) {
-  WriteSessionState& session = Session();
-  if (!session.active.load(std::memory_order_acquire)) return false;
-  std::lock_guard lock(session.mutex);
-  for (const auto& [name, file] : session.files) {
-    if (file.dev != device || file.ino != inode) continue;
-    size = static_cast<std::int64_t>(file.ini->Size());
-    return true;
-  }
-  return false;
-}
-
 }  // namespace platform_detail
 
 // ---------------------------------------------------------------------------
 
-TIniFile::TIniFile(AnsiString fileName) : fileName_(std::move(fileName)) {}
+TIniFile::TIniFile(AnsiString fileName, TFileSession* session) : fileName_(std::move(fileName)), session_(session) {}
+
+TFileSession::State* TIniFile::Session() const { return session_ != nullptr ? session_->state_.get() : nullptr; }
 
 void TIniFile::ClearCache() { Cache().Clear(); }
 
 AnsiString TIniFile::ReadStringWhole(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   const ParsedIni& ini = *cur.ini;
   const IniSection* s = ini.FindSection(TrimView(section));
   const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
@@ -1063,9 +1057,9 @@ void TIniFile::WriteString(const AnsiString& sectionIn, const AnsiString& keyIn,
   // another copy of the key on every write.
   if (HasLineBreak(value) || !platform_detail::IniNamesFindable(section, key))
     throw EIniFileException(UnableToWrite(fileName_));
-  const std::string native = ToNativePath(fileName_);
   const auto edit = [&](const ParsedIni& ini) { return ValueEdit(ini, TrimView(section), TrimView(key), value); };
-  if (DeferEdit(native, fileName_, true, edit)) return;
+  if (Session() != nullptr && Session()->Defer(fileName_, true, edit)) return;
+  const std::string native = ToNativePath(fileName_);
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
   const IniEdit e = edit(*cur.ini);
@@ -1087,7 +1081,7 @@ void TIniFile::WriteBool(const AnsiString& section, const AnsiString& key, bool 
 
 void TIniFile::ReadSections(TStringList& strings) const {
   strings.Clear();
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   ListBuffer buffer(strings);
   for (const IniSection& s : cur.ini->Sections())
     if (!buffer.Add(cur.ini->Name(s))) break;
@@ -1095,7 +1089,7 @@ void TIniFile::ReadSections(TStringList& strings) const {
 
 void TIniFile::ReadSection(const AnsiString& section, TStringList& strings) const {
   strings.Clear();
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   const IniSection* s = cur.ini->FindSection(TrimView(section));
   if (s == nullptr) return;
   ListBuffer buffer(strings);
@@ -1105,14 +1099,14 @@ void TIniFile::ReadSection(const AnsiString& section, TStringList& strings) cons
 
 void TIniFile::ReadSectionNames(TStringList& strings) const {
   strings.Clear();
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   for (const IniSection& s : cur.ini->Sections())
     if (s.nameLen != 0) strings.Add(AnsiString(cur.ini->Name(s)));
 }
 
 void TIniFile::ReadKeyNames(const AnsiString& section, TStringList& strings) const {
   strings.Clear();
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   const IniSection* s = cur.ini->FindSection(TrimView(section));
   if (s == nullptr) return;
   for (size_t i = 0; i < s->keyCount; ++i) {
@@ -1122,7 +1116,7 @@ void TIniFile::ReadKeyNames(const AnsiString& section, TStringList& strings) con
 }
 
 AnsiString TIniFile::ReadValueAsWritten(const AnsiString& section, const AnsiString& key, const AnsiString& def) const {
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   const ParsedIni& ini = *cur.ini;
   const IniSection* s = ini.FindSection(TrimView(section));
   const IniKey* k = s == nullptr ? nullptr : ini.FindKey(*s, TrimView(key));
@@ -1192,32 +1186,18 @@ void ReadValuesAsWritten(std::span<const TIniValueRead> reads) {
   for (const TIniValueRead& r : reads) byFile.push_back(&r);
   std::stable_sort(byFile.begin(), byFile.end(),
                    [](const TIniValueRead* a, const TIniValueRead* b) { return a->FileName < b->FileName; });
-  const std::uint64_t run = platform_detail::FileRunNumber();
   std::string bytes;
   for (size_t from = 0, to; from < byFile.size(); from = to) {
     for (to = from + 1; to < byFile.size() && byFile[to]->FileName == byFile[from]->FileName;) ++to;
-    const std::span<const TIniValueRead* const> file(byFile.data() + from, to - from);
-    const std::string native = ToNativePath(file[0]->FileName);
-    // A file held in memory (a write session's, or a parse the run took as
-    // the file) is looked up in its parse.
-    std::shared_ptr<const ParsedIni> held = PendingParse(native);
-    if (!held && run != 0) held = Cache().Trusted(native, run);
-    if (!held) {
-      // Missing or unreadable: every value is the default.
-      if (platform_detail::ReadRegularFileAt(AT_FDCWD, native.c_str(), 0, bytes) != 0) bytes.clear();
-      ScanValues(bytes, file);
-      continue;
-    }
-    for (const TIniValueRead* r : file) {
-      const IniSection* s = held->FindSection(TrimView(r->Section));
-      const IniKey* k = s == nullptr ? nullptr : held->FindKey(*s, TrimView(r->Key));
-      r->Value->assign(k == nullptr ? std::string_view() : held->Value(*k));
-    }
+    // Missing or unreadable: every value is the default.
+    if (platform_detail::ReadRegularFileAt(AT_FDCWD, ToNativePath(byFile[from]->FileName).c_str(), 0, bytes) != 0)
+      bytes.clear();
+    ScanValues(bytes, std::span(byFile.data() + from, to - from));
   }
 }
 
 bool TIniFile::SectionExists(const AnsiString& section) const {
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   const IniSection* s = cur.ini->FindSection(TrimView(section));
   if (s == nullptr) return false;
   for (size_t i = 0; i < s->keyCount; ++i)
@@ -1229,15 +1209,15 @@ bool TIniFile::SectionExists(const AnsiString& section) const {
 // with a long list of names a key behind the list's cut still exists, and
 // a safe profile must not pass it over.
 bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& key) const {
-  const CurrentFile cur = LoadCurrentByName(fileName_);
+  const CurrentFile cur = LoadFor(fileName_, Session());
   const IniSection* s = cur.ini->FindSection(TrimView(section));
   return s != nullptr && cur.ini->FindKey(*s, TrimView(key)) != nullptr;
 }
 
 void TIniFile::EraseSection(const AnsiString& section) {
-  const std::string native = ToNativePath(fileName_);
   const auto edit = [name = TrimView(section)](const ParsedIni& ini) { return EraseEdit(ini, name); };
-  if (DeferEdit(native, fileName_, true, edit)) return;
+  if (Session() != nullptr && Session()->Defer(fileName_, true, edit)) return;
+  const std::string native = ToNativePath(fileName_);
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result == ReadResult::missing) return;
   if (cur.result == ReadResult::failed) throw EIniFileException(UnableToWrite(fileName_));
@@ -1251,9 +1231,9 @@ void TIniFile::EraseSection(const AnsiString& section) {
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
-  const std::string native = ToNativePath(fileName_);
   const auto edit = [&](const ParsedIni& ini) { return DeleteEdit(ini, TrimView(section), TrimView(key)); };
-  if (DeferEdit(native, fileName_, false, edit)) return;
+  if (Session() != nullptr && Session()->Defer(fileName_, false, edit)) return;
+  const std::string native = ToNativePath(fileName_);
   const CurrentFile cur = LoadCurrent(native);
   if (cur.result != ReadResult::ok) return;
   const std::optional<IniEdit> e = edit(*cur.ini);
@@ -1266,47 +1246,9 @@ void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& key) {
 }
 
 // ---------------------------------------------------------------------------
-// The write session.
-
-TIniWriteSession::TIniWriteSession() : uncaught_(std::uncaught_exceptions()) {
-  WriteSessionState& session = Session();
-  std::lock_guard lock(session.mutex);
-  if (session.active.load()) throw std::logic_error("TIniWriteSession: a session is active already");
-  session.firstError.reset();
-  session.active.store(true, std::memory_order_release);
-}
-
-TIniWriteSession::~TIniWriteSession() noexcept(false) {
-  try {
-    Flush();
-  } catch (...) {
-    Session().active.store(false, std::memory_order_release);
-    if (std::uncaught_exceptions() > uncaught_) return;
-    throw;
-  }
-  Session().active.store(false, std::memory_order_release);
-}
-
-void TIniWriteSession::Flush() {
-  WriteSessionState& session = Session();
-  std::unique_lock lock(session.mutex);
-  std::optional<AnsiString> first = std::exchange(session.firstError, std::nullopt);
-  while (!session.order.empty()) {
-    const std::string name = session.order.front();
-    PendingFile file = session.Take(session.files.find(name));
-    lock.unlock();
-    const int e = WriteHeld(name, file);
-    if (e != 0 && file.report && !first) first = UnableToWrite(file.winPath);
-    lock.lock();
-  }
-  if (first) throw EIniFileException(*first);
-}
-
-// ---------------------------------------------------------------------------
 
 bool TIniScan::Load(const AnsiString& winPath) {
   const std::string native = ToNativePath(winPath);
-  if (const auto pending = PendingParse(native)) return Scan(pending->Text());
   FileBytes r = ReadNative(native);
   if (r.result != ReadResult::ok) {
     Scan(std::string());

@@ -17,6 +17,56 @@
 
 class TStringList;
 
+// The game files of one command over many entries (applying a profile,
+// setting or deleting the values of many entries), created by the command
+// and handed to each TIniFile of it. While it lives:
+// - a file it met keeps what was found of it (its native name, that it is a
+//   regular file, its parse): a change another program makes meanwhile is
+//   not seen;
+// - WriteString, EraseSection and DeleteKey of a file that exists change its
+//   bytes in the session only, and every read through the session sees
+//   them. The bytes that finally reach the disk are exactly those the same
+//   writes without a session give. Left as before: a write that creates the
+//   file is made on disk at once (so a missing folder fails at that write),
+//   and a write into a file that refuses it at once (a read-only file, a
+//   folder in its place) fails at that write.
+// Nothing else of the platform knows of the session: another way into such
+// a file sees the disk, unless it asks the session (ReadFileBytes).
+//
+// Finish writes every changed file once (atomically, as any whole-file
+// write), in the order of their first change, all of them even after a
+// failure, then raises the first failure as EIniFileException("Unable to
+// write to " + file); a failure to delete a key is not reported. Afterwards
+// nothing is pending. The destructor writes what is left without reporting:
+// a command calls Finish on every way out to learn of a failure.
+class TFileSession {
+ public:
+  TFileSession();
+  ~TFileSession();
+  TFileSession(const TFileSession&) = delete;
+  TFileSession& operator=(const TFileSession&) = delete;
+
+  void Finish();
+  // FileExists, a regular file met kept as one.
+  bool FileExists(const AnsiString& winPath);
+  // ReadFileBytes of the file as the session holds it (a backup copy of a
+  // file whose changes are pending gets them).
+  bool ReadFileBytes(const AnsiString& winPath, std::string& out, int* err = nullptr);
+  // How many changes the session has made to the file of that identity; a
+  // reader that loaded it whole loads it again when the count moved.
+  std::uint64_t ChangesOf(dev_t device, ino_t inode) const;
+  // Before the file is written whole by other means: its pending changes
+  // are written now (so the later whole write wins), and the session meets
+  // the file anew afterwards; a failure to write them is raised by Finish.
+  void Settle(const AnsiString& winPath);
+
+  struct State;  // the ini layer's
+
+ private:
+  friend class TIniFile;
+  std::unique_ptr<State> state_;
+};
+
 // A private-profile file: every call reads the file as it is on disk now (a
 // cache is used only while the file is provably unchanged) and every write
 // changes just the bytes of its own line, so a user's game file keeps its
@@ -42,7 +92,8 @@ class TStringList;
 // zero byte.
 class TIniFile {
  public:
-  explicit TIniFile(AnsiString fileName);  // Windows-form path
+  // A Windows-form path; with a session, the file is reached through it.
+  explicit TIniFile(AnsiString fileName, TFileSession* session = nullptr);
   const AnsiString& FileName() const { return fileName_; }
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& def) const;
@@ -86,7 +137,9 @@ class TIniFile {
   static void ClearCache();
 
  private:
+  TFileSession::State* Session() const;
   AnsiString fileName_;
+  TFileSession* session_;
 };
 
 // One value for ReadValuesAsWritten to read.
@@ -96,50 +149,10 @@ struct TIniValueRead {
   AnsiString* Value;  // receives TIniFile(FileName).ReadValueAsWritten(Section, Key, "")
 };
 
-// Many values read at once, file by file: each file is read (or its cached
-// parse taken) once and all its values are looked up in it. Gives exactly
-// what the single reads give, pending writes of a session included.
+// Many values read at once, file by file: each file is read once and all its
+// values are looked up in one pass over its lines, without keeping a parse of
+// it. Gives exactly what the single reads give.
 void ReadValuesAsWritten(std::span<const TIniValueRead> reads);
-
-// Deferred writes for a run of many TIniFile writes (applying a profile),
-// where one whole-file write per key would cost far more than the changes.
-// One session at a time for the whole process; sessions do not nest (a
-// second one while one lives raises std::logic_error).
-//
-// While the session lives, WriteString, EraseSection and DeleteKey of a file
-// that exists change its bytes in memory only, and every read through
-// TIniFile sees them. The bytes that finally reach the disk are exactly those
-// the same writes without a session give. Left as before:
-// - a write that creates the file is made on disk at once (so a missing
-//   folder fails at that write);
-// - a write into a file that refuses it at once (a read-only file, a folder
-//   in its place) fails at that write, as without a session.
-// Other platform functions that read, copy, replace, delete or rename such a
-// file first write its pending bytes (ReadFileBytes, CopyFileBytes,
-// TFileStream, TMemIniFile, TIniScan, the atomic whole-file write); if that
-// write fails the readers get the pending bytes from memory, and listings
-// give the pending size. Another program sees the old bytes until Flush.
-//
-// What changes: an error that only writing itself can show (a full disk, an
-// I/O error) is raised by Flush, not by the write that caused it; the writes
-// after it have been made meanwhile.
-class TIniWriteSession {
- public:
-  TIniWriteSession();
-  // Flushes; an error is raised from here unless an exception is on its way.
-  ~TIniWriteSession() noexcept(false);
-  TIniWriteSession(const TIniWriteSession&) = delete;
-  TIniWriteSession& operator=(const TIniWriteSession&) = delete;
-
-  // Writes every changed file once (atomically, as any whole-file write),
-  // all of them even after a failure, then raises the first failure as
-  // EIniFileException("Unable to write to " + file). A failure to delete a
-  // key is not reported, as without a session. Afterwards nothing is pending.
-  void Flush();
-
- private:
-  int uncaught_;
-};
 
 // An ini file held in memory: loaded whole (lines trimmed; blank lines, lines
 // starting with ";" and lines before the first header dropped; blanks around
@@ -155,7 +168,8 @@ class TIniWriteSession {
 // "Cannot create file "%s". %s" and leaves the old file as it was.
 class TMemIniFile {
  public:
-  explicit TMemIniFile(AnsiString fileName);
+  // With a session, the file is read as the session holds it.
+  explicit TMemIniFile(AnsiString fileName, TFileSession* session = nullptr);
   ~TMemIniFile();
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;
@@ -348,14 +362,4 @@ bool IniNamesFindable(std::string_view section, std::string_view key);
 // reason of the failure (the old file then is as it was).
 int WriteIniBytes(const std::string& native, const AnsiString& winPath, std::string bytes);
 
-// Hooks of TIniWriteSession for the other ways of reaching a file (each does
-// nothing while no session is active). Before the file that `native` names
-// (by that name or as the same file) is read whole or replaced, its pending
-// bytes are written. False when that write failed: for a reader
-// (`replacing` false) the bytes then stay pending and `pendingBytes`, when
-// given, receives them; before a replacement, removal or rename they are
-// dropped and the failure is raised by the session's Flush.
-bool SettlePendingIni(const std::string& native, bool replacing, std::string* pendingBytes = nullptr);
-// The size the file of that identity has while its bytes are pending.
-bool PendingIniSize(dev_t device, ino_t inode, std::int64_t& size);
 }  // namespace platform_detail

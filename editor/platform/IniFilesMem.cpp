@@ -108,10 +108,12 @@ using ini_detail::NameHash;
 
 }  // namespace
 
-TMemIniFile::TMemIniFile(AnsiString fileName)
+TMemIniFile::TMemIniFile(AnsiString fileName, TFileSession* session)
     : fileName_(std::move(fileName)), arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {
   int err = 0;
-  if (!ReadFileBytes(fileName_, bytes_, &err)) {
+  const bool read =
+      session != nullptr ? session->ReadFileBytes(fileName_, bytes_, &err) : ReadFileBytes(fileName_, bytes_, &err);
+  if (!read) {
     bytes_.clear();
     // No file (or a folder of that name) is an empty one; a file that is
     // there but cannot be read is an error.

@@ -4,12 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/CaseRules.h"
@@ -65,31 +62,9 @@ std::string FindCaseVariant(const std::string& dir, const AnsiString& wanted) {
 
 namespace {
 
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// What the run on this thread takes as staying so.
-struct RunMemory {
-  std::uint64_t number = 0;
-  int depth = 0;
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> natives;  // Windows form -> native
-  std::unordered_set<std::string, TextHash, std::equal_to<>> regularFiles;          // native
-};
-
-thread_local RunMemory t_run;
-std::atomic<std::uint64_t> g_lastRunNumber{0};
-
-// What Convert found besides the path.
-struct Converted {
-  bool absolute = false;
-  bool exists = false;  // the path was seen to exist
-};
-
 // The one conversion; lookupLast false takes the last component as spelt (the
 // name something is to get) while its folders are still looked up.
-std::string Convert(std::string_view winPath, bool lookupLast, Converted* found = nullptr) {
+std::string Convert(std::string_view winPath, bool lookupLast) {
   std::string root;
   std::string_view rest = winPath;
   bool absolute = false;
@@ -161,12 +136,8 @@ std::string Convert(std::string_view winPath, bool lookupLast, Converted* found 
   // that exists as spelt is kept, and only the components after it are
   // looked up without regard to case.
   const size_t lookedUp = lookupLast ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
-  if (found != nullptr) found->absolute = absolute;
   if (lookedUp == 0) return finish(std::move(spelt));
-  if (Exists(lookedUp == parts.size() ? spelt : prefix(lookedUp))) {
-    if (found != nullptr) found->exists = lookedUp == parts.size();
-    return finish(std::move(spelt));
-  }
+  if (Exists(lookedUp == parts.size() ? spelt : prefix(lookedUp))) return finish(std::move(spelt));
   size_t known = lookedUp - 1;
   while (known > 0 && !Exists(prefix(known))) --known;
 
@@ -187,22 +158,12 @@ std::string Convert(std::string_view winPath, bool lookupLast, Converted* found 
       result += variant;
     }
   }
-  if (found != nullptr && lookup && lookupLast && t_run.number != 0) found->exists = Exists(result);
   return finish(std::move(result));
 }
 
 }  // namespace
 
-std::string ToNativePath(std::string_view winPath) {
-  if (t_run.number == 0) return Convert(winPath, true);
-  if (const auto it = t_run.natives.find(winPath); it != t_run.natives.end()) return it->second;
-  Converted found;
-  std::string native = Convert(winPath, true, &found);
-  // A relative path depends on the current folder, a missing one on what
-  // is made later.
-  if (found.absolute && found.exists) t_run.natives.emplace(winPath, native);
-  return native;
-}
+std::string ToNativePath(std::string_view winPath) { return Convert(winPath, true); }
 
 std::string ToNativeTargetPath(std::string_view winPath) { return Convert(winPath, false); }
 
@@ -276,35 +237,3 @@ AnsiString ExpandFileName(std::string_view winPath) {
   if (cur.empty() || cur.back() != '\\') cur += '\\';
   return cur + p;
 }
-
-TFileRun::TFileRun() {
-  if (t_run.depth++ == 0) t_run.number = ++g_lastRunNumber;
-}
-
-TFileRun::~TFileRun() {
-  if (--t_run.depth > 0) return;
-  t_run.number = 0;
-  t_run.natives.clear();
-  t_run.regularFiles.clear();
-}
-
-namespace platform_detail {
-
-std::uint64_t FileRunNumber() { return t_run.number; }
-
-void ForgetRunFiles() {
-  if (t_run.number == 0) return;
-  t_run.natives.clear();
-  t_run.regularFiles.clear();
-  t_run.number = ++g_lastRunNumber;
-}
-
-bool RunKnowsRegularFile(const std::string& native) {
-  return t_run.number != 0 && t_run.regularFiles.find(native) != t_run.regularFiles.end();
-}
-
-void RunMetRegularFile(const std::string& native) {
-  if (t_run.number != 0) t_run.regularFiles.insert(native);
-}
-
-}  // namespace platform_detail

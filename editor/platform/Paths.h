@@ -31,33 +31,3 @@ AnsiString ExpandFileName(std::string_view winPath);
 
 AnsiString GetCurrentDir();  // Windows form, no trailing '\'
 bool SetCurrentDir(std::string_view winPath);
-
-// The run of one command over many entries (the store's batch holds one):
-// while a run lives on this thread, what the platform has found out about a
-// file is taken as staying so, instead of being asked of the file system
-// again at every entry. An absolute path that led to an existing file keeps
-// its native form, a regular file stays one (FileExists), and an ini file
-// read or written by the editor keeps its parse (TIniFile). Whatever the
-// editor itself deletes, renames or writes whole meanwhile makes the run
-// forget all it took as staying; a change another program makes during the
-// run is not seen by it. Runs nest: the outermost one's end forgets all.
-class TFileRun {
- public:
-  TFileRun();
-  ~TFileRun();
-  TFileRun(const TFileRun&) = delete;
-  TFileRun& operator=(const TFileRun&) = delete;
-};
-
-namespace platform_detail {
-// What the run on this thread takes as staying so is valid while this number
-// stays; 0 without a run. Every run, and every forgetting, has a number of
-// its own.
-std::uint64_t FileRunNumber();
-// The run forgets what it took as staying so (a deletion, a rename, a whole
-// file written).
-void ForgetRunFiles();
-// FileExists' memory of the run: a regular file met at that native path.
-bool RunKnowsRegularFile(const std::string& native);
-void RunMetRegularFile(const std::string& native);
-}  // namespace platform_detail

@@ -10,7 +10,7 @@
 //   other key reads;
 // - the cache's view of a file it wrote differs from a fresh read;
 // - the same writes, with key deletions and section erasures among more
-//   writes, held back by a TIniWriteSession read differently from a fresh
+//   writes, held back by a TFileSession read differently from a fresh
 //   scan of the pending bytes, or end in other bytes;
 // - a TMemIniFile load differs from the line-by-line rule;
 // - a TMemIniFile write does not read back, in memory and once the written
@@ -106,11 +106,18 @@ Meaning MeaningOf(const std::string& bytes) {
   return m;
 }
 
-// The scan against TIniFile's readers, one by one.
-void CheckScanAgrees(const AnsiString& path) {
+// The scan against TIniFile's readers, one by one; with a session, of the
+// bytes it holds.
+void CheckScanAgrees(const AnsiString& path, TFileSession* session = nullptr) {
   TIniScan scan;
-  scan.Load(path);
-  const TIniFile ini(path);
+  if (session != nullptr) {
+    std::string bytes;
+    session->ReadFileBytes(path, bytes);
+    scan.Scan(bytes);
+  } else {
+    scan.Load(path);
+  }
+  const TIniFile ini(path, session);
   TStringList names;
   ini.ReadSectionNames(names);
   CHECK(names.Count() == static_cast<int>(scan.Sections().size()));
@@ -128,6 +135,8 @@ void CheckScanAgrees(const AnsiString& path) {
       CHECK(ini.ReadValueAsWritten(section, key, "\x01<def>") == scan.Value(k));
     }
   }
+  // Many values read at once read the disk.
+  if (session != nullptr) return;
   // Every listed key, in other letter case too, and one more name per
   // section, read at once, as one by one.
   std::vector<std::pair<AnsiString, AnsiString>> asked;
@@ -212,8 +221,8 @@ struct Write {
   Op op = Op::write;
 };
 
-void Make(const AnsiString& path, const Write& w) {
-  TIniFile ini(path);
+void Make(const AnsiString& path, const Write& w, TFileSession* session = nullptr) {
+  TIniFile ini(path, session);
   switch (w.op) {
     case Op::write:
       ini.WriteString(w.section, w.key, w.value);
@@ -227,7 +236,7 @@ void Make(const AnsiString& path, const Write& w) {
   }
 }
 
-// The same writes held back by a write session: after each of them every
+// The same writes held back by a session: after each of them every
 // reader agrees with a fresh scan of the pending bytes, and at the end the
 // file holds exactly the bytes of write by write.
 void CheckSessionAgrees(const std::string& file, const std::vector<Write>& writes, const std::string& final) {
@@ -237,16 +246,17 @@ void CheckSessionAgrees(const std::string& file, const std::vector<Write>& write
   TIniFile::ClearCache();
   g_context = "session, file \"" + Escaped(file) + "\"";
   {
-    TIniWriteSession session;
+    TFileSession session;
     for (const Write& w : writes) {
       g_context += " / op " + std::to_string(static_cast<int>(w.op)) + " section \"" + Escaped(w.section) +
                    "\" key \"" + Escaped(w.key) + "\" value \"" + Escaped(w.value) + "\"";
       try {
-        Make(path, w);
+        Make(path, w, &session);
       } catch (const EIniFileException&) {
       }
-      CheckScanAgrees(path);
+      CheckScanAgrees(path, &session);
     }
+    session.Finish();
   }
   CHECK(Get(native) == final);
 }

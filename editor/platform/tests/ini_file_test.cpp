@@ -262,15 +262,17 @@ TEST_F(IniFileTest, WriteOverAValueKeepsTheBlanksAroundIt) {
       for (const bool session : {false, true}) {
         SCOPED_TRACE(c.line + " + \"" + c.value + "\"" + (eol == "\n" ? ", LF" : ", CR LF") +
                      (session ? ", in a session" : ""));
-        TIniFile ini = Ini("[s]" + eol + c.line + eol + "z=1" + eol);
+        const TIniFile file = Ini("[s]" + eol + c.line + eol + "z=1" + eol);
         const std::string after = "[s]" + eol + c.after + eol + "z=1" + eol;
         {
-          std::optional<TIniWriteSession> held;
+          std::optional<TFileSession> held;
           if (session) held.emplace();
+          TIniFile ini(file.FileName(), session ? &*held : nullptr);
           const AnsiString key = Trim(c.line.substr(0, c.line.find('=')));
           ini.WriteString("s", key, c.value);
           ini.WriteString("s", key, c.value);
           EXPECT_EQ(ini.ReadValueAsWritten("s", key, "<none>"), Trim(c.value));
+          if (held) held->Finish();
         }
         EXPECT_EQ(Bytes(), after);
       }
@@ -417,7 +419,7 @@ TEST_F(IniFileTest, ChangesByOthersAreSeenOnceTheCacheTrustsTheFileTimes) {
 
 // Many values at once give what each single read gives: the reader's line
 // rules, first sections and keys, the file found without regard to case,
-// missing and unreadable files, and the changes a write session holds back.
+// missing and unreadable files.
 TEST_F(IniFileTest, ManyValuesReadAtOnceAreThoseOfSingleReads) {
   dir.Write("a.ini",
             "\xEF\xBB\xBFk=before\r\n[s]\r\n  Key  =  \"quoted\"  \r\nbare\r\n;c=1\r\nk=1\r\nK=2\r\n=empty\r\n"
@@ -464,17 +466,6 @@ TEST_F(IniFileTest, ManyValuesReadAtOnceAreThoseOfSingleReads) {
             << what << ": " << file << " [" << section << "] " << key;
   };
   check("from the disk");
-  {
-    TFileRun run;
-    EXPECT_EQ(TIniFile(a).ReadValueAsWritten("s", "key", ""), "\"quoted\"");
-    check("in a run that read a file before");
-  }
-  TIniWriteSession session;
-  TIniFile(held).WriteString("s", "k", "pending");
-  TIniFile(held).WriteString("s", "new", "added");
-  TIniFile(a).DeleteKey("s", "k");
-  check("with writes held back");
-  EXPECT_EQ(TIniFile(held).ReadValueAsWritten("s", "k", ""), "pending");
 }
 
 TEST_F(IniFileTest, FileNameIsMatchedWithoutRegardToCase) {

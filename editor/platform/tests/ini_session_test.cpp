@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,10 @@ void Make(TIniFile& ini, const Change& c) {
   }
 }
 
-// Everything the reader gives of a file, as one text.
-std::string View(const AnsiString& path) {
-  const TIniFile ini(path);
+// Everything the reader gives of a file, as one text: through the session
+// when one is given.
+std::string View(const AnsiString& path, TFileSession* session = nullptr) {
+  const TIniFile ini(path, session);
   TStringList sections, keys;
   ini.ReadSectionNames(sections);
   std::string view;
@@ -62,7 +62,13 @@ std::string View(const AnsiString& path) {
       view += k + "=" + ini.ReadValueAsWritten(s, k, "<none>") + "|" + ini.ReadString(s, k, "<none>") + "\n";
   }
   TIniScan scan;
-  scan.Load(path);
+  if (session != nullptr) {
+    std::string bytes;
+    session->ReadFileBytes(path, bytes);
+    scan.Scan(bytes);
+  } else {
+    scan.Load(path);
+  }
   for (const auto& s : scan.Sections()) {
     view += "scan [" + std::string(scan.Name(s)) + "]";
     for (const auto& k : scan.Keys(s)) view += " " + std::string(scan.Name(k)) + "=" + std::string(scan.Value(k));
@@ -203,15 +209,16 @@ TEST_F(IniSessionTest, HeldBackChangesEndInTheBytesOfWriteByWrite) {
       views.push_back(View(Path("plain.ini")));
     }
     dir.Write("held.ini", c.bytes);
-    TIniFile held(Path("held.ini"));
     {
-      TIniWriteSession session;
+      TFileSession session;
+      TIniFile held(Path("held.ini"), &session);
       for (size_t i = 0; i < c.changes.size(); ++i) {
         SCOPED_TRACE(i);
         Make(held, c.changes[i]);
-        EXPECT_EQ(View(Path("held.ini")), views[i]);
+        EXPECT_EQ(View(Path("held.ini"), &session), views[i]);
         EXPECT_EQ(dir.Read("held.ini"), c.bytes) << "the disk keeps the old bytes";
       }
+      session.Finish();
     }
     EXPECT_EQ(dir.Read("held.ini"), dir.Read("plain.ini"));
     TIniFile::ClearCache();
@@ -224,16 +231,16 @@ TEST_F(IniSessionTest, HeldBackChangesEndInTheBytesOfWriteByWrite) {
 TEST_F(IniSessionTest, CreatingAndRefusedWritesHappenAtOnce) {
   dir.Write("ro.ini", "[s]\r\nk=1\r\n");
   chmod(dir.N("ro.ini").c_str(), 0444);
-  TIniWriteSession session;
-  TIniFile(Path("new.ini")).WriteString("s", "k", "v");
+  TFileSession session;
+  TIniFile(Path("new.ini"), &session).WriteString("s", "k", "v");
   EXPECT_EQ(dir.Read("new.ini"), "[s]\r\nk=v\r\n");
   try {
-    TIniFile(Path("nofolder\\x.ini")).WriteString("s", "k", "v");
+    TIniFile(Path("nofolder\\x.ini"), &session).WriteString("s", "k", "v");
     ADD_FAILURE() << "a file in a missing folder was written";
   } catch (const EIniFileException& e) {
     EXPECT_EQ(e.Message(), "Unable to write to " + Path("nofolder\\x.ini"));
   }
-  TIniFile ro(Path("ro.ini"));
+  TIniFile ro(Path("ro.ini"), &session);
   for (const Change& c : std::vector<Change>{{Op::write, "s", "k", "2"}, {Op::erase, "s", "", ""}}) {
     try {
       Make(ro, c);
@@ -244,109 +251,81 @@ TEST_F(IniSessionTest, CreatingAndRefusedWritesHappenAtOnce) {
   }
   ro.DeleteKey("s", "k");  // not reported, as without a session
   EXPECT_EQ(ro.ReadString("s", "k", ""), "1");
-  EXPECT_NO_THROW(session.Flush());
+  EXPECT_NO_THROW(session.Finish());
   EXPECT_EQ(dir.Read("ro.ini"), "[s]\r\nk=1\r\n");
 }
 
-// The platform's other ways into a held-back file see its pending bytes.
-TEST_F(IniSessionTest, OtherReadersAndCopiesSeeThePendingBytes) {
+// The session's readers of a held-back file see its pending bytes, which
+// reach the disk only at Finish.
+TEST_F(IniSessionTest, TheSessionsReadersSeeThePendingBytes) {
   const std::string before = "[s]\r\nk=1\r\n", after = "[s]\r\nk=changed\r\n";
   struct Reader {
     const char* what;
-    std::function<std::string(const AnsiString&)> read;
+    std::function<std::string(const AnsiString&, TFileSession&)> read;
   };
   const std::vector<Reader> readers = {
       {"ReadFileBytes",
-       [](const AnsiString& p) {
+       [](const AnsiString& p, TFileSession& session) {
          std::string b;
-         EXPECT_TRUE(ReadFileBytes(p, b));
+         EXPECT_TRUE(session.ReadFileBytes(p, b));
          return b;
        }},
-      {"CopyFileBytes",
-       [this](const AnsiString& p) {
-         CopyFileBytes(p, Path("copy.bak"));
-         return dir.Read("copy.bak");
-       }},
-      {"TFileStream",
-       [](const AnsiString& p) {
-         TFileStream in(p, fmOpenRead);
-         std::string b(static_cast<size_t>(in.Size()), '\0');
-         in.ReadBuffer(b.data(), b.size());
-         return b;
-       }},
-      {"TMemIniFile", [](const AnsiString& p) { return std::string(TMemIniFile(p).ReadString("s", "k", "")); }},
-      {"TStringList", [](const AnsiString& p) {
-         TStringList l;
-         l.LoadFromFile(p);
-         return std::string(l.Strings().at(1));
+      {"TMemIniFile", [](const AnsiString& p, TFileSession& session) {
+         return "[s]\r\nk=" + std::string(TMemIniFile(p, &session).ReadString("s", "k", "")) + "\r\n";
        }}};
-  for (const bool writable : {true, false}) {
-    for (const Reader& r : readers) {
-      // A copy whose own write fails says so; nothing to see there.
-      if (!writable && std::string(r.what) == "CopyFileBytes") continue;
-      SCOPED_TRACE(std::string(r.what) + (writable ? "" : ", the pending write failing"));
-      dir.Write("f.ini", before);
-      TIniWriteSession session;
-      TIniFile(Path("f.ini")).WriteString("s", "k", "changed");
-      const auto listed = ListFolder(dir.Win(), "f.ini");
-      ASSERT_EQ(listed.size(), 1u);
-      EXPECT_EQ(listed[0].Size, static_cast<std::int64_t>(after.size())) << "listings give the pending size";
-      if (!writable) SetWriteFailureForTests([](std::size_t) { return true; });
-      const std::string got = r.read(Path("f.ini"));
-      SetWriteFailureForTests(nullptr);
-      if (std::string(r.what) == "TMemIniFile")
-        EXPECT_EQ(got, "changed");
-      else if (std::string(r.what) == "TStringList")
-        EXPECT_EQ(got, "k=changed");
-      else
-        EXPECT_EQ(got, after);
-      if (writable) {
-        EXPECT_EQ(dir.Read("f.ini"), after) << "the reader had the file written first";
-      } else {
-        EXPECT_EQ(dir.Read("f.ini"), before) << "still held back after the failed write";
-      }
-      session.Flush();
-      EXPECT_EQ(dir.Read("f.ini"), after);
-    }
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.what);
+    dir.Write("f.ini", before);
+    TFileSession session;
+    TIniFile(Path("f.ini"), &session).WriteString("s", "k", "changed");
+    EXPECT_EQ(r.read(Path("f.ini"), session), after);
+    EXPECT_EQ(dir.Read("f.ini"), before) << "the disk keeps the old bytes";
+    session.Finish();
+    EXPECT_EQ(dir.Read("f.ini"), after);
   }
 }
 
 // A whole-file write, a removal or a rename of a held-back file comes after
-// its pending bytes, never before them.
+// its pending bytes, never before them, once the session settled it.
 TEST_F(IniSessionTest, ReplacingRemovingAndRenamingComeAfterThePendingBytes) {
   const std::string before = "[s]\r\nk=1\r\n";
   {
     dir.Write("f.ini", before);
-    TIniWriteSession session;
-    TIniFile(Path("f.ini")).WriteString("s", "k", "held");
+    TFileSession session;
+    TIniFile(Path("f.ini"), &session).WriteString("s", "k", "held");
+    session.Settle(Path("f.ini"));
     WriteFileAtomic(Path("f.ini"), "replaced");
-    session.Flush();
+    session.Finish();
     EXPECT_EQ(dir.Read("f.ini"), "replaced");
   }
   {
     dir.Write("f.ini", before);
-    TIniWriteSession session;
+    TFileSession session;
     TMemIniFile mem(Path("f.ini"));
-    TIniFile(Path("f.ini")).WriteString("s", "k", "held");
+    TIniFile(Path("f.ini"), &session).WriteString("s", "k", "held");
     mem.WriteString("s", "m", "2");
+    session.Settle(Path("f.ini"));
     mem.UpdateFile();
-    session.Flush();
+    session.Finish();
     EXPECT_EQ(dir.Read("f.ini"), "[s]\r\nk=1\r\nm=2\r\n\r\n") << "the later whole write wins";
+    EXPECT_EQ(TIniFile(Path("f.ini"), &session).ReadString("s", "m", ""), "2") << "and is met anew";
   }
   {
     dir.Write("f.ini", before);
-    TIniWriteSession session;
-    TIniFile(Path("f.ini")).WriteString("s", "k", "held");
+    TFileSession session;
+    TIniFile(Path("f.ini"), &session).WriteString("s", "k", "held");
+    session.Settle(Path("f.ini"));
     EXPECT_TRUE(DeleteFile(Path("f.ini")));
-    session.Flush();
+    session.Finish();
     EXPECT_FALSE(dir.Exists("f.ini")) << "a removed file is not made again";
   }
   {
     dir.Write("f.ini", before);
-    TIniWriteSession session;
-    TIniFile(Path("f.ini")).WriteString("s", "k", "held");
+    TFileSession session;
+    TIniFile(Path("f.ini"), &session).WriteString("s", "k", "held");
+    session.Settle(Path("f.ini"));
     EXPECT_TRUE(RenameFile(Path("f.ini"), Path("g.ini")));
-    session.Flush();
+    session.Finish();
     EXPECT_FALSE(dir.Exists("f.ini"));
     EXPECT_EQ(dir.Read("g.ini"), "[s]\r\nk=held\r\n");
   }
@@ -356,32 +335,32 @@ TEST_F(IniSessionTest, ReplacingRemovingAndRenamingComeAfterThePendingBytes) {
 TEST_F(IniSessionTest, AnotherNameOfTheFileSeesAndAddsToThePendingBytes) {
   dir.Write("f.ini", "[s]\r\nk=1\r\nj=1\r\n");
   std::filesystem::create_symlink(dir.N("f.ini"), dir.N("link.ini"));
-  TIniWriteSession session;
-  TIniFile(Path("f.ini")).WriteString("s", "k", "2");
-  TIniFile link(Path("link.ini"));
+  TFileSession session;
+  TIniFile(Path("f.ini"), &session).WriteString("s", "k", "2");
+  TIniFile link(Path("link.ini"), &session);
   EXPECT_EQ(link.ReadString("s", "k", ""), "2");
   link.WriteString("s", "j", "3");
-  EXPECT_EQ(TIniFile(Path("f.ini")).ReadString("s", "j", ""), "3");
-  session.Flush();
+  EXPECT_EQ(TIniFile(Path("f.ini"), &session).ReadString("s", "j", ""), "3");
+  session.Finish();
   EXPECT_EQ(dir.Read("f.ini"), "[s]\r\nk=2\r\nj=3\r\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.N("link.ini")));
 }
 
-// Flush tries every file, raises the first failure afterwards and leaves
+// Finish tries every file, raises the first failure afterwards and leaves
 // nothing pending; a failed key deletion alone is not reported.
-TEST_F(IniSessionTest, FlushWritesEveryFileAndRaisesTheFirstFailure) {
+TEST_F(IniSessionTest, FinishWritesEveryFileAndRaisesTheFirstFailure) {
   for (const char* name : {"a.ini", "b.ini", "c.ini", "d.ini"}) dir.Write(name, "[s]\r\nk=1\r\n");
-  TIniWriteSession session;
-  TIniFile(Path("d.ini")).DeleteKey("s", "k");
-  TIniFile(Path("a.ini")).WriteString("s", "k", "2");
-  TIniFile(Path("b.ini")).WriteString("s", "k", "2");
-  TIniFile(Path("c.ini")).EraseSection("s");
+  TFileSession session;
+  TIniFile(Path("d.ini"), &session).DeleteKey("s", "k");
+  TIniFile(Path("a.ini"), &session).WriteString("s", "k", "2");
+  TIniFile(Path("b.ini"), &session).WriteString("s", "k", "2");
+  TIniFile(Path("c.ini"), &session).EraseSection("s");
   // The writes of d.ini and a.ini (the first two, in the order of their
   // first change) fail, the others go through.
   int writes = 0;
   SetWriteFailureForTests([&writes](std::size_t) { return ++writes <= 2; });
   try {
-    session.Flush();
+    session.Finish();
     ADD_FAILURE() << "the failed write was not reported";
   } catch (const EIniFileException& e) {
     EXPECT_EQ(e.Message(), "Unable to write to " + Path("a.ini"));
@@ -391,39 +370,37 @@ TEST_F(IniSessionTest, FlushWritesEveryFileAndRaisesTheFirstFailure) {
   EXPECT_EQ(dir.Read("a.ini"), "[s]\r\nk=1\r\n");
   EXPECT_EQ(dir.Read("b.ini"), "[s]\r\nk=2\r\n");
   EXPECT_EQ(dir.Read("c.ini"), "");
-  EXPECT_EQ(TIniFile(Path("a.ini")).ReadString("s", "k", ""), "1") << "nothing stays pending";
-  EXPECT_NO_THROW(session.Flush());
+  EXPECT_EQ(TIniFile(Path("a.ini"), &session).ReadString("s", "k", ""), "1") << "nothing stays pending";
+  EXPECT_NO_THROW(session.Finish());
 
   // Only a key deletion failing: no error.
-  TIniFile(Path("d.ini")).DeleteKey("s", "k");
+  TIniFile(Path("d.ini"), &session).DeleteKey("s", "k");
   SetWriteFailureForTests([](std::size_t) { return true; });
-  EXPECT_NO_THROW(session.Flush());
+  EXPECT_NO_THROW(session.Finish());
 }
 
-TEST_F(IniSessionTest, TheSessionsEndFlushesAndSessionsDoNotNest) {
+// Sessions are objects of their own: two hold their files apart, the end of
+// one writes what it holds without raising, and without a session a write
+// goes to the disk at once.
+TEST_F(IniSessionTest, TheSessionsEndWritesWithoutRaisingAndSessionsAreApart) {
   dir.Write("f.ini", "[s]\r\nk=1\r\n");
+  dir.Write("g.ini", "[s]\r\nk=1\r\n");
   {
-    TIniWriteSession session;
-    EXPECT_THROW(TIniWriteSession(), std::logic_error);
-    TIniFile(Path("f.ini")).WriteString("s", "k", "2");
+    TFileSession one, two;
+    TIniFile(Path("f.ini"), &one).WriteString("s", "k", "2");
+    TIniFile(Path("g.ini"), &two).WriteString("s", "k", "2");
+    two.Finish();
+    EXPECT_EQ(dir.Read("f.ini"), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(dir.Read("g.ini"), "[s]\r\nk=2\r\n");
   }
   EXPECT_EQ(dir.Read("f.ini"), "[s]\r\nk=2\r\n");
-  // A failure at the end is raised, but not over an exception on its way.
+  // A failure at the end is raised by Finish only.
   const auto failing = [this] {
-    TIniWriteSession session;
-    TIniFile(Path("f.ini")).WriteString("s", "k", "3");
+    TFileSession session;
+    TIniFile(Path("f.ini"), &session).WriteString("s", "k", "3");
     SetWriteFailureForTests([](std::size_t) { return true; });
   };
-  EXPECT_THROW(failing(), EIniFileException);
-  SetWriteFailureForTests(nullptr);
-  try {
-    TIniWriteSession session;
-    TIniFile(Path("f.ini")).WriteString("s", "k", "4");
-    SetWriteFailureForTests([](std::size_t) { return true; });
-    throw std::runtime_error("first");
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "first");
-  }
+  EXPECT_NO_THROW(failing());
   SetWriteFailureForTests(nullptr);
   EXPECT_EQ(dir.Read("f.ini"), "[s]\r\nk=2\r\n");
   // No session: writes go to the disk at once.
