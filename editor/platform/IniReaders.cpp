@@ -27,7 +27,7 @@ void ScanValues(std::string_view bytes, std::span<const TIniValueRead* const> re
   std::vector<std::string_view> sections;  // each name asked for once
   std::vector<Key> keys;                   // each key of a section once
   std::vector<uint32_t> keyOf;             // per read
-  ini_detail::NameTable sectionIndex, keyIndex;
+  NameTable sectionIndex, keyIndex;
   const auto sameSection = [&](std::string_view name) {
     return [&sections, name](uint32_t j) { return SameText(sections[j], name); };
   };
@@ -37,32 +37,35 @@ void ScanValues(std::string_view bytes, std::span<const TIniValueRead* const> re
   for (const TIniValueRead* r : reads) {
     const std::string_view section = TrimView(r->Section), key = TrimView(r->Key);
     const uint32_t s =
-        sectionIndex
-            .FindOrAdd(ini_detail::NameHash(section), static_cast<uint32_t>(sections.size()), sameSection(section))
+        sectionIndex.FindOrAdd(NameHash(section), static_cast<uint32_t>(sections.size()), sameSection(section))
             .value_or(static_cast<uint32_t>(sections.size()));
     if (s == sections.size()) sections.push_back(section);
-    const uint32_t k =
-        keyIndex.FindOrAdd(ini_detail::NameHash(key, s), static_cast<uint32_t>(keys.size()), sameKey(s, key))
-            .value_or(static_cast<uint32_t>(keys.size()));
+    const uint32_t k = keyIndex.FindOrAdd(NameHash(key, s), static_cast<uint32_t>(keys.size()), sameKey(s, key))
+                           .value_or(static_cast<uint32_t>(keys.size()));
     if (k == keys.size()) keys.push_back({s, key, {}});
     keyOf.push_back(k);
   }
+  // Of each section, the keys not found yet: once none is left, the rest of
+  // its lines are passed over.
+  std::vector<uint32_t> left(sections.size());
+  for (const Key& k : keys) ++left[k.section];
   std::vector<bool> seen(sections.size());
   uint32_t current = 0;
-  bool wanted = false;  // the section is the first of a name asked for
+  bool wanted = false;  // the section is the first of a name asked for, with keys left
   WalkIniLines(
       bytes, nullptr,
       [&](const IniLine&, std::string_view name) {
-        const uint32_t* s = sectionIndex.Find(ini_detail::NameHash(name), sameSection(name));
+        const uint32_t* s = sectionIndex.Find(NameHash(name), sameSection(name));
         wanted = s != nullptr && !seen[*s];
         if (wanted) seen[current = *s] = true;
       },
       [&](const IniLine& line, std::string_view name, size_t eq) {
         if (!wanted) return;
-        const uint32_t* k = keyIndex.Find(ini_detail::NameHash(name, current), sameKey(current, name));
+        const uint32_t* k = keyIndex.Find(NameHash(name, current), sameKey(current, name));
         if (k == nullptr || keys[*k].found) return;
         keys[*k].found = true;
         if (eq != npos) keys[*k].value = TrimView(line.text.substr(eq + 1));
+        wanted = --left[current] != 0;
       });
   for (size_t i = 0; i < reads.size(); ++i) reads[i]->Value->assign(keys[keyOf[i]].value);
 }
@@ -121,13 +124,13 @@ bool TIniScan::Scan(std::string bytes) {
       });
 
   // The first section of each name, and in it the first key of each name.
-  ini_detail::NameTable sections, keys;
+  NameTable sections, keys;
   sections.Reset(sections_.size());
   for (uint32_t i = 0; i < sections_.size(); ++i) {
     Section& s = sections_[i];
     const std::string_view name = Name(s);
-    const auto first = sections.FindOrAdd(ini_detail::NameHash(name), i,
-                                          [&](uint32_t j) { return SameText(Name(sections_[j]), name); });
+    const auto first =
+        sections.FindOrAdd(NameHash(name), i, [&](uint32_t j) { return SameText(Name(sections_[j]), name); });
     if (first) {
       s.firstKey = sections_[*first].firstKey;
       s.keyCount = sections_[*first].keyCount;
@@ -138,8 +141,8 @@ bool TIniScan::Scan(std::string bytes) {
     for (uint32_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
       Key& key = keys_[k];
       const std::string_view keyName = Name(key);
-      if (const auto f = keys.FindOrAdd(ini_detail::NameHash(keyName), k,
-                                        [&](uint32_t j) { return SameText(Name(keys_[j]), keyName); })) {
+      if (const auto f =
+              keys.FindOrAdd(NameHash(keyName), k, [&](uint32_t j) { return SameText(Name(keys_[j]), keyName); })) {
         key.value = keys_[*f].value;
         key.valueLen = keys_[*f].valueLen;
       }
