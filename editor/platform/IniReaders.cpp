@@ -103,49 +103,32 @@ bool TIniScan::Scan(std::string bytes) {
   keys_.clear();
   bytes_.clear();
   if (bytes.size() >= (uint64_t{1} << 32)) return false;
-  bytes_ = std::move(bytes);
-  const char* p = bytes_.data();
-  const auto at = [p](std::string_view v) { return static_cast<uint32_t>(v.data() - p); };
+  // The parse finds the first section of each name, and in it the first key
+  // of each name.
+  const ParsedIni ini(std::move(bytes));
+  bytes_ = ini.Bytes();
+  const auto at = [&ini](std::string_view v) {
+    return static_cast<uint32_t>(v.empty() ? 0 : v.data() - ini.Bytes().data());
+  };
   const auto len = [](std::string_view v) { return static_cast<uint32_t>(v.size()); };
-  keys_.reserve(bytes_.size() / 40);
-  bool skipping = true;  // before the first header, or in a section without a name
-  WalkIniLines(
-      bytes_, nullptr,
-      [&](const IniLine&, std::string_view name) {
-        skipping = name.empty();
-        if (!skipping) sections_.push_back({at(name), len(name), static_cast<uint32_t>(keys_.size()), 0});
-      },
-      [&](const IniLine& line, std::string_view name, size_t eq) {
-        if (skipping || name.empty()) return;
-        const std::string_view value =
-            eq == npos ? line.text.substr(line.text.size()) : TrimView(line.text.substr(eq + 1));
-        keys_.push_back({at(name), len(name), at(value), len(value)});
-        ++sections_.back().keyCount;
-      });
-
-  // The first section of each name, and in it the first key of each name.
-  NameTable sections, keys;
-  sections.Reset(sections_.size());
-  for (uint32_t i = 0; i < sections_.size(); ++i) {
-    Section& s = sections_[i];
-    const std::string_view name = Name(s);
-    const auto first =
-        sections.FindOrAdd(NameHash(name), i, [&](uint32_t j) { return SameText(Name(sections_[j]), name); });
-    if (first) {
-      s.firstKey = sections_[*first].firstKey;
-      s.keyCount = sections_[*first].keyCount;
+  std::vector<uint32_t> listedAt(ini.Sections().size(), ~uint32_t{0});  // a first section's place in sections_
+  for (const IniSection& s : ini.Sections()) {
+    const std::string_view name = ini.Name(s);
+    if (name.empty()) continue;
+    const size_t first = static_cast<size_t>(ini.FindSection(name) - ini.Sections().data());
+    if (listedAt[first] != ~uint32_t{0}) {
+      const Section& listed = sections_[listedAt[first]];
+      sections_.push_back({at(name), len(name), listed.firstKey, listed.keyCount});
       continue;
     }
-    if (s.keyCount < 2) continue;
-    keys.Reset(s.keyCount);
-    for (uint32_t k = s.firstKey; k < s.firstKey + s.keyCount; ++k) {
-      Key& key = keys_[k];
-      const std::string_view keyName = Name(key);
-      if (const auto f =
-              keys.FindOrAdd(NameHash(keyName), k, [&](uint32_t j) { return SameText(Name(keys_[j]), keyName); })) {
-        key.value = keys_[*f].value;
-        key.valueLen = keys_[*f].valueLen;
-      }
+    listedAt[first] = static_cast<uint32_t>(sections_.size());
+    Section& out = sections_.emplace_back(Section{at(name), len(name), static_cast<uint32_t>(keys_.size()), 0});
+    for (size_t i = 0; i < s.keyCount; ++i) {
+      const std::string_view key = ini.Name(ini.Key(s, i));
+      if (key.empty()) continue;
+      const std::string_view value = ini.Value(*ini.FindKey(s, key));
+      keys_.push_back({at(key), len(key), at(value), len(value)});
+      ++out.keyCount;
     }
   }
   return true;
