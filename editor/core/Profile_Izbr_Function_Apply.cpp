@@ -44,11 +44,11 @@ void ApplyProfile(const AnsiString& Profile, bool ShowProgress, bool BackupFirst
   ContinueWork = true;
   // One whole-file write per game file for the run instead of one per
   // entry; reads and backup copies in the run see the held-back changes.
-  // The profile is loaded once for the run: the progress window keeps
-  // every other command away, so only an entry that writes into the
-  // profile file itself can change it, and then it is loaded again. The
-  // entries before an error stay written (the end of the run writes
-  // them), and the error that ended the run is the one reported.
+  // The profile is loaded once for the run: the progress window keeps every
+  // other command away, so only an entry that writes into the profile file
+  // itself can change it, and then it is loaded again. The entries before an
+  // error stay written (the end of the run writes them), and the error that
+  // ended the run is the one reported.
   TEntryBatch run;
   ApplyEntries(run, Profile, count, step, ShowProgress, BackupFirst, skipMissing, askMissing);
   run.Flush();

@@ -201,12 +201,6 @@ class TMemIniFile {
   // lookup first needs it (a file written anew is never looked up in).
   void WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames = false,
                  bool newSection = false);
-  // Appends to text the section as UpdateFile writes it: its header, each
-  // key's line, one empty line, CR LF after each; a text grown so, section
-  // by section, is copied into new room rarely. False, and the text as it
-  // was, for keys WriteKeys refuses of an entry (a value with a line
-  // break, a line too long).
-  static bool AppendSectionText(std::string& text, std::string_view section, std::span<const TKeyValue> keys);
 
   // Names in file order, in place of what the list held. A line without "="
   // is kept in its section but is no key: its name is empty.

@@ -525,26 +525,6 @@ char* PutSection(char* p, std::string_view name, const Lines& lines, PutLine put
 
 }  // namespace
 
-bool TMemIniFile::AppendSectionText(std::string& text, std::string_view section, std::span<const TKeyValue> keys) {
-  size_t size = SectionFrameSize(section, keys.size());
-  for (const TKeyValue& k : keys) {
-    if (HasLineBreak(k.Value) || k.Key.size() + 1 + k.Value.size() >= Line::kNoKey) return false;
-    size += k.Key.size() + 1 + k.Value.size();
-  }
-  // Past its first pages the room grows eightfold: room not yet written
-  // costs no memory.
-  if (text.capacity() - text.size() < size)
-    text.reserve(std::max(text.size() + size, text.capacity() * (text.capacity() < (64u << 10) ? 2 : 8)));
-  const size_t at = text.size();
-  text.resize(at + size);
-  PutSection(text.data() + at, section, keys, [](char* p, const TKeyValue& k) {
-    p = PutBytes(p, k.Key);
-    *p++ = '=';
-    return PutBytes(p, k.Value);
-  });
-  return true;
-}
-
 void TMemIniFile::UpdateFile() {
   size_t size = kUtf8Mark.size();
   for (const Section* s : sections_) {

@@ -262,17 +262,16 @@ TEST_F(IniFileTest, WriteOverAValueKeepsTheBlanksAroundIt) {
       for (const bool session : {false, true}) {
         SCOPED_TRACE(c.line + " + \"" + c.value + "\"" + (eol == "\n" ? ", LF" : ", CR LF") +
                      (session ? ", in a session" : ""));
-        const TIniFile file = Ini("[s]" + eol + c.line + eol + "z=1" + eol);
+        TIniFile ini = Ini("[s]" + eol + c.line + eol + "z=1" + eol);
         const std::string after = "[s]" + eol + c.after + eol + "z=1" + eol;
         {
-          std::optional<TFileSession> held;
-          if (session) held.emplace();
-          TIniFile ini(file.FileName(), session ? &*held : nullptr);
+          TFileSession held;
+          TIniFile writer(ini.FileName(), session ? &held : nullptr);
           const AnsiString key = Trim(c.line.substr(0, c.line.find('=')));
-          ini.WriteString("s", key, c.value);
-          ini.WriteString("s", key, c.value);
-          EXPECT_EQ(ini.ReadValueAsWritten("s", key, "<none>"), Trim(c.value));
-          if (held) held->Finish();
+          writer.WriteString("s", key, c.value);
+          writer.WriteString("s", key, c.value);
+          EXPECT_EQ(writer.ReadValueAsWritten("s", key, "<none>"), Trim(c.value));
+          held.Finish();
         }
         EXPECT_EQ(Bytes(), after);
       }

@@ -315,9 +315,6 @@ TEST_F(MemIniFileTest, ALineBreakAnywhereInAShortValueIsRefused) {
         EXPECT_THROW(ini.WriteString("s", "k", value), EIniFileException) << n << " " << at;
         const TMemIniFile::TKeyValue keys[] = {{"Name", "a"}, {"Value", value}};
         EXPECT_THROW(ini.WriteKeys("s", keys, true), EIniFileException) << n << " " << at;
-        std::string text = "before";
-        EXPECT_FALSE(TMemIniFile::AppendSectionText(text, "s", keys)) << n << " " << at;
-        EXPECT_EQ(text, "before");
         AnsiString key(n, 'k');
         key[at] = brk;
         EXPECT_THROW(ini.WriteString("s", key, "v"), EIniFileException) << n << " " << at;
@@ -329,27 +326,6 @@ TEST_F(MemIniFileTest, ALineBreakAnywhereInAShortValueIsRefused) {
   EXPECT_EQ(sections.Count(), 1) << "nothing of the refused writes";
   ini.ReadSection("s", sections);
   EXPECT_EQ(sections.Count(), 1);
-}
-
-// A file's text made section by section is the text the whole-file write
-// makes of the same sections, however far the text grows.
-TEST_F(MemIniFileTest, SectionTextIsWhatTheWholeFileWriteMakes) {
-  std::vector<std::pair<AnsiString, std::vector<TMemIniFile::TKeyValue>>> sections = {
-      {"General", {{"Safe", "1"}}},
-      {"Param_1", {{"Name", "a = b"}, {"Help", ""}, {"Icon", "i.bmp"}}},
-      {"empty", {}},
-      {"", {{"k", "v"}}},
-  };
-  for (int i = 2; i < 3000; ++i)
-    sections.push_back({"Param_" + std::to_string(i), {{"Name", "entry"}, {"Value", "7"}}});
-  std::string text;
-  TMemIniFile ini(Path());
-  for (const auto& [name, keys] : sections) {
-    ASSERT_TRUE(TMemIniFile::AppendSectionText(text, name, keys)) << name;
-    ini.WriteKeys(name, keys, true, true);
-  }
-  ini.UpdateFile();
-  EXPECT_EQ(text, Bytes());
 }
 
 TEST_F(MemIniFileTest, AnExistingFileThatCannotBeReadRaises) {
