@@ -13,7 +13,7 @@ mkdir -p "$out/artifacts" "$out/corpus" "$out/seeds"
 cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -Ieditor -Ieditor/pictures/tests/support)
-player=(editor/pictures/Metafile.cpp editor/platform/AnsiString.cpp)
+player=(editor/pictures/Metafile*.cpp editor/platform/AnsiString.cpp)
 
 "$cxx" "${flags[@]}" editor/pictures/fuzz/fuzz_metafile.cpp "${player[@]}" -o "$out/fuzz_metafile" -luemf
 "$cxx" -std=c++20 -O1 -Ieditor/pictures/tests/support editor/pictures/fuzz/make_seeds.cpp \

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang clang-format
   qt6-base-dev libxcb1-dev liblzo2-dev libjpeg62-turbo-dev libuemf-dev libgtest-dev libgmock-dev
-  fonts-dejavu-core fonts-liberation2 xvfb xauth
+  fonts-dejavu-core fonts-liberation2 fonts-symbola xvfb xauth
   qt6-translations-l10n
 )
 

@@ -146,6 +146,24 @@ std::optional<std::vector<unsigned long>> ReadWindowProperty(const std::string& 
   return values;
 }
 
+bool XwininfoAvailable() { return access("/usr/bin/xwininfo", X_OK) == 0; }
+
+std::optional<std::pair<int, int>> ReadWindowPlace(const std::string& display, unsigned long window) {
+  if (!XwininfoAvailable()) return std::nullopt;
+  // "  Absolute upper-left X:  251" and "  Absolute upper-left Y:  150".
+  const std::string text =
+      Output("/usr/bin/xwininfo -display " + display + " -id " + std::to_string(window) + " 2>/dev/null");
+  auto value = [&text](const std::string& label) -> std::optional<int> {
+    const auto at = text.find(label);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(text.c_str() + at + label.size());
+  };
+  const auto x = value("Absolute upper-left X:");
+  const auto y = value("Absolute upper-left Y:");
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
 std::unique_ptr<TWindowManagerDisplay> DisplayForQt(int argc, char** argv) {
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]).starts_with("--gtest_list_tests");

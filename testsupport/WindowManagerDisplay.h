@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A display of its own (Xvfb) with a window manager (openbox) managing its
@@ -34,6 +35,15 @@ bool XpropAvailable();
 // property or xprop is missing.
 std::optional<std::vector<unsigned long>> ReadWindowProperty(const std::string& display, unsigned long window,
                                                              const std::string& property);
+
+// Whether xwininfo, which reads windows' places, is at hand.
+bool XwininfoAvailable();
+
+// The top left corner of window `window`'s own area on `display` (inside
+// the frame a window manager put around it), in root coordinates, as
+// xwininfo reads it from the server; none when xwininfo is missing or the
+// window is gone.
+std::optional<std::pair<int, int>> ReadWindowPlace(const std::string& display, unsigned long window);
 
 // For the main of a test program about windows under a window manager: a
 // display with openbox, which Qt is pointed at (the xcb platform); Qt takes

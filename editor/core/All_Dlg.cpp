@@ -1,5 +1,7 @@
 #include "core/All_Dlg.h"
 
+#include "core/StdFunct.h"
+
 int AskDlg(const AnsiString& caption, const AnsiString& text, TAskButtons buttons) {
   return Ui().AskDlg(caption, text, buttons);
 }
@@ -26,4 +28,12 @@ int EditLinesDlg(const AnsiString& caption, const AnsiString& labelText, TString
 
 int SelectNameDlg(const AnsiString& caption, const AnsiString& labelText, TNameSource source, AnsiString& chosenName) {
   return Ui().SelectNameDlg(caption, labelText, source, chosenName);
+}
+
+bool TypedFileNameAccepted(const AnsiString& name) {
+  if (NewEntryFileNameIsValid(name)) return true;
+  Ui().ShowMessage(
+      Ansi("Недопустимое имя! Имя не может быть пустым, \".\" или \"..\" и не может содержать \\ / : и "
+           "управляющие символы."));
+  return false;
 }

@@ -12,3 +12,9 @@ AnsiString InputTextOrDefault(const AnsiString& caption, const AnsiString& label
 int InputTextDlg(const AnsiString& caption, const AnsiString& labelText, AnsiString& text);
 int EditLinesDlg(const AnsiString& caption, const AnsiString& labelText, TStringList& lines);
 int SelectNameDlg(const AnsiString& caption, const AnsiString& labelText, TNameSource source, AnsiString& chosenName);
+
+// A group or profile name the user typed in one of these boxes becomes the
+// name of its file: true when it may be one (NewEntryFileNameIsValid);
+// otherwise the user is told so in a plain message box and the caller must
+// write, rename and delete nothing.
+bool TypedFileNameAccepted(const AnsiString& name);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "core/All_Dlg.h"
 #include "core/Profile_Izbr_Function_Add.h"
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/StdFunct.h"
@@ -544,7 +545,7 @@ void TExtendedSearch::AddFoundToIzbr(const std::vector<int>& Rows, bool Backup) 
   izbr.Group = "%F%";
   izbr.Name = "%P%";
   izbr.Help = &help;
-  if (Ui().AddIzbrDlg(Ansi("Добавление..."), true, izbr) != mrOk) return;
+  if (AddIzbrDlg(Ansi("Добавление..."), true, izbr) != mrOk || !TypedFileNameAccepted(izbr.Group)) return;
   const TControlsOff off(View);
   AppendHits(hits, Backup, [&](TEntryBatch& batch, const THit& hit) {
     izbr.Index = 0;
@@ -561,7 +562,7 @@ void TExtendedSearch::AddFoundToProf(const std::vector<int>& Rows, bool Backup) 
   prof.ProfName = "%P%";
   prof.Enabled = true;
   prof.Remove = false;
-  if (Ui().AddProfDlg(Ansi("Добавление..."), true, prof) != mrOk) return;
+  if (AddProfDlg(Ansi("Добавление..."), true, prof) != mrOk || !TypedFileNameAccepted(prof.Profile)) return;
   const TControlsOff off(View);
   AppendHits(hits, Backup, [&](TEntryBatch& batch, const THit& hit) {
     prof.Index = 0;

@@ -158,8 +158,10 @@ class TExtendedSearch {
 
   // Adds the hits of the given rows (row numbers; taken in row order) as
   // new favourites or profile entries, after the add dialog; with Backup
-  // each of their game files is then copied into "[first]" once. The hits
-  // are copied first and the controls stay off until the command ends.
+  // each of their game files is then copied into "[first]" once; a group or
+  // profile name that cannot be a file of its folder adds nothing
+  // (TypedFileNameAccepted). The hits are copied first and the controls
+  // stay off until the command ends.
   void AddFoundToIzbr(const std::vector<int>& Rows, bool Backup);
   void AddFoundToProf(const std::vector<int>& Rows, bool Backup);
 

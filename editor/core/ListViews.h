@@ -28,6 +28,9 @@ struct TListView {
   bool IsSelected(int row) const {
     return row >= 0 && row < Count && row < static_cast<int>(Selected.size()) && Selected[row];
   }
+  // The rows a command works on: every row, or the selected ones.
+  bool IsChosen(bool AllRows, int row) const { return AllRows ? row < Count : IsSelected(row); }
+  int ChosenCount(bool AllRows) const { return AllRows ? Count : SelCount(); }
 };
 
 // One node of a tree view and the nodes below it, in tree order.

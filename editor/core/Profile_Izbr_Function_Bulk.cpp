@@ -1,6 +1,7 @@
 #include "core/Profile_Izbr_Function_Bulk.h"
 
 #include "core/All_Dlg.h"
+#include "core/Profile_Izbr_Function_Rows.h"
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/StdFunct.h"
 #include "core/StdFunct_Backup.h"
@@ -11,82 +12,6 @@
 #include "platform/StringList.h"
 
 namespace {
-
-bool RowChosen(bool AllRows, const TListView& List, int Row) {
-  return AllRows ? Row < List.Count : List.IsSelected(Row);
-}
-
-int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
-
-// The run's one working record over a favourites group: row r is entry r+1.
-// The help list is created before the first read and lives with the record;
-// a run that writes no entry back (WithHelp false) reads no help. Reads and
-// write-backs go through the run's batch, so the group file is read once
-// and written once.
-class TFavouriteRows {
- public:
-  TFavouriteRows(TEntryBatch& Batch, const AnsiString& Group, bool WithHelp = true) : batch_(Batch) {
-    izbr_.Group = Group;
-    izbr_.Help = WithHelp ? &help_ : nullptr;
-  }
-  TFavouriteRows(const TFavouriteRows&) = delete;
-  TFavouriteRows& operator=(const TFavouriteRows&) = delete;
-
-  // False when the entry has gone: the record still holds the row before,
-  // which must not be acted on again.
-  bool Read(int Row) {
-    izbr_.Index = Row + 1;
-    return batch_.ReadIzbr(izbr_, held_);
-  }
-  // The favourites writer refuses a favourite without name, file name,
-  // section or key; the in-place rewrite keeps that rule. Rows made without
-  // the help are never written back (it would be lost).
-  void Rewrite() const {
-    if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_, held_);
-  }
-  // As the favourites writer does, the typed name is tested before the
-  // template: a favourite keeps no value, so "%V%" alone gives an empty name.
-  void Rename(const AnsiString& Typed) {
-    izbr_.Name = Typed;
-    if (!IzbrIsComplete(izbr_)) return;
-    izbr_.QuelmorParam.Value.clear();
-    izbr_.Name = ApplyParamTemplate(Typed, izbr_.QuelmorParam);
-    batch_.RewriteIzbr(izbr_, held_);
-  }
-  TQuelmorParam& Param() { return izbr_.QuelmorParam; }
-
- private:
-  TEntryBatch& batch_;
-  TStringList help_;
-  // The help as stored, where it goes back so: only ever written back.
-  THeldHelp held_;
-  TIzbr izbr_;
-};
-
-// The same over a profile. An entry that has gone (a stale list, a file
-// changed outside the editor) reads as defaults; the in-place rewrite then
-// writes nothing, so no entry of empty fields, nor a whole profile file,
-// comes back.
-class TProfileRows {
- public:
-  TProfileRows(TEntryBatch& Batch, const AnsiString& Profile) : batch_(Batch) { entry_.Profile = Profile; }
-
-  bool Read(int Row) {
-    entry_.Index = Row + 1;
-    return batch_.ReadProfPar(entry_);
-  }
-  void Rewrite() const { batch_.RewriteProfPar(entry_); }
-  // "%V%" gives the entry's stored value.
-  void Rename(const AnsiString& Typed) {
-    entry_.ProfName = ApplyParamTemplate(Typed, entry_.QuelmorParam);
-    Rewrite();
-  }
-  TQuelmorParam& Param() { return entry_.QuelmorParam; }
-
- private:
-  TEntryBatch& batch_;
-  TProfPar entry_;
-};
 
 // " " followed by the memo box's lines joined without separators.
 AnsiString TypedValue(const TStringList& Lines) {
@@ -103,11 +28,11 @@ AnsiString TypedValue(const TStringList& Lines) {
 template <typename Handle, typename Finish>
 void RunWithProgress(bool AllRows, const TListView& List, Handle handle, Finish finish) {
   ContinueWork = true;
-  const int step = 1000 / RowsChosen(AllRows, List);
+  const int step = 1000 / List.ChosenCount(AllRows);
   TProgressWindow window;
   for (int r = 0; ContinueWork && r < List.Count; ++r) {
     Ui().ProcessMessages();
-    if (!RowChosen(AllRows, List, r)) continue;
+    if (!List.IsChosen(AllRows, r)) continue;
     if (handle(r)) Ui().SetGaugePos(Ui().GaugePos() + step);
   }
   finish();
@@ -160,7 +85,7 @@ void SetField(TQuelmorParam& Param, TEntryField Field, const AnsiString& Text) {
 template <typename Rows>
 void SetEntryField(bool AllRows, const TListView& List, const AnsiString& Name, const AnsiString& DefaultText,
                    TEntryField Field) {
-  if (!FieldIsKnown(Field) || RowsChosen(AllRows, List) == 0) return;
+  if (!FieldIsKnown(Field) || List.ChosenCount(AllRows) == 0) return;
   AnsiString text;
   if (!AskFieldText(Field, DefaultText, text)) return;
   TEntryBatch batch;
@@ -209,7 +134,7 @@ void CollectGamePaths(const AnsiString& Name, const TListView& List, TStringList
 
 bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group, const TStringList& InitialLines,
                    bool Backup) {
-  if (RowsChosen(AllRows, List) == 0) return false;
+  if (List.ChosenCount(AllRows) == 0) return false;
   AnsiString value;
   if (!AskValue(InitialLines, value)) return false;
   // The answers for all hold for every later row of the run.
@@ -237,7 +162,7 @@ bool SetIzbrValues(bool AllRows, const TListView& List, const AnsiString& Group,
 }
 
 bool SetProfValues(bool AllRows, const TListView& List, const AnsiString& Profile, const TStringList& InitialLines) {
-  if (RowsChosen(AllRows, List) == 0) return false;
+  if (List.ChosenCount(AllRows) == 0) return false;
   AnsiString value;
   if (!AskValue(InitialLines, value)) return false;
   TEntryBatch batch;
@@ -266,7 +191,7 @@ void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiStri
   // No window offers Cancel here, so the loop runs to the last row.
   for (int r = 0; ContinueWork && r < List.Count; ++r) {
     Ui().ProcessMessages();
-    if (!RowChosen(AllRows, List, r) || !rows.Read(r)) continue;
+    if (!List.IsChosen(AllRows, r) || !rows.Read(r)) continue;
     DeleteFromGameFile(rows.Param(), Kind, answer, &batch.Files());
   }
   batch.Flush();
@@ -290,6 +215,12 @@ bool RenameEntries(const AnsiString& Name, const TListView& List) {
   else
     RenameSelected<TProfileRows>(batch, Name, List, typed);
   return true;
+}
+
+bool RenameGroupOrProfile(bool Favourites, const AnsiString& Name, const AnsiString& NewName) {
+  if (!TypedFileNameAccepted(NewName)) return false;
+  return Favourites ? RenameFile(IzbrFileName(Name), IzbrFileName(NewName))
+                    : RenameFile(ProfFileName(Name), ProfFileName(NewName));
 }
 
 void OpenEntryFiles(const TListView& List, const AnsiString& Name, const AnsiString& EditorPath) {

@@ -54,6 +54,13 @@ void DeleteIzbrFromGameFiles(bool AllRows, const TListView& List, const AnsiStri
 // profile without entries, or a box not closed with OK.
 bool RenameEntries(const AnsiString& Name, const TListView& List);
 
+// Renames the group file (Favourites) or the profile file Name to the typed
+// NewName, taken as typed (no template). A name that cannot be a file of the
+// folder is refused with the message of TypedFileNameAccepted; a rename the
+// file system refuses (the target exists) leaves both files and says
+// nothing. True when the file was renamed.
+bool RenameGroupOrProfile(bool Favourites, const AnsiString& Name, const AnsiString& NewName);
+
 // Starts the external editor once for each distinct existing game file of the
 // selected entries (favourites of group Name, otherwise entries of profile
 // Name), in sorted order; names equal but for letter case count once.

@@ -8,6 +8,7 @@
 #include "core/All_Dlg.h"
 #include "core/Profile_Izbr_Function_Add.h"
 #include "core/Profile_Izbr_Function_GameFile.h"
+#include "core/Profile_Izbr_Function_Rows.h"
 #include "core/Profile_Izbr_Function_Store.h"
 #include "core/StdFunct.h"
 #include "core/UserInterface.h"
@@ -34,66 +35,6 @@ const TCommandTexts kProfToProf = {"Копирование...", "Перемещ�
                                    TNameSource::Profiles};
 const TCommandTexts kProfToIzbr = {"Копирование в избранное...", "Перемещение в избранное...", "Выберите раздел:", true,
                                    TNameSource::FavouritesGroups};
-
-// A favourite as the source read it: a help that goes to the target as it
-// is stored is held as its stream, the lines left unfilled.
-struct TStoredIzbr : TIzbr {
-  THeldHelp HeldHelp;
-};
-
-// The source group: one record over the run, its help list created before
-// the first read (where the target takes the help); read through the run's
-// batch, which sees every copy the run wrote into the group itself.
-class TFavouriteSource {
- public:
-  using Record = TStoredIzbr;
-  static constexpr bool kFavourites = true;
-
-  TFavouriteSource(TEntryBatch& Batch, const AnsiString& Group, bool WithHelp) : batch_(Batch) {
-    izbr_.Group = Group;
-    izbr_.Help = WithHelp ? &help_ : nullptr;
-  }
-  TFavouriteSource(const TFavouriteSource&) = delete;
-  TFavouriteSource& operator=(const TFavouriteSource&) = delete;
-
-  // False for an entry whose section is missing or has no keys.
-  bool Read(int Row) {
-    izbr_.Index = Row + 1;
-    return batch_.ReadIzbr(izbr_, izbr_.HeldHelp);
-  }
-  const TStoredIzbr& Entry() const { return izbr_; }
-  static AnsiString FileOf(const AnsiString& Group) { return IzbrFileName(Group); }
-
- private:
-  TEntryBatch& batch_;
-  TStringList help_;
-  TStoredIzbr izbr_;
-};
-
-// The source profile. A missing entry would read as defaults; a stale row
-// must not turn into an entry of empty fields, so it is passed over like an
-// unreadable favourite.
-class TProfileSource {
- public:
-  using Record = TProfPar;
-  static constexpr bool kFavourites = false;
-
-  TProfileSource(TEntryBatch& Batch, const AnsiString& Profile, bool /*WithHelp: a profile entry has none*/)
-      : batch_(Batch) {
-    entry_.Profile = Profile;
-  }
-
-  bool Read(int Row) {
-    entry_.Index = Row + 1;
-    return batch_.ReadProfParIfThere(entry_);
-  }
-  const TProfPar& Entry() const { return entry_; }
-  static AnsiString FileOf(const AnsiString& Profile) { return ProfFileName(Profile); }
-
- private:
-  TEntryBatch& batch_;
-  TProfPar entry_;
-};
 
 // The target side: builds the target entry from a source entry and appends
 // it through the batch. Write gives back the number the writer used, 0 when
@@ -196,12 +137,6 @@ class TProfToIzbr {
   TIzbr izbr_;
 };
 
-bool RowChosen(bool AllRows, const TListView& List, int Row) {
-  return AllRows ? Row < List.Count : List.IsSelected(Row);
-}
-
-int RowsChosen(bool AllRows, const TListView& List) { return AllRows ? List.Count : List.SelCount(); }
-
 // The source entries as the loop takes them, row by row. Where the target
 // takes the game's values, every chosen entry is read first and the values
 // are read then, each game file once for all of them (entry after entry,
@@ -213,7 +148,7 @@ template <typename Source, bool GameValues>
 class TReadAhead {
  public:
   TReadAhead(Source& From, bool /*AllRows*/, const TListView& /*List*/) : source_(From) {}
-  const typename Source::Record* Read(int Row) { return source_.Read(Row) ? &source_.Entry() : nullptr; }
+  const typename Source::Record* Read(int Row) { return source_.ReadIfThere(Row) ? &source_.Entry() : nullptr; }
 
  private:
   Source& source_;
@@ -227,11 +162,11 @@ class TReadAhead<Source, true> {
  public:
   TReadAhead(Source& From, bool AllRows, const TListView& List) {
     const int rows = List.Count;
-    const int chosen = RowsChosen(AllRows, List);
+    const int chosen = List.ChosenCount(AllRows);
     rows_.reserve(chosen > 0 ? chosen : 0);
     entries_.reserve(rows_.capacity());
     for (int r = 0; r < rows; ++r) {
-      if (!RowChosen(AllRows, List, r) || !From.Read(r)) continue;
+      if (!List.IsChosen(AllRows, r) || !From.ReadIfThere(r)) continue;
       rows_.push_back(r);
       const auto& e = From.Entry();
       const TQuelmorParam& p = e.QuelmorParam;
@@ -282,7 +217,7 @@ TWritten CopyRows(TEntryBatch& Batch, bool AllRows, const TListView& List, const
   for (int r = 0; r < rows; ++r) {
     Ui().ProcessMessages();
     if (!ContinueWork) break;
-    if (!RowChosen(AllRows, List, r)) continue;
+    if (!List.IsChosen(AllRows, r)) continue;
     ++gone;
     const auto* entry = entries.Read(r);
     if (entry == nullptr) continue;
@@ -341,9 +276,10 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
   if (SelectNameDlg(Ansi(Copy ? Texts.CopyCaption : Texts.MoveCaption), Ansi(Texts.Label), Texts.Names, targetName) !=
       mrOk)
     return false;
+  if (!TypedFileNameAccepted(targetName)) return false;
 
   ContinueWork = true;
-  Ui().SetGaugeMax(RowsChosen(AllRows, List));
+  Ui().SetGaugeMax(List.ChosenCount(AllRows));
   TProgressWindow window;
   // An error on the way leaves what was copied before it written (the
   // batch's end) and nothing of the source deleted.
@@ -358,17 +294,17 @@ bool CopyOrMove(const TCommandTexts& Texts, bool Copy, bool AllRows, const TList
 }  // namespace
 
 bool CopyOrMoveIzbrToIzbr(bool Copy, bool AllRows, const TListView& Source, const AnsiString& SourceName) {
-  return CopyOrMove<TFavouriteSource, TIzbrToIzbr>(kIzbrToIzbr, Copy, AllRows, Source, SourceName);
+  return CopyOrMove<TFavouriteRows, TIzbrToIzbr>(kIzbrToIzbr, Copy, AllRows, Source, SourceName);
 }
 
 bool CopyOrMoveIzbrToProf(bool Copy, bool AllRows, const TListView& Source, const AnsiString& SourceName) {
-  return CopyOrMove<TFavouriteSource, TIzbrToProf>(kIzbrToProf, Copy, AllRows, Source, SourceName);
+  return CopyOrMove<TFavouriteRows, TIzbrToProf>(kIzbrToProf, Copy, AllRows, Source, SourceName);
 }
 
 bool CopyOrMoveProfToProf(bool Copy, bool AllRows, const TListView& Source, const AnsiString& SourceName) {
-  return CopyOrMove<TProfileSource, TProfToProf>(kProfToProf, Copy, AllRows, Source, SourceName);
+  return CopyOrMove<TProfileRows, TProfToProf>(kProfToProf, Copy, AllRows, Source, SourceName);
 }
 
 bool CopyOrMoveProfToIzbr(bool Copy, bool AllRows, const TListView& Source, const AnsiString& SourceName) {
-  return CopyOrMove<TProfileSource, TProfToIzbr>(kProfToIzbr, Copy, AllRows, Source, SourceName);
+  return CopyOrMove<TProfileRows, TProfToIzbr>(kProfToIzbr, Copy, AllRows, Source, SourceName);
 }

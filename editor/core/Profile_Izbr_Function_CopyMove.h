@@ -21,9 +21,11 @@
 // source, its target or both, never in neither; the first failure goes to
 // the caller.
 //
-// False when the source has no entries (nothing asked) or the box was not
-// closed with OK; true otherwise, also after "Отмена", which stops before the
-// next row and makes a move delete nothing. A failure raised on the way
+// False when the source has no entries (nothing asked), the box was not
+// closed with OK or the name typed cannot be a file of the target's folder
+// (TypedFileNameAccepted: its message shown, nothing written or deleted);
+// true otherwise, also after "Отмена", which stops before the next row and
+// makes a move delete nothing. A failure raised on the way
 // closes the progress window and goes to the caller; the entries copied
 // before it are written and the source is left as it was.
 

@@ -47,7 +47,7 @@ void AddIzbrFromSearch(TSearchAddLevel Level, const TStringList& Names, const TQ
   izbr.Name = "%P%";
   izbr.Help = &help;
   izbr.QuelmorParam = SelectionForLevel(Selection, Level);
-  if (AddIzbrDlg(Ansi(kAddCaption), true, izbr) != mrOk) return;
+  if (AddIzbrDlg(Ansi(kAddCaption), true, izbr) != mrOk || !TypedFileNameAccepted(izbr.Group)) return;
   switch (Level) {
     case TSearchAddLevel::Files:
       AddFilesToIzbr(Names, izbr, Backup);
@@ -68,7 +68,7 @@ void AddProfFromSearch(TSearchAddLevel Level, const TStringList& Names, const TQ
   profPar.Enabled = true;
   profPar.Remove = false;
   profPar.QuelmorParam = SelectionForLevel(Selection, Level);
-  if (AddProfDlg(Ansi(kAddCaption), true, profPar) != mrOk) return;
+  if (AddProfDlg(Ansi(kAddCaption), true, profPar) != mrOk || !TypedFileNameAccepted(profPar.Profile)) return;
   switch (Level) {
     case TSearchAddLevel::Files:
       AddFilesToProf(Names, profPar, Backup);

@@ -32,8 +32,10 @@ enum class TSearchAddLevel : std::uint8_t { Files = 1, Sections = 2, Params = 3 
 // deep enough: sets ContinueWork, shows the add dialog ("Добавление...", a
 // name required) on the default record for the kind, whose location is
 // Selection as deep as Level, and on OK adds Names with Backup as the
-// "[first]" flag. A file command without names shows nothing and gives
-// false; otherwise true, whatever the dialog's answer.
+// "[first]" flag; a group or profile name that cannot be a file of its
+// folder adds nothing (TypedFileNameAccepted). A file command without
+// names shows nothing and gives false; otherwise true, whatever the
+// dialog's answer.
 bool AddFromSearch(TSearchAddLevel Level, bool Favourites, const TStringList& Names, const TQuelmorParam& Selection,
                    bool Backup);
 

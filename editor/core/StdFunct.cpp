@@ -35,7 +35,13 @@ bool GameFileNameIsSafe(std::string_view FileName) {
 }
 
 bool NewEntryFileNameIsValid(std::string_view Name) {
-  return !Name.empty() && Name.find_first_of("\\/:") == std::string_view::npos;
+  if (Name.empty() || Name == "." || Name == "..") return false;
+  for (const char c : Name) {
+    // A control character cuts the path at a NUL and breaks the lists of
+    // names at a line end.
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
 }
 
 bool IsFullDrivePath(std::string_view Path) {

@@ -53,9 +53,10 @@ void ClearQuelmorParam(TQuelmorParam& Param);
 // name (no drive, no leading "\" or "/") without a ".." part.
 bool GameFileNameIsSafe(std::string_view FileName);
 
-// A new group or profile name typed by the user: it becomes a file name in
-// its folder, so it must be non-empty and name no other folder (no "\", "/"
-// or ":"), or the file would leave the folder or become unreachable.
+// A group or profile name typed by the user: it becomes a file name in its
+// folder, so it must be non-empty, not "." or "..", and name no other folder
+// or drive (no "\", "/" or ":"), or the file would leave the folder or
+// become unreachable; no control character (NUL, line ends) either.
 bool NewEntryFileNameIsValid(std::string_view Name);
 
 // A full path in drive form ("X:\..."): a game file is only ever reached

@@ -83,6 +83,7 @@ struct MfFont {
   int weight = 400;
   bool italic = false, underline = false, strikeOut = false;
   double escapement = 0;  // tenths of a degree, counter-clockwise
+  int charset = 1;        // lfCharSet, which decides how its 8-bit texts are read (DEFAULT_CHARSET)
 };
 
 // A figure in logical units. Arcs follow QPainterPath: angles in degrees,
@@ -141,16 +142,16 @@ struct MfInfo {
 };
 
 // Reads the header and the picture's own size: EMF by its frame at 96 pixels
-// per inch, WMF by the placeable header's box and units per inch, else its
-// first window extent in pixels. False for data that is no metafile of
-// either kind or has no usable size.
+// per inch, WMF by the placeable header's box and units per inch, else by
+// the bounds of what its records draw, a unit of its first window a pixel.
+// False for data that is no metafile of either kind or has no usable size.
 bool ReadInfo(const char* data, std::size_t size, MfInfo& info);
 
 // Plays the records onto `canvas` so that the picture fills its own size in
-// pixels, then `placed` maps those pixels onto the canvas's device. False at
-// the first record that fails libuemf's checks or ours, or once the bitmaps
-// have cost more than a picture may (the canvas may have been drawn on in
-// part by then).
+// pixels, then `placed` maps those pixels onto the canvas's device. A record
+// that fails libuemf's checks or ours is passed over. False when no record
+// that draws could be played, or once the bitmaps have cost more than a
+// picture may (the canvas may have been drawn on in part by then).
 bool Play(const char* data, std::size_t size, MfCanvas& canvas, const MfXform& placed = {});
 
 // Most pixels one bitmap of a record may have, and all bitmaps of one

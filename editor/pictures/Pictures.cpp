@@ -411,7 +411,9 @@ class PainterCanvas : public metafile::MfCanvas {
   void SetClip(const metafile::MfRegionRef& clip) override {
     clipped_ = bool(clip);
     if (!clipped_) {
-      p_.setClipping(false);
+      // Not setClipping(false): the raster engine keeps the clip it owns
+      // switched off then, and a region set after it would cut nothing.
+      p_.setClipRegion(QRegion(), Qt::NoClip);
       return;
     }
     clip_ = Of(clip);

@@ -203,7 +203,11 @@ TEST(Completeness, ANewGroupOrProfileNameStaysInItsFolder) {
   const struct {
     const char* name;
     bool valid;
-  } cases[] = {{"tweaks", true}, {"Мои правки", true}, {"a.b", true},    {" x ", true}, {"", false},
-               {"a\\b", false},  {"..\\x", false},     {"sub/x", false}, {"C:x", false}};
+  } cases[] = {{"tweaks", true}, {"Мои правки", true}, {"a.b", true},    {" x ", true},  {"", false},
+               {"a\\b", false},  {"..\\x", false},     {"sub/x", false}, {"C:x", false}, {"..", false},
+               {".", false},     {"...", true},        {"..x", true},    {"\\x", false}, {"C:\\x", false},
+               {"x\ny", false},  {"x\ry", false},      {"x\ty", false}};
   for (const auto& c : cases) EXPECT_EQ(NewEntryFileNameIsValid(Ansi(c.name)), c.valid) << c.name;
+  EXPECT_FALSE(NewEntryFileNameIsValid(std::string_view("x\0y", 3)));
+  EXPECT_FALSE(NewEntryFileNameIsValid(std::string_view("\0", 1)));
 }

@@ -3,15 +3,20 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QTreeView>
+#include <algorithm>
 
 #include "forms/look/QtAnsi.h"
 #include "forms/look/VclLook.h"
@@ -130,12 +135,61 @@ TFileDialog::TFileDialog(QWidget* parent, const char* name, const QString& capti
   setObjectName(name);
   setOption(QFileDialog::DontUseNativeDialog);
   setProxyModel(new TLocalFileColumns(this));
+  // The listing comes from a thread of the file model, after the dialog opened.
+  if (auto* files = findChild<QFileSystemModel*>())
+    connect(files, &QFileSystemModel::directoryLoaded, this, [this] { FitToTexts(); });
+  if (auto* filter = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    filter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void TFileDialog::showEvent(QShowEvent* event) {
   QFileDialog::showEvent(event);
   // Sized by now, its layout included.
-  if (!event->spontaneous()) PlaceAtMainFormCentre(this);
+  if (!event->spontaneous()) {
+    PlaceAtMainFormCentre(this);
+    FitToTexts();
+  }
+}
+
+void TFileDialog::FitToTexts() {
+  // Qt sizes the columns by English samples ("10/29/81 02:02PM"), which
+  // cut the Russian dates, sizes and kinds, and the filter line is no wider
+  // than the name line.
+  auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* filter = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  auto missingWidth = [view, filter] {
+    int missing = 0;
+    if (view) {
+      QHeaderView* header = view->header();
+      int columns = 0;
+      for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        int texts =
+            std::max(static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        // Room for names also in an empty folder.
+        if (c == 0) texts = std::max(texts, view->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('w'))));
+        header->resizeSection(c, texts);
+        columns += texts;
+      }
+      missing = columns - view->viewport()->width();
+    }
+    if (filter && filter->isVisible()) missing = std::max(missing, filter->sizeHint().width() - filter->width());
+    return missing;
+  };
+  if (!isVisible() || !screen()) {
+    missingWidth();
+    return;
+  }
+  // What the dialog grows by need not all reach the list: the side bar may
+  // take a part. It grows in its client area, which the frame, known only
+  // once the window system has framed the dialog, leaves as it is.
+  const int widest = screen()->availableGeometry().width();
+  for (int round = 0; round < 3; ++round) {
+    const int grow = std::min(missingWidth(), widest - FrameSize(this).width());
+    if (grow <= 0) return;
+    resize(width() + grow, height());
+    PlaceAtMainFormCentre(this);
+  }
 }
 
 QVariant TLocalFileColumns::data(const QModelIndex& index, int role) const {

@@ -22,6 +22,9 @@ bool ChooseColor(QWidget* parent, const char* name, TColor& color);
 
 // A file dialog of Qt's own widgets (so that it behaves alike everywhere)
 // that opens over the main window, as every dialog of the editor does.
+// Each listing it shows sizes the detail view's columns to their texts, and
+// the dialog grows (within the screen) until those columns and the filter
+// line show whole.
 class TFileDialog : public QFileDialog {
   Q_OBJECT
  public:
@@ -29,6 +32,9 @@ class TFileDialog : public QFileDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void FitToTexts();
 };
 
 // The file list of a file dialog with its sizes, kinds and dates in the

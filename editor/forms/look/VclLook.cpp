@@ -310,7 +310,15 @@ void ResizeFrameTo(QWidget* window, QSize outerSize) {
     if (TOuterMinimum* minimum = OuterMinimumOf(window)) minimum->Apply();
     if (window->isMaximized() || window->isFullScreen()) return;
     const QSize client = outerSize.shrunkBy(frame);
-    if (window->size() != client) window->resize(client);
+    if (const auto* pending = TWindowWatch::Of<TPendingCorner>(window, kPendingCorner)) {
+      // The window manager may report its framing before the move asked
+      // for: the place Qt then holds is the one from before the move, and a
+      // resize sends that place along, which undoes the move. Place and
+      // size go together, by the frame now known.
+      window->setGeometry(QRect(pending->Corner() + QPoint(frame.left(), frame.top()), client));
+    } else if (window->size() != client) {
+      window->resize(client);
+    }
   });
 }
 

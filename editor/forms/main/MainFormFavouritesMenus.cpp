@@ -72,10 +72,7 @@ void TForm1::N1Click() {
   const AnsiString newName =
       InputTextOrDefault(Ansi("Переименование раздела..."), Ansi("Введите название раздела."), group);
   if (newName == group) return;
-  // The name becomes a file name in the favourites folder: one that is empty
-  // or names another folder is refused silently, as a rename the file system
-  // refuses is.
-  if (NewEntryFileNameIsValid(newName)) RenameFile(IzbrFileName(group), IzbrFileName(newName));
+  RenameGroupOrProfile(true, group, newName);
   ReloadFileCombo(newName, ComboBox2);
 }
 

@@ -57,10 +57,7 @@ void TForm1::N10Click() {
   const AnsiString newName =
       InputTextOrDefault(Ansi("Переименование профиля..."), Ansi("Введите название профиля."), profile);
   if (newName == profile) return;
-  // The name becomes a file name in the profiles folder: one that is empty
-  // or names another folder is refused silently, as a rename the file system
-  // refuses is.
-  if (NewEntryFileNameIsValid(newName)) RenameFile(ProfFileName(profile), ProfFileName(newName));
+  RenameGroupOrProfile(false, profile, newName);
   ReloadFileCombo(newName, ComboBox1);
 }
 

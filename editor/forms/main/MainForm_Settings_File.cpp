@@ -36,11 +36,11 @@ void SaveFontToIni(const TFont& Font, TIniFile& Ini, const AnsiString& SectionNa
   }
 }
 
-void LoadFontFromIni(TFont& Font, TIniFile& Ini, const AnsiString& SectionName) {
+void LoadFontFromIni(TFont& Font, TIniFile& Ini, const AnsiString& SectionName, TColor DefaultColor) {
   try {
     Font.Name = Ini.ReadString(SectionName, "Name", "MS Sans Serif");
     Font.CharSet = Ini.ReadInteger(SectionName, "CharSet", 1) & 0xFF;
-    Font.Color = Ini.ReadInteger(SectionName, "Color", clWindowText);
+    Font.Color = Ini.ReadInteger(SectionName, "Color", DefaultColor);
     Font.Size = Ini.ReadInteger(SectionName, "Size", 10);
     // Only the four style bits exist; anything above them is no style.
     Font.Style = static_cast<unsigned>(Ini.ReadInteger(SectionName, "Style", vfsBold)) & 0xFFu &
@@ -184,7 +184,9 @@ void TForm1::LoadSettings() {
   const auto lists = StyledLists(*this);
   for (std::size_t i = 0; i < lists.size(); ++i) {
     LoadControlFont(lists[i], ini);
-    LoadFontFromIni(SelFont[i], ini, NameOf(lists[i]) + ".SelFont");
+    // Without a stored colour the selection font stays as white as it was
+    // made: the window text colour would be black on the dark selection.
+    LoadFontFromIni(SelFont[i], ini, NameOf(lists[i]) + ".SelFont", SelFont[i].Color);
   }
 
   for (std::size_t i = 0; i < lists.size(); ++i) {

@@ -19,9 +19,9 @@ AnsiString SettingsFileName();
 // one section. Both catch every failure and carry on: the keys after the
 // failing one are then not written or not read.
 void SaveFontToIni(const TFont& Font, TIniFile& Ini, const AnsiString& SectionName);
-// Each key with its default ("MS Sans Serif", 1, the window text colour, 10,
-// bold, 0); character set, style and pitch keep only the low byte.
-void LoadFontFromIni(TFont& Font, TIniFile& Ini, const AnsiString& SectionName);
+// Each key with its default ("MS Sans Serif", 1, `DefaultColor`, 10, bold,
+// 0); character set, style and pitch keep only the low byte.
+void LoadFontFromIni(TFont& Font, TIniFile& Ini, const AnsiString& SectionName, TColor DefaultColor = clWindowText);
 
 // The font of an edit, labelled edit, combo box, list box or memo, in the
 // section named after the control; any other control writes nothing, and

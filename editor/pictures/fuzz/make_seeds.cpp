@@ -114,6 +114,14 @@ int main(int argc, char** argv) {
   const std::string tall = Header(1, 4, 24, 0, 0), band = Bytes({255, 0, 0, 0, 0, 255, 0, 0});
   seeds.emplace_back("band.emf", DibToDeviceEmf(tall, band, 1, 2));
   seeds.emplace_back("band.wmf", DibToDeviceWmf(tall, band, 1, 2));
+  seeds.emplace_back("restored-clips.emf", RestoredClipsEmf());
+  seeds.emplace_back("restored-clips.wmf", RestoredClipsWmf());
+  // Text in a symbol font and in multi-byte and combining code pages.
+  seeds.emplace_back("wingdings.emf", TextInFontEmf("Wingdings", 2, "!J\xFE"));
+  seeds.emplace_back("wingdings.wmf", TextInFontWmf("Wingdings 3", 2, "pq\x95"));
+  seeds.emplace_back("big5.emf", TextInFontEmf("PMingLiU", 136, "\xA4\xA4\xA4\xE5"));
+  seeds.emplace_back("shiftjis.wmf", TextInFontWmf("MS Gothic", 128, "A\x82\xA0\x93\xFA"));
+  seeds.emplace_back("hebrew.wmf", TextInFontWmf("Arial", 177, "\xE0\xC8\xFA"));
   for (const auto& [name, bytes] : seeds) {
     std::ofstream out(dir + "/" + name, std::ios::binary);
     out << bytes;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <uemf.h>
+#include <uwmf.h>
 
 #include <QImage>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "MetafileFixtures.h"
+#include "RecordingCanvas.h"
 #include "pictures/Metafile.h"
 #include "pictures/Pictures.h"
 
@@ -21,6 +23,9 @@ namespace {
 using fixtures::Clip;
 using fixtures::EmfBlit;
 using fixtures::Mapping;
+using fixtures::OwnViewport;
+using fixtures::RecordingCanvas;
+using fixtures::UnframedMapping;
 using fixtures::WmfBlit;
 
 constexpr QRgb kNone = 0x01000000;  // nothing drawn: transparent (no colour of a case has alpha bits)
@@ -164,6 +169,32 @@ TEST(MetafileRecords, ClippingCutsWhatIsDrawnAfterItAndIsSavedWithTheDeviceConte
   }
 }
 
+// A clip set after a restored one cuts as the first did: the fills over the
+// whole picture stay inside their shapes, and the second leaves the first
+// as it was.
+TEST(MetafileRecords, AClipAfterARestoredOneCutsTheFillsThatFollowIt) {
+  {
+    SCOPED_TRACE("EMF: clip paths, FILLPATH");
+    ExpectSpots(Render(fixtures::RestoredClipsEmf()), {{20, 30, kRed},
+                                                       {9, 9, kRed},
+                                                       {68, 32, kBlue},
+                                                       {50, 10, kNone},
+                                                       {44, 30, kNone},
+                                                       {5, 5, kNone},
+                                                       {90, 60, kNone}});
+  }
+  {
+    SCOPED_TRACE("WMF: clip rectangles");
+    ExpectSpots(Render(fixtures::RestoredClipsWmf()), {{20, 30, kRed},
+                                                       {9, 9, kRed},
+                                                       {68, 32, kBlue},
+                                                       {50, 10, kBlue},
+                                                       {44, 30, kNone},
+                                                       {5, 5, kNone},
+                                                       {90, 60, kNone}});
+  }
+}
+
 TEST(MetafileRecords, RegionModesCombineWithTheClippingRegion) {
   // Points in the first rectangle only, in both, in the second only, in neither.
   const QPoint first(20, 30), both(50, 30), second(70, 55), neither(5, 5);
@@ -187,6 +218,8 @@ TEST(MetafileRecords, RegionModesCombineWithTheClippingRegion) {
 // ---------------------------------------------------------------------------
 // Mapping
 
+// A placeable WMF is played into its frame: its window maps onto the frame,
+// and viewport records of its own do not move the drawing out of it.
 TEST(MetafileRecords, MappingModesAndExtentsAreAppliedAsWindowsAppliesThem) {
   // Every route draws the red rectangle over the pixels (8,8)-(40,32).
   const std::vector<Spot> spots = {{8, 8, kRed},    {39, 31, kRed}, {20, 20, kRed}, {40, 20, kNone},
@@ -196,7 +229,11 @@ TEST(MetafileRecords, MappingModesAndExtentsAreAppliedAsWindowsAppliesThem) {
     std::function<std::string()> bytes;
   } cases[] = {
       {"WMF twips", [] { return fixtures::MappedWmf(Mapping::Twips); }},
-      {"WMF viewport", [] { return fixtures::MappedWmf(Mapping::Viewport); }},
+      {"WMF viewport of a placeable file", [] { return fixtures::MappedWmf(Mapping::Viewport); }},
+      {"WMF own viewport in the window's units", [] { return fixtures::OwnViewportWmf(OwnViewport::Logical); }},
+      {"WMF own viewport far out", [] { return fixtures::OwnViewportWmf(OwnViewport::Far); }},
+      {"WMF own viewport half the frame", [] { return fixtures::OwnViewportWmf(OwnViewport::Half); }},
+      {"WMF own viewport offset and scaled", [] { return fixtures::OwnViewportWmf(OwnViewport::Scaled); }},
       {"WMF offsets and scalings", [] { return fixtures::MappedWmf(Mapping::Offsets); }},
       {"WMF isotropic", [] { return fixtures::MappedWmf(Mapping::Isotropic); }},
       {"WMF low metric", [] { return fixtures::MappedWmf(Mapping::LoMetric); }},
@@ -208,6 +245,26 @@ TEST(MetafileRecords, MappingModesAndExtentsAreAppliedAsWindowsAppliesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectSpots(Render(c.bytes()), spots);
+  }
+}
+
+TEST(MetafileRecords, AWmfWithoutFrameIsAsLargeAsWhatItDraws) {
+  for (const UnframedMapping mapping :
+       {UnframedMapping::LargeWindow, UnframedMapping::UnitWindow, UnframedMapping::NoMapping, UnframedMapping::Flipped,
+        UnframedMapping::Viewport, UnframedMapping::Twips}) {
+    const fixtures::Unframed want = fixtures::UnframedSize(mapping);
+    SCOPED_TRACE(want.name);
+    const std::string bytes = fixtures::UnframedWmf(mapping);
+    metafile::MfInfo info;
+    ASSERT_TRUE(metafile::ReadInfo(bytes.data(), bytes.size(), info));
+    EXPECT_EQ(info.width, want.width);
+    EXPECT_EQ(info.height, want.height);
+    // The red rectangle is the whole picture, corner to corner.
+    const QImage image = pictures::RenderMetafile(bytes, QSize(want.width, want.height), kPaper);
+    ASSERT_EQ(image.size(), QSize(want.width, want.height));
+    for (const QPoint p : {QPoint(0, 0), QPoint(want.width - 1, 0), QPoint(0, want.height - 1),
+                           QPoint(want.width - 1, want.height - 1), QPoint(want.width / 2, want.height / 2)})
+      EXPECT_EQ(image.pixel(p), kRed | 0xFF000000u) << p.x() << "," << p.y();
   }
 }
 
@@ -267,43 +324,6 @@ TEST(MetafileRecords, BlockTransfersCombineSourcePatternAndWhatIsBeneath) {
 
 // ---------------------------------------------------------------------------
 // Bitmaps as the player hands them to the surface
-
-// A surface that keeps what it is handed.
-class RecordingCanvas : public metafile::MfCanvas {
- public:
-  struct Blitted {
-    metafile::MfRect target, from;
-    std::optional<metafile::MfBitmap> source;
-    unsigned rop;
-  };
-  void SetTransform(const metafile::MfXform&) override {}
-  void DrawPath(const metafile::MfPath&, const metafile::MfPen*, const metafile::MfBrush* brush, bool) override {
-    if (brush) brushes.push_back(*brush);
-  }
-  void DrawText(metafile::MfPoint, const std::u16string&, const metafile::MfFont&, metafile::MfColor, unsigned,
-                const metafile::MfColor*) override {}
-  void Blit(const metafile::MfRect& target, const metafile::MfBitmap* source, const metafile::MfRect& from,
-            unsigned rop, const metafile::MfBrush*) override {
-    // Large bitmaps are kept by their size only.
-    std::optional<metafile::MfBitmap> kept;
-    if (source) {
-      kept = metafile::MfBitmap{source->width, source->height, {}};
-      if (source->pixels.size() <= 4096) kept->pixels = source->pixels;
-    }
-    blits.push_back({target, from, kept, rop});
-  }
-  metafile::MfRegionRef RectRegion(const std::vector<metafile::MfRect>&) override { return nullptr; }
-  metafile::MfRegionRef PathRegion(const metafile::MfPath&, const metafile::MfXform&, bool) override { return nullptr; }
-  metafile::MfRegionRef Combine(const metafile::MfRegionRef&, const metafile::MfRegionRef&,
-                                metafile::MfRegionMode) override {
-    return nullptr;
-  }
-  metafile::MfRegionRef Offset(const metafile::MfRegionRef& r, metafile::MfPoint) override { return r; }
-  void SetClip(const metafile::MfRegionRef&) override {}
-
-  std::vector<Blitted> blits;
-  std::vector<metafile::MfBrush> brushes;
-};
 
 void Put16(std::string& s, unsigned v) {
   s += char(v & 0xFF);
@@ -504,16 +524,15 @@ TEST(MetafileRecords, SourceRectanglesOfBottomUpDibsCountFromTheBottom) {
   }
 }
 
-TEST(MetafileRecords, BadRegionsFailThePictureAndTooManyBitmapPixelsStopIt) {
-  // A region whose rectangle count runs past its record.
+TEST(MetafileRecords, ABadRegionIsPassedOverAndTooManyBitmapPixelsStopThePicture) {
+  // A region whose rectangle count runs past its record: the clipping stays
+  // as it was, (10,10)-(60,50), and the red after it is drawn.
   std::string emf = fixtures::RegionModeEmf(U_RGN_COPY);
   const std::size_t at = emf.find(std::string("\x4B\0\0\0", 4), 100);
   ASSERT_NE(at, std::string::npos);
   const std::uint32_t count = 1000;
   std::memcpy(&emf[at + 16 + 8], &count, 4);  // RgnData's nCount
-  RecordingCanvas canvas;
-  EXPECT_FALSE(metafile::Play(emf.data(), emf.size(), canvas));
-  EXPECT_TRUE(canvas.brushes.empty()) << "nothing after the bad region is drawn";
+  ExpectSpots(Render(emf), {{20, 20, kRed}, {59, 49, kRed}, {70, 55, kNone}, {5, 5, kNone}});
 
   // Bitmaps of 4096 by 4096 pixels that cost their pixels whatever little
   // their runs hold: the picture stops once they have cost too much, and
@@ -542,6 +561,147 @@ TEST(MetafileRecords, BadRegionsFailThePictureAndTooManyBitmapPixelsStopIt) {
   RecordingCanvas stopped;
   EXPECT_FALSE(metafile::Play(nine.data(), nine.size(), stopped));
   EXPECT_EQ(stopped.blits.size(), std::size_t(metafile::kMaxBitmapWork / (4096 * 4096)));
+}
+
+struct BadCase {
+  const char* name;
+  unsigned type;
+  bool makesObject;
+};
+
+TEST(MetafileRecords, ARecordThatFailsItsCheckIsPassedOverAndKeepsItsObjectNumber) {
+  const BadCase wmf[] = {
+      {"SETMAPMODE", U_WMR_SETMAPMODE, false},
+      {"SETWINDOWORG", U_WMR_SETWINDOWORG, false},
+      {"SETWINDOWEXT", U_WMR_SETWINDOWEXT, false},
+      {"SETVIEWPORTORG", U_WMR_SETVIEWPORTORG, false},
+      {"SETVIEWPORTEXT", U_WMR_SETVIEWPORTEXT, false},
+      {"OFFSETWINDOWORG", U_WMR_OFFSETWINDOWORG, false},
+      {"OFFSETVIEWPORTORG", U_WMR_OFFSETVIEWPORTORG, false},
+      {"SCALEWINDOWEXT", U_WMR_SCALEWINDOWEXT, false},
+      {"SCALEVIEWPORTEXT", U_WMR_SCALEVIEWPORTEXT, false},
+      {"INTERSECTCLIPRECT", U_WMR_INTERSECTCLIPRECT, false},
+      {"EXCLUDECLIPRECT", U_WMR_EXCLUDECLIPRECT, false},
+      {"OFFSETCLIPRGN", U_WMR_OFFSETCLIPRGN, false},
+      {"SELECTCLIPREGION", U_WMR_SELECTCLIPREGION, false},
+      {"SETBKCOLOR", U_WMR_SETBKCOLOR, false},
+      {"SETTEXTCOLOR", U_WMR_SETTEXTCOLOR, false},
+      {"SETBKMODE", U_WMR_SETBKMODE, false},
+      {"SETPOLYFILLMODE", U_WMR_SETPOLYFILLMODE, false},
+      {"SETTEXTALIGN", U_WMR_SETTEXTALIGN, false},
+      {"MOVETO", U_WMR_MOVETO, false},
+      {"RESTOREDC", U_WMR_RESTOREDC, false},
+      {"SELECTOBJECT", U_WMR_SELECTOBJECT, false},
+      {"DELETEOBJECT", U_WMR_DELETEOBJECT, false},
+      {"LINETO", U_WMR_LINETO, false},
+      {"RECTANGLE", U_WMR_RECTANGLE, false},
+      {"ROUNDRECT", U_WMR_ROUNDRECT, false},
+      {"ELLIPSE", U_WMR_ELLIPSE, false},
+      {"ARC", U_WMR_ARC, false},
+      {"PIE", U_WMR_PIE, false},
+      {"CHORD", U_WMR_CHORD, false},
+      {"POLYGON", U_WMR_POLYGON, false},
+      {"POLYLINE", U_WMR_POLYLINE, false},
+      {"POLYPOLYGON", U_WMR_POLYPOLYGON, false},
+      {"TEXTOUT", U_WMR_TEXTOUT, false},
+      {"EXTTEXTOUT", U_WMR_EXTTEXTOUT, false},
+      {"PATBLT", U_WMR_PATBLT, false},
+      {"BITBLT", U_WMR_BITBLT, false},
+      {"STRETCHBLT", U_WMR_STRETCHBLT, false},
+      {"DIBBITBLT", U_WMR_DIBBITBLT, false},
+      {"DIBSTRETCHBLT", U_WMR_DIBSTRETCHBLT, false},
+      {"STRETCHDIB", U_WMR_STRETCHDIB, false},
+      {"SETDIBTODEV", U_WMR_SETDIBTODEV, false},
+      {"CREATEPENINDIRECT", U_WMR_CREATEPENINDIRECT, true},
+      {"CREATEBRUSHINDIRECT", U_WMR_CREATEBRUSHINDIRECT, true},
+      {"CREATEFONTINDIRECT", U_WMR_CREATEFONTINDIRECT, true},
+      {"CREATEPATTERNBRUSH", U_WMR_CREATEPATTERNBRUSH, true},
+      {"DIBCREATEPATTERNBRUSH", U_WMR_DIBCREATEPATTERNBRUSH, true},
+      {"CREATEREGION", U_WMR_CREATEREGION, true},
+  };
+  for (const BadCase& c : wmf) {
+    SCOPED_TRACE(testing::Message() << "WMF " << c.name);
+    ExpectSpots(Render(fixtures::BadRecordWmf(std::uint8_t(c.type), c.makesObject)),
+                {{20, 20, kBlue}, {60, 50, kNone}});
+  }
+  {
+    SCOPED_TRACE("WMF CREATEREGION with scans past its record");
+    ExpectSpots(Render(fixtures::BadRegionWmf()), {{20, 20, kBlue}, {60, 50, kNone}});
+  }
+  const BadCase emf[] = {
+      {"POLYBEZIER", U_EMR_POLYBEZIER, false},
+      {"POLYGON", U_EMR_POLYGON, false},
+      {"POLYLINE", U_EMR_POLYLINE, false},
+      {"POLYBEZIERTO", U_EMR_POLYBEZIERTO, false},
+      {"POLYLINETO", U_EMR_POLYLINETO, false},
+      {"POLYPOLYLINE", U_EMR_POLYPOLYLINE, false},
+      {"POLYPOLYGON", U_EMR_POLYPOLYGON, false},
+      {"POLYGON16", U_EMR_POLYGON16, false},
+      {"POLYPOLYGON16", U_EMR_POLYPOLYGON16, false},
+      {"SETWINDOWEXTEX", U_EMR_SETWINDOWEXTEX, false},
+      {"SETWINDOWORGEX", U_EMR_SETWINDOWORGEX, false},
+      {"SETVIEWPORTEXTEX", U_EMR_SETVIEWPORTEXTEX, false},
+      {"SETVIEWPORTORGEX", U_EMR_SETVIEWPORTORGEX, false},
+      {"SCALEVIEWPORTEXTEX", U_EMR_SCALEVIEWPORTEXTEX, false},
+      {"SCALEWINDOWEXTEX", U_EMR_SCALEWINDOWEXTEX, false},
+      {"SETBRUSHORGEX", U_EMR_SETBRUSHORGEX, false},
+      {"MOVETOEX", U_EMR_MOVETOEX, false},
+      {"LINETO", U_EMR_LINETO, false},
+      {"SETWORLDTRANSFORM", U_EMR_SETWORLDTRANSFORM, false},
+      {"MODIFYWORLDTRANSFORM", U_EMR_MODIFYWORLDTRANSFORM, false},
+      {"INTERSECTCLIPRECT", U_EMR_INTERSECTCLIPRECT, false},
+      {"EXCLUDECLIPRECT", U_EMR_EXCLUDECLIPRECT, false},
+      {"OFFSETCLIPRGN", U_EMR_OFFSETCLIPRGN, false},
+      {"EXTSELECTCLIPRGN", U_EMR_EXTSELECTCLIPRGN, false},
+      {"RECTANGLE", U_EMR_RECTANGLE, false},
+      {"ROUNDRECT", U_EMR_ROUNDRECT, false},
+      {"ELLIPSE", U_EMR_ELLIPSE, false},
+      {"ARC", U_EMR_ARC, false},
+      {"CHORD", U_EMR_CHORD, false},
+      {"PIE", U_EMR_PIE, false},
+      {"ARCTO", U_EMR_ARCTO, false},
+      {"ANGLEARC", U_EMR_ANGLEARC, false},
+      {"FILLPATH", U_EMR_FILLPATH, false},
+      {"STROKEPATH", U_EMR_STROKEPATH, false},
+      {"STROKEANDFILLPATH", U_EMR_STROKEANDFILLPATH, false},
+      {"EXTTEXTOUTA", U_EMR_EXTTEXTOUTA, false},
+      {"EXTTEXTOUTW", U_EMR_EXTTEXTOUTW, false},
+      {"BITBLT", U_EMR_BITBLT, false},
+      {"STRETCHBLT", U_EMR_STRETCHBLT, false},
+      {"STRETCHDIBITS", U_EMR_STRETCHDIBITS, false},
+      {"SETDIBITSTODEVICE", U_EMR_SETDIBITSTODEVICE, false},
+      {"CREATEPEN", U_EMR_CREATEPEN, true},
+      {"EXTCREATEPEN", U_EMR_EXTCREATEPEN, true},
+      {"CREATEBRUSHINDIRECT", U_EMR_CREATEBRUSHINDIRECT, true},
+      {"CREATEMONOBRUSH", U_EMR_CREATEMONOBRUSH, true},
+      {"CREATEDIBPATTERNBRUSHPT", U_EMR_CREATEDIBPATTERNBRUSHPT, true},
+      {"EXTCREATEFONTINDIRECTW", U_EMR_EXTCREATEFONTINDIRECTW, true},
+      {"CREATEPALETTE", U_EMR_CREATEPALETTE, true},
+  };
+  for (const BadCase& c : emf) {
+    SCOPED_TRACE(testing::Message() << "EMF " << c.name);
+    ExpectSpots(Render(fixtures::BadRecordEmf(c.type)), {{20, 20, c.makesObject ? kRed : kBlue}, {60, 50, kNone}});
+  }
+  // Only a picture with nothing drawable left is refused.
+  fixtures::MetafileParts onlyBad;
+  onlyBad.redRectangle = false;
+  onlyBad.badSize = true;
+  for (const std::string& bytes : {fixtures::MakeEmf(onlyBad), fixtures::MakeWmf(onlyBad)}) {
+    RecordingCanvas canvas;
+    EXPECT_FALSE(metafile::Play(bytes.data(), bytes.size(), canvas));
+  }
+}
+
+TEST(MetafileRecords, TextWithoutItsSpacingArrayIsDrawn) {
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "EXTTEXTOUTW" : "EXTTEXTOUTA");
+    const std::string bytes = fixtures::UnspacedTextEmf(wide);
+    RecordingCanvas canvas;
+    ASSERT_TRUE(metafile::Play(bytes.data(), bytes.size(), canvas));
+    ASSERT_EQ(canvas.texts.size(), 1u);
+    EXPECT_EQ(canvas.texts[0], u"0123456789012345678901234567890123456789");
+    EXPECT_EQ(canvas.brushes.size(), 1u);
+  }
 }
 
 }  // namespace

@@ -138,19 +138,22 @@ TEST_F(Pictures, EachKindIsDecodedAndShownCentredAtItsOwnSize) {
        {mf(20, 20, kRed), mf(68, 30, kBlue), mf(24, 46, kGreen), mf(80, 50, qRgb(255, 255, 0)), mf(2, 2, 0)}},
       {"extras.emf", [=] { return fixtures::MakeEmf(extras); }, true, {96, 64}, {mf(20, 20, kRed), mf(68, 30, kBlue)}},
       {"shifted.emf", [=] { return fixtures::MakeEmf(shifted); }, true, {96, 64}, {mf(10, 20, 0), mf(42, 20, kRed)}},
-      {"bad.emf", [=] { return fixtures::MakeEmf(bad); }, false, {}, {}},
+      // The polygon that runs past its record is passed over, the rest drawn.
+      {"bad.emf", [=] { return fixtures::MakeEmf(bad); }, true, {96, 64}, {mf(20, 20, kRed), mf(2, 2, 0)}},
       {"shapes.wmf",
        [=] { return fixtures::MakeWmf(shapes); },
        true,
        {96, 64},
        {mf(20, 20, kRed), mf(68, 30, kBlue), mf(24, 46, kGreen), mf(80, 50, qRgb(255, 255, 0))}},
+      // Without a placeable header the picture is what it draws, (8,8)-(92,60):
+      // 84 by 52 at (12, 80) in the box.
       {"extras.WMF",
        [=] { return fixtures::MakeWmf(extras, false); },
        true,
-       {96, 64},
-       {mf(20, 20, kRed), mf(68, 30, kBlue)}},
-      {"bad.wmf", [=] { return fixtures::MakeWmf(bad); }, false, {}, {}},
-      // A text whose length runs far past its record.
+       {84, 52},
+       {{1 + 12 + 20 - 8, 1 + 80 + 20 - 8, kRed}, {1 + 12 + 68 - 8, 1 + 80 + 30 - 8, kBlue}}},
+      {"bad.wmf", [=] { return fixtures::MakeWmf(bad); }, true, {96, 64}, {mf(20, 20, kRed), mf(2, 2, 0)}},
+      // A text whose length runs far past its record, passed over.
       {"longtext.wmf",
        [=] {
          fixtures::MetafileParts text;
@@ -160,9 +163,9 @@ TEST_F(Pictures, EachKindIsDecodedAndShownCentredAtItsOwnSize) {
          w[at + 2] = char(0xFF), w[at + 3] = char(0x7F);
          return w;
        },
-       false,
-       {},
-       {}},
+       true,
+       {96, 64},
+       {mf(20, 20, kRed), mf(60, 25, 0)}},
       {"none.emf", [] { return std::string("not a metafile at all, just text"); }, false, {}, {}},
   };
   for (const PictureCase& c : cases) {

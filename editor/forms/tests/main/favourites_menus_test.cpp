@@ -110,6 +110,9 @@ class Answerer {
 
 const char* const kYes = "BitBtn1";
 const char* const kNo = "BitBtn2";
+const char* const kRefusedName =
+    "Недопустимое имя! Имя не может быть пустым, \".\" или \"..\" и не может содержать \\ / : и управляющие "
+    "символы.";
 
 // The favourites menus of the real main window over folders of the test's own.
 class FavouritesMenusGui : public GuiFolderTest {
@@ -318,13 +321,15 @@ TEST_F(FavouritesMenusGui, ActionsButtonOpensTheGroupMenuBelowItselfOnlyWithAGro
 }
 
 // Each case: the name typed (nullopt: the box cancelled), the group files
-// afterwards, the group chosen, and whether the list was reloaded.
+// afterwards, the group chosen, and whether the list was reloaded. A name
+// that cannot be a file of the favourites folder is refused with a message.
 TEST_F(FavouritesMenusGui, RenameTheGroup) {
   struct Case {
     std::optional<const char*> typed;
     std::set<std::string> files;
     const char* chosen;
     bool reloaded;
+    bool refused = false;
   };
   const std::set<std::string> untouched{"b.izbr", "g.izbr", "h.izbr", "sub"};
   const Case cases[] = {
@@ -333,12 +338,15 @@ TEST_F(FavouritesMenusGui, RenameTheGroup) {
       {"G", {"b.izbr", "G.izbr", "h.izbr", "sub"}, "G", true},
       {"k", {"b.izbr", "k.izbr", "h.izbr", "sub"}, "k", true},
       {"h", untouched, "h", true},
-      {"", untouched, "g", true},
-      {"a\\b", untouched, "g", true},
-      {"sub\\x", untouched, "g", true},
-      {"..\\x", untouched, "g", true},
-      {"c:x", untouched, "g", true},
-      {"a/b", untouched, "g", true},
+      {"", untouched, "g", true, true},
+      {"a\\b", untouched, "g", true, true},
+      {"sub\\x", untouched, "g", true, true},
+      {"..\\x", untouched, "g", true, true},
+      {"c:x", untouched, "g", true, true},
+      {"a/b", untouched, "g", true, true},
+      {"..", untouched, "g", true, true},
+      {"Z:\\tmp\\x", untouched, "g", true, true},
+      {"Мои правки 2", {"b.izbr", "Мои правки 2.izbr", "h.izbr", "sub"}, "Мои правки 2", true},
   };
   for (const Case& c : cases) {
     const std::string label = c.typed ? *c.typed : "(cancelled)";
@@ -356,7 +364,9 @@ TEST_F(FavouritesMenusGui, RenameTheGroup) {
       Answerer answers;
       answers.Input.push_back(c.typed ? std::optional<QString>(Q(*c.typed)) : std::nullopt);
       Form1->N1->trigger();
-      EXPECT_EQ(answers.seen, QStringList{Q("input:Переименование раздела...|g")}) << label;
+      QStringList seen{Q("input:Переименование раздела...|g")};
+      if (c.refused) seen << "MessageBox:" + Q(kRefusedName);
+      EXPECT_EQ(answers.seen, seen) << label;
     }
     std::set<std::string> files = c.files;
     files.insert("new.izbr");

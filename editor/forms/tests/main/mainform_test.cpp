@@ -187,6 +187,52 @@ TEST_F(MainFormFiles, ReadMeFillsTheAboutPage) {
   EXPECT_EQ(form.PageControl1->currentIndex(), TForm1::pgFavourites);
 }
 
+// The build puts the source tree's Read.me beside the program, as the
+// editor reads it: Windows-1251, CR LF. In a program folder of its own the
+// about page shows every line of it, drawn light on its black ground.
+TEST_F(MainFormFiles, TheBuiltReadMeIsBesideTheProgramAndTheAboutPageShowsIt) {
+  QFile built(QStringLiteral(QUELMOR_BINARY_DIR "/bin/Read.me"));
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray bytes = built.readAll();
+  QFile source(QStringLiteral(QUELMOR_SOURCE_DIR "/editor/Read.me"));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bytes, source.readAll());
+  EXPECT_TRUE(bytes.endsWith("\r\n"));
+  EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+  EXPECT_EQ(bytes.count("\r\n"), bytes.count('\r'));
+  const QString text = ToQ(AnsiString(bytes.constData(), bytes.size()));
+  EXPECT_FALSE(text.contains(QChar(0xFFFD)));
+  for (const char* part : {"редактор данных игры Quelmor", "Settings.ini", "Backup\\", "Pages\\", "Profiles\\",
+                           "Tessquill \"/ИМЯ\" [/b] [/q]"})
+    EXPECT_TRUE(text.contains(Q(part))) << part;
+
+  WriteFile("Read.me", bytes);
+  TForm1 form;
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.chop(1);
+  EXPECT_EQ(form.Memo22->toPlainText(), lines);
+
+  // On the page in a window of 800 by 600: light text on black, the first
+  // line whole.
+  form.resize(800, 600);
+  form.SetActivePage(TForm1::pgAbout);
+  form.show();
+  PumpEvents(20);
+  const QImage memo = form.Memo22->viewport()->grab().toImage();
+  int light = 0, dark = 0;
+  for (int y = 0; y < memo.height(); ++y)
+    for (int x = 0; x < memo.width(); ++x) {
+      const int gray = qGray(memo.pixel(x, y));
+      light += gray > 200;
+      dark += gray < 40;
+    }
+  EXPECT_GT(light, 500);
+  EXPECT_GT(dark, 10 * light);
+  const QFontMetrics metrics(form.Memo22->font());
+  EXPECT_LT(metrics.horizontalAdvance(lines.section(QLatin1Char('\n'), 0, 0)), memo.width());
+}
+
 TEST_F(MainFormFiles, AnIconFileThatIsNoIconIsReportedAndSkipsTheFilesAfterIt) {
   WriteFile("Tessquill.ico", "this is not an icon");
   WriteFile("Read.me", "about\r\n");

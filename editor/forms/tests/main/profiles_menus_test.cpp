@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "ModalHelper.h"
 #include "core/Profile_Izbr_Function.h"
 #include "core/StdFunct.h"
+#include "forms/Application.h"
 #include "forms/FormsUi.h"
 #include "forms/dialogs/EdMessDld.h"
 #include "forms/dialogs/MessDlg.h"
@@ -77,7 +80,7 @@ class Modals {
 
  private:
   std::deque<Answer> answers_;
-  QWidget* handled_ = nullptr;
+  QPointer<QWidget> handled_;  // a message box goes with its exec()
   QTimer poll_;
 };
 
@@ -213,17 +216,26 @@ TEST_F(ProfilesMenusGui, TheProfileMenuOpensUnderItsButtonOnlyWithAProfile) {
   for (QAction* item : Form1->ProfMenu->actions()) EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
 }
 
+// A name that cannot be a file of the profiles folder is refused with a
+// message.
 TEST_F(ProfilesMenusGui, RenamingTheProfile) {
   struct {
     const char* typed;
     const char* chosen;
     std::vector<std::string> files;  // of the profiles folder afterwards
     bool reloaded;
+    bool refused = false;
   } cases[] = {
-      {"a", "a", {"a.prof", "b.prof"}, false},   {"A", "A", {"A.prof", "b.prof"}, true},
-      {"b", "b", {"a.prof", "b.prof"}, true},    {"", "a", {"a.prof", "b.prof"}, true},
-      {"a\\b", "a", {"a.prof", "b.prof"}, true}, {"..\\x", "a", {"a.prof", "b.prof"}, true},
-      {"c:", "a", {"a.prof", "b.prof"}, true},
+      {"a", "a", {"a.prof", "b.prof"}, false},
+      {"A", "A", {"A.prof", "b.prof"}, true},
+      {"b", "b", {"a.prof", "b.prof"}, true},
+      {"", "a", {"a.prof", "b.prof"}, true, true},
+      {"a\\b", "a", {"a.prof", "b.prof"}, true, true},
+      {"..\\x", "a", {"a.prof", "b.prof"}, true, true},
+      {"c:", "a", {"a.prof", "b.prof"}, true, true},
+      {"..", "a", {"a.prof", "b.prof"}, true, true},
+      {"../x", "a", {"a.prof", "b.prof"}, true, true},
+      {"Мои правки 2", "Мои правки 2", {"b.prof", "Мои правки 2.prof"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -233,14 +245,25 @@ TEST_F(ProfilesMenusGui, RenamingTheProfile) {
     Show("a");
     // Only a reload lists it.
     Write("Profiles/zz.prof", kGeneral);
-    QString shownText;
+    QString shownText, message;
     Modals modals({[&](QWidget* modal) {
-      shownText = Form6->LabeledEdit1->text();
-      Typed(Q(c.typed))(modal);
-    }});
+                     shownText = Form6->LabeledEdit1->text();
+                     Typed(Q(c.typed))(modal);
+                   },
+                   [&](QWidget* modal) {
+                     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                       message = box->text();
+                       box->accept();
+                     }
+                   }});
     Form1->N10->trigger();
     PumpEvents(30);
-    EXPECT_EQ(modals.seen, QStringList{Q("Переименование профиля...")});
+    QStringList seen{Q("Переименование профиля...")};
+    if (c.refused) seen << TessquillApplication::Title();
+    EXPECT_EQ(modals.seen, seen);
+    EXPECT_EQ(message, c.refused ? Q("Недопустимое имя! Имя не может быть пустым, \".\" или \"..\" и не может "
+                                     "содержать \\ / : и управляющие символы.")
+                                 : QString());
     EXPECT_EQ(shownText, Q("a"));
     EXPECT_EQ(Chosen(), Q(c.chosen));
     std::vector<std::string> files;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -207,13 +209,15 @@ TEST_F(SettingsFile, AFirstRunTakesTheDefaultsAndTheExitWritesEveryKeyInOrder) {
   EXPECT_FALSE(form->cbShowTree->isChecked());
   EXPECT_TRUE(MemoLines(form->Memo2).isEmpty());
   const TFont bold10{"MS Sans Serif", 1, clWindowText, 10, vfsBold, 0};
+  TFont whiteBold10 = bold10;
+  whiteBold10.Color = 0xFFFFFF;
   const TColor designed[] = {clHighlightText, clWindow, clWindow, clWindow, RGBColor(0xC0, 0xDC, 0xC0),
                              0xFFFF00,        0x00FF00, clWindow};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(kListNames[i]);
     QWidget* list = Control(*form, kListNames[i]);
     EXPECT_EQ(ControlFont(list), bold10);
-    EXPECT_EQ(SelFont[i], bold10);
+    EXPECT_EQ(SelFont[i], whiteBold10) << "the selection font keeps the white it was made with";
     EXPECT_EQ(ControlColor(list), designed[i]);
     EXPECT_EQ(Color2[i], 0xC0C0C0);
     EXPECT_EQ(SelColor[i], 0x800000);
@@ -274,11 +278,84 @@ TEST_F(SettingsFile, AFirstRunTakesTheDefaultsAndTheExitWritesEveryKeyInOrder) {
   EXPECT_EQ(ini.ReadString("General", "ProfPath", ""), "Profiles\\");
   EXPECT_EQ(ini.ReadString("Color", "ComboBox2.Color1", ""), "-16777202");
   EXPECT_EQ(ini.ReadString("Color", "ListBox5.SelColor", ""), "8388608");
+  for (const char* list : kListNames)
+    EXPECT_EQ(ini.ReadString(AnsiString(list) + ".SelFont", "Color", ""), "16777215") << list;
   EXPECT_EQ(ini.ReadString("Memo2", "Color", ""), "-16777208");
   EXPECT_EQ(ini.ReadString("Window", "Maximized", ""), "0");
 
   auto again = Start();
   EXPECT_EQ(again->windowTitle(), Q("Q.U.E.L.M.O.R. - Gamedata editor v 1.1.0.2."));
+}
+
+// The pixels near white in the selected row of a drawn list (the part filled
+// with the selection colour), right of its pictures: the row's text ink.
+int WhiteInkInSelectedRow(const QImage& image, const QColor& selection) {
+  QRect row;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == selection) row |= QRect(x, y, 1, 1);
+  int white = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left() + 36; x <= row.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() >= 200 && c.green() >= 200 && c.blue() >= 200) ++white;
+    }
+  return white;
+}
+
+// Without a settings file the selected rows stay readable: white on the dark
+// selection colour, in the list boxes, the profile entries with their state
+// pictures, and the combo boxes' faces and drop-down lists. The exit then
+// stores that white.
+TEST_F(SettingsFile, AFirstStartDrawsSelectedRowsInWhiteAndTheExitStoresIt) {
+  auto form = Start();
+  ASSERT_TRUE(ActivateWindow(form.get()));
+  const int pages[] = {TForm1::pgFavourites, TForm1::pgFavourites, TForm1::pgProfiles, TForm1::pgProfiles,
+                       TForm1::pgSearch,     TForm1::pgSearch,     TForm1::pgSearch,   TForm1::pgBackup};
+  const QStringList rows = {Q("Первая строка"), Q("Вторая строка"), Q("Третья строка")};
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(kListNames[i]);
+    form->SetActivePage(pages[i]);
+    QWidget* control = Control(*form, kListNames[i]);
+    const QColor selection = VclColor(SelColor[i]);
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+      list->clear();
+      list->addItems(rows);
+      list->setCurrentRow(1);
+      PumpEvents(20);
+      EXPECT_GT(WhiteInkInSelectedRow(list->viewport()->grab().toImage(), selection), 10);
+      list->clear();
+    } else {
+      auto* combo = qobject_cast<QComboBox*>(control);
+      ASSERT_NE(combo, nullptr);
+      combo->clear();
+      combo->addItems(rows);
+      combo->setCurrentIndex(1);
+      combo->setFocus();
+      ASSERT_TRUE(WaitUntil([combo] { return combo->hasFocus(); }));
+      EXPECT_GT(WhiteInkInSelectedRow(combo->grab().toImage(), selection), 10) << "the face";
+      combo->showPopup();
+      PumpEvents(20);
+      EXPECT_GT(WhiteInkInSelectedRow(combo->view()->viewport()->grab().toImage(), selection), 10)
+          << "the drop-down list";
+      combo->hidePopup();
+      combo->clear();
+    }
+  }
+  ASSERT_TRUE(form->close());
+  form.reset();
+
+  TIniFile ini(folder_ + "Settings.ini");
+  for (const char* list : kListNames)
+    EXPECT_EQ(ini.ReadString(AnsiString(list) + ".SelFont", "Color", ""), "16777215") << list;
+
+  // A stored colour is the colour, also the window text's; a section
+  // without one keeps the white.
+  Put("[ListBox5.SelFont]\r\nColor=-16777208\r\n[ListBox1.SelFont]\r\nSize=12\r\n");
+  form = Start();
+  EXPECT_EQ(SelFont[1].Color, clWindowText);
+  EXPECT_EQ(SelFont[4].Color, 0xFFFFFF);
+  EXPECT_EQ(SelFont[4].Size, 12);
 }
 
 TEST_F(SettingsFile, ValuesAreReadInEveryIntegerFormAndOthersGiveTheDefault) {

@@ -292,14 +292,15 @@ class EmfOut {
   EMFHANDLES* eht_ = nullptr;
 };
 
-// A placeable WMF of 96 by 64 pixels at `dpi` units per inch; `mapped`:
-// MM_ANISOTROPIC with the window (0,0) 96 by 64.
+// A placeable WMF of 96 by 64 pixels at `dpi` units per inch (or, not
+// `placeable`, without that header); `mapped`: MM_ANISOTROPIC with the
+// window (0,0) 96 by 64.
 class WmfOut {
  public:
-  explicit WmfOut(unsigned dpi = 96, bool mapped = true) : name_(TempName()) {
+  explicit WmfOut(unsigned dpi = 96, bool mapped = true, bool placeable = true) : name_(TempName()) {
     Check(wmf_start(name_.c_str(), 4096, 4096, &wt_));
     Check(wmf_htable_create(64, 64, &wht_));
-    U_PAIRF* inches = U_PAIRF_set(1.0f, 64.0f / 96);
+    U_PAIRF* inches = placeable ? U_PAIRF_set(1.0f, 64.0f / 96) : nullptr;
     Check(wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(inches, dpi)), wt_, 1));
     free(inches);
     if (mapped) {
@@ -671,7 +672,7 @@ std::string MappedWmf(Mapping mapping) {
       out.Add(U_WMRSETVIEWPORTORG_set(point16_set(8, 8)));
       out.Add(WmfSetViewportExt(96, 64));
       out.Solid(Red());
-      out.Rect(0, 0, 16, 12);
+      out.Rect(4, 4, 20, 16);
       return out.Finish();
     }
     case Mapping::Offsets: {
@@ -714,6 +715,146 @@ std::string MappedWmf(Mapping mapping) {
     }
   }
   throw std::logic_error("no such mapping");
+}
+
+std::string OwnViewportWmf(OwnViewport viewport) {
+  WmfOut out(1440, false);
+  out.Add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+  out.Add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+  out.Add(U_WMRSETWINDOWEXT_set(point16_set(1440, 960)));
+  switch (viewport) {
+    case OwnViewport::Logical:
+      out.Add(U_WMRSETVIEWPORTORG_set(point16_set(0, 0)));
+      out.Add(WmfSetViewportExt(1440, 960));
+      break;
+    case OwnViewport::Far:
+      out.Add(U_WMRSETVIEWPORTORG_set(point16_set(2000, 2000)));
+      break;
+    case OwnViewport::Half:
+      out.Add(WmfSetViewportExt(720, 480));
+      break;
+    case OwnViewport::Scaled:
+      out.Add(U_WMROFFSETVIEWPORTORG_set(point16_set(500, 500)));
+      out.Add(U_WMRSCALEVIEWPORTEXT_set(point16_set(10, 10), point16_set(1, 1)));
+      break;
+  }
+  out.Solid(Red());
+  out.Rect(120, 120, 600, 480);
+  return out.Finish();
+}
+
+Unframed UnframedSize(UnframedMapping mapping) {
+  switch (mapping) {
+    case UnframedMapping::LargeWindow:
+      return {"large window", 200, 200};
+    case UnframedMapping::UnitWindow:
+      return {"unit window", 140, 100};
+    case UnframedMapping::NoMapping:
+      return {"no mapping", 140, 100};
+    case UnframedMapping::Flipped:
+      return {"flipped window", 100, 60};
+    case UnframedMapping::Viewport:
+      return {"viewport", 40, 20};
+    case UnframedMapping::Twips:
+      return {"twips", 200, 200};
+  }
+  throw std::logic_error("no such mapping");
+}
+
+std::string UnframedWmf(UnframedMapping mapping) {
+  WmfOut out(96, false, false);
+  auto window = [&](int x, int y, int w, int h) {
+    out.Add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    out.Add(U_WMRSETWINDOWORG_set(point16_set(std::int16_t(x), std::int16_t(y))));
+    out.Add(U_WMRSETWINDOWEXT_set(point16_set(std::int16_t(w), std::int16_t(h))));
+  };
+  out.Solid(Red());
+  switch (mapping) {
+    case UnframedMapping::LargeWindow:
+      window(0, 0, 3035, 3063);
+      out.Rect(100, 100, 300, 300);
+      break;
+    case UnframedMapping::UnitWindow:
+      window(0, 0, 1, 1);
+      out.Rect(10, 10, 150, 110);
+      break;
+    case UnframedMapping::NoMapping:
+      out.Rect(10, 10, 150, 110);
+      break;
+    case UnframedMapping::Flipped:
+      window(0, 100, 200, -100);
+      out.Rect(20, 20, 120, 80);
+      break;
+    case UnframedMapping::Viewport:
+      window(0, 0, 1000, 1000);
+      out.Add(WmfSetViewportExt(100, 100));
+      out.Rect(100, 100, 500, 300);
+      break;
+    case UnframedMapping::Twips:
+      window(0, 0, 3035, 3063);
+      out.Add(U_WMRSETMAPMODE_set(U_MM_TWIPS));
+      out.Rect(1500, -1500, 4500, -4500);
+      break;
+  }
+  return out.Finish();
+}
+
+namespace {
+
+std::string BadAmidGoodWmf(char* bad, bool makesObject) {
+  WmfOut out;
+  out.Solid(Red());
+  out.Add(bad);
+  const std::uint32_t badSlot = makesObject ? out.Slot() : 0;
+  out.Solid(Blue());
+  if (makesObject) out.Select(badSlot);
+  out.Rect(8, 8, 40, 32);
+  return out.Finish();
+}
+
+}  // namespace
+
+std::string BadRecordWmf(std::uint8_t function, bool makesObject) {
+  return BadAmidGoodWmf(WmfRaw(function, {}), makesObject);
+}
+
+std::string BadRegionWmf() {
+  char* region = WmfRegion({U_RECTL{10, 10, 30, 30}});
+  std::uint16_t scans = 5;  // ScanCount, of which the record holds one
+  std::memcpy(region + 6 + 10, &scans, 2);
+  return BadAmidGoodWmf(region, true);
+}
+
+std::string BadRecordEmf(std::uint32_t type) {
+  EmfOut out;
+  // Written without the writer's handle table, which never hands out 7 here.
+  out.Add(EmfRaw(U_EMR_CREATEBRUSHINDIRECT, {7, U_BS_SOLID, 0xFF0000, 0}));
+  out.Solid(Red());
+  out.Add(EmfRaw(type, {7}));
+  out.Add(EmfRaw(U_EMR_SELECTOBJECT, {7}));
+  out.Rect(8, 8, 40, 32);
+  return out.Finish();
+}
+
+std::string UnspacedTextEmf(bool wide) {
+  EmfOut out;
+  out.Solid(Red());
+  out.Rect(8, 8, 40, 32);
+  const std::string text = "0123456789012345678901234567890123456789";
+  // rclBounds, iGraphicsMode, exScale, eyScale, then the EMRTEXT: the
+  // reference point, nChars, offString, fOptions, rcl, offDx 0, the string.
+  const std::size_t bytes = wide ? text.size() * 2 : text.size();
+  std::vector<std::uint32_t> f = {
+      0, 0, 96, 64, U_GM_COMPATIBLE, 0x3F800000, 0x3F800000, 4, 20, std::uint32_t(text.size()), 76, 0, 0, 0, 0, 0, 0};
+  std::string s(bytes + (4 - bytes % 4) % 4, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) s[wide ? i * 2 : i] = text[i];
+  for (std::size_t i = 0; i < s.size(); i += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, &s[i], 4);
+    f.push_back(v);
+  }
+  out.Add(EmfRaw(wide ? U_EMR_EXTTEXTOUTW : U_EMR_EXTTEXTOUTA, f));
+  return out.Finish();
 }
 
 std::string MappedEmf(Mapping mapping) {
@@ -916,6 +1057,100 @@ std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int 
                                                       std::vector<char>(bits.begin(), bits.end()));
   words.insert(words.end(), packed.begin(), packed.end());
   out.Add(WmfRaw(0x0D33, words));
+  return out.Finish();
+}
+
+std::string RestoredClipsEmf() {
+  EmfOut out;
+  auto fillPath = [&](U_COLORREF c) {
+    out.Solid(c);
+    out.Add(U_EMRBEGINPATH_set());
+    out.Rect(-10, -10, 110, 80);
+    out.Add(U_EMRENDPATH_set());
+    out.Add(U_EMRFILLPATH_set(U_RCL_DEF));
+  };
+  out.Add(U_EMRSAVEDC_set());
+  out.Add(U_EMRBEGINPATH_set());
+  out.Rect(8, 8, 40, 56);
+  out.Add(U_EMRENDPATH_set());
+  out.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+  fillPath(Red());
+  out.Add(U_EMRRESTOREDC_set(-1));
+  out.Add(U_EMRSAVEDC_set());
+  out.Add(U_EMRBEGINPATH_set());
+  out.Add(U_EMRELLIPSE_set(U_RECTL{48, 8, 88, 56}));
+  out.Add(U_EMRENDPATH_set());
+  out.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+  fillPath(Blue());
+  out.Add(U_EMRRESTOREDC_set(-1));
+  return out.Finish();
+}
+
+std::string RestoredClipsWmf() {
+  WmfOut out;
+  out.Add(U_WMRSAVEDC_set());
+  out.Add(U_WMRINTERSECTCLIPRECT_set(U_RECT16{8, 8, 40, 56}));
+  out.FillAll(Red());
+  out.Add(U_WMRRESTOREDC_set(-1));
+  out.Add(U_WMRSAVEDC_set());
+  out.Add(U_WMRINTERSECTCLIPRECT_set(U_RECT16{48, 8, 88, 56}));
+  out.FillAll(Blue());
+  out.Add(U_WMRRESTOREDC_set(-1));
+  return out.Finish();
+}
+
+namespace {
+
+// EXTTEXTOUTA of `bytes` (one byte a character) or EXTTEXTOUTW of `wide`.
+std::string TextEmf(const std::string& face, int charset, const std::string& bytes, const std::u16string& wide) {
+  EmfOut out;
+  uint16_t name[U_LF_FACESIZE] = {};
+  for (std::size_t i = 0; i < face.size() && i + 1 < U_LF_FACESIZE; ++i) name[i] = std::uint8_t(face[i]);
+  U_LOGFONT lf = logfont_set(-20, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, std::uint8_t(charset), 0, 0, 0, 0, name);
+  std::uint32_t font = 0;
+  out.Add(extcreatefontindirectw_set(&font, out.Handles(), reinterpret_cast<const char*>(&lf), nullptr));
+  out.Add(selectobject_set(font, out.Handles()));
+  out.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+  out.Add(U_EMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+  const bool ansi = wide.empty();
+  const std::size_t n = ansi ? bytes.size() : wide.size();
+  std::vector<char> text = ansi ? std::vector<char>(bytes.begin(), bytes.end())
+                                : std::vector<char>(reinterpret_cast<const char*>(wide.data()),
+                                                    reinterpret_cast<const char*>(wide.data() + wide.size()));
+  uint32_t* dx = dx_set(-20, U_FW_NORMAL, std::uint32_t(n));
+  char* emrtext =
+      emrtext_set(point32_set(4, 20), std::uint32_t(n), ansi ? 1 : 2, text.data(), U_ETO_NONE, U_RCL_DEF, dx);
+  free(dx);
+  out.Add(ansi ? U_EMREXTTEXTOUTA_set(U_RCL_DEF, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(emrtext))
+               : U_EMREXTTEXTOUTW_set(U_RCL_DEF, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(emrtext)));
+  free(emrtext);
+  return out.Finish();
+}
+
+}  // namespace
+
+std::string TextInFontEmf(const std::string& face, int charset, const std::string& bytes) {
+  return TextEmf(face, charset, bytes, {});
+}
+
+std::string WideTextInFontEmf(const std::string& face, int charset, const std::u16string& wide) {
+  return TextEmf(face, charset, {}, wide);
+}
+
+std::string TextInFontWmf(const std::string& face, int charset, const std::string& bytes) {
+  WmfOut out;
+  std::vector<char> name(face.begin(), face.end());
+  name.push_back('\0');
+  U_FONT* uf = U_FONT_set(-20, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, std::uint8_t(charset), 0, 0, 0, 0, name.data());
+  std::uint32_t font = 0;
+  out.Add(wcreatefontindirect_set(&font, out.Handles(), uf));
+  free(uf);
+  out.Select(font);
+  out.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+  out.Add(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+  std::vector<char> text(bytes.begin(), bytes.end());
+  text.push_back('\0');
+  out.Add(U_WMRTEXTOUT_set(point16_set(4, 20), text.data()));
   return out.Finish();
 }
 

@@ -73,7 +73,7 @@ std::string RegionModeEmf(int mode);
 // route of the mapping:
 enum class Mapping {
   Twips,      // WMF: placeable at 1440 units per inch, the rectangle in twips
-  Viewport,   // WMF: window 48 by 32 onto the viewport (8,8) 96 by 64
+  Viewport,   // WMF: window 48 by 32 onto the frame; its own viewport (8,8) 96 by 64 is passed over
   Offsets,    // WMF: window and viewport reached by offsets and scalings
   Isotropic,  // window 300 by 100 onto 96 by 64: one scale, the smaller
   LoMetric,   // tenths of a millimetre, y growing upwards
@@ -82,6 +82,52 @@ enum class Mapping {
 };
 std::string MappedWmf(Mapping mapping);
 std::string MappedEmf(Mapping mapping);
+
+// A placeable WMF whose box (0,0)-(1440,960) at 1440 units per inch is its
+// window, that sets its own viewport, then draws the red rectangle
+// (120,120)-(600,480): the pixels (8,8)-(40,32) of its frame.
+enum class OwnViewport {
+  Logical,  // origin (0,0), extent 1440 by 960: the window's own units
+  Far,      // origin (2000,2000)
+  Half,     // extent 720 by 480
+  Scaled,   // offset by (500,500), extent scaled by 1/10
+};
+std::string OwnViewportWmf(OwnViewport viewport);
+
+// A WMF without placeable header, sized by what it draws: a red rectangle
+// that is the whole picture, `width` by `height` pixels.
+struct Unframed {
+  const char* name;
+  int width, height;
+};
+enum class UnframedMapping {
+  LargeWindow,  // window 3035 by 3063, the rectangle (100,100)-(300,300)
+  UnitWindow,   // window 1 by 1, the rectangle (10,10)-(150,110)
+  NoMapping,    // MM_TEXT, the rectangle (10,10)-(150,110)
+  Flipped,      // window origin (0,100), extent 200 by -100, the rectangle (20,20)-(120,80)
+  Viewport,     // window 1000 by 1000 onto the viewport 100 by 100, the rectangle (100,100)-(500,300)
+  Twips,        // a window 3035 by 3063 that MM_TWIPS then ignores, the rectangle (1500,-1500)-(4500,-4500)
+};
+Unframed UnframedSize(UnframedMapping mapping);
+std::string UnframedWmf(UnframedMapping mapping);
+
+// Records that fail their checks, each amid good ones, 96 by 64 pixels:
+// - WMF: a red brush selected; the bad record (a record of `function` with
+//   no fields at all); a blue brush, selected by its slot, which counts the
+//   bad record's when it makes an object; then the bad record's slot is
+//   selected (nothing); the rectangle (8,8)-(40,32): blue.
+// - EMF: a blue brush made at handle 7, a red brush selected; the bad
+//   record of `type`, 12 bytes, its first field 7; handle 7 selected; the
+//   rectangle (8,8)-(40,32): red when the bad record would have made an
+//   object at 7 (which then selects nothing), else blue.
+std::string BadRecordWmf(std::uint8_t function, bool makesObject);
+std::string BadRecordEmf(std::uint32_t type);
+// As BadRecordWmf, the bad record a region of (10,10)-(30,30) whose scan
+// count runs past its record.
+std::string BadRegionWmf();
+// Text without its spacing array (offDx 0): "0123456789" four times at
+// (4,20), ANSI or wide, after the red rectangle (8,8)-(40,32).
+std::string UnspacedTextEmf(bool wide);
 
 // A raster operation: the left half (0,0)-(48,64) filled with
 // kRopDest, the brush a solid kRopPattern, then a block transfer of `rop`
@@ -103,5 +149,20 @@ std::string DibWmf(const std::string& bmi, const std::string& bits, int sx, int 
 // (0,0), its bits being the `scans` scan lines from `first` on.
 std::string DibToDeviceEmf(const std::string& bmi, const std::string& bits, int first, int scans);
 std::string DibToDeviceWmf(const std::string& bmi, const std::string& bits, int first, int scans);
+
+// Two shapes of a chart, each cut to a clip of its own with the state saved
+// and restored around it, each filled over the whole picture: red cut to
+// (8,8)-(40,56), then blue cut to (48,8)-(88,56). EMF: clip paths (a
+// rectangle, then an ellipse) filled by FILLPATH; WMF: IntersectClipRect
+// and rectangles.
+std::string RestoredClipsEmf();
+std::string RestoredClipsWmf();
+
+// Text in a font named `face` of the character set `charset` (lfCharSet),
+// 20 pixels high, at (4,20), black: the 8-bit `bytes` by EXTTEXTOUTA (EMF)
+// or TEXTOUT (WMF); or (EMF) the UTF-16 `wide` by EXTTEXTOUTW.
+std::string TextInFontEmf(const std::string& face, int charset, const std::string& bytes);
+std::string WideTextInFontEmf(const std::string& face, int charset, const std::u16string& wide);
+std::string TextInFontWmf(const std::string& face, int charset, const std::string& bytes);
 
 }  // namespace fixtures
