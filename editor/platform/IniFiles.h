@@ -257,9 +257,8 @@ class TMemIniFile {
   struct Section;
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
-  // The section found last or one beside it, where it is the one of that
-  // name; null when the index has to tell.
-  Section* FindNear(std::string_view name);
+  // The section found last, where it has that name; null when the index has to tell.
+  Section* FindLast(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
   // A section of that name (a view that lives as long as the file) and its
   // hash at the end, to be indexed.

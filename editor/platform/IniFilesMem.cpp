@@ -63,7 +63,6 @@ struct TMemIniFile::Section {
   uint32_t pos = 0;               // its place in sections_
   uint32_t id = 0;                // made_[id]
   uint32_t hash = 0;              // of the name, without regard to case
-  bool first = false;             // the first of its name: the one a lookup finds
 };
 namespace {
 
@@ -179,7 +178,7 @@ uint32_t* TMemIniFile::FindSlot(std::string_view name, uint32_t hash) {
 }
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
-  if (Section* near = FindNear(name)) return near;
+  if (Section* last = FindLast(name)) return last;
   IndexPending();
   const uint32_t* slot = FindSlot(name, NameHash(name));
   if (slot == nullptr) return nullptr;
@@ -187,23 +186,10 @@ TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
   return made_[*slot];
 }
 
-TMemIniFile::Section* TMemIniFile::FindNear(std::string_view name) {
-  // Byte-equal to the last name found is the same section.
-  if (last_ != nullptr && SameBytes(last_->name, name)) return const_cast<Section*>(last_);
-  // A command over many entries mostly goes on with the section after the
-  // one it found last, or settles the one before it: found so, without a
-  // look into the index.
-  if (last_ != nullptr) {
-    for (const size_t at : {last_->pos + 1, last_->pos - 1}) {
-      if (at >= sections_.size()) continue;  // past the end, or before the first
-      Section* near = sections_[at];
-      if (near != nullptr && near->first && SameText(near->name, name)) {
-        last_ = near;
-        return near;
-      }
-    }
-  }
-  return nullptr;
+TMemIniFile::Section* TMemIniFile::FindLast(std::string_view name) const {
+  // Byte-equal to the last name found is the same section: an entry's keys
+  // are read and written one after another.
+  return last_ != nullptr && SameBytes(last_->name, name) ? const_cast<Section*>(last_) : nullptr;
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
@@ -226,11 +212,9 @@ TMemIniFile::Section& TMemIniFile::Append(std::string_view name, uint32_t hash) 
 void TMemIniFile::IndexPending() {
   for (; indexed_ < made_.size(); ++indexed_) {
     Section& s = *made_[indexed_];
-    // The first of its name, unless the index holds one before it.
-    s.first = true;
+    // After the first of its name, if the index holds one.
     if (const auto first =
             index_.FindOrAdd(s.hash, s.id, [&](uint32_t id) { return SameText(made_[id]->name, s.name); })) {
-      s.first = false;
       Section* before = made_[*first];
       while (before->nextOfName != nullptr) before = before->nextOfName;
       before->nextOfName = &s;
@@ -239,7 +223,7 @@ void TMemIniFile::IndexPending() {
 }
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
-  if (Section* near = FindNear(name)) return *near;
+  if (Section* last = FindLast(name)) return *last;
   IndexPending();
   // One hash and one look into the index, for a new entry's section too.
   const uint32_t hash = NameHash(name);
@@ -251,7 +235,6 @@ TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
   Section& s = Append(Keep(name), hash);
   index_.Add(hash, s.id);
   ++indexed_;
-  s.first = true;
   last_ = &s;
   return s;
 }
@@ -295,7 +278,6 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
   Section* added = nullptr;
   if (newSection) {
     added = &Append(Keep(section), NameHash(section));
-    added->first = true;
     last_ = added;
   }
   Section& s = added != nullptr ? *added : FindOrAdd(section);
@@ -418,7 +400,6 @@ void TMemIniFile::EraseSection(const AnsiString& section) {
   // The next of the name is found by the same hash.
   if (Section* next = first->nextOfName) {
     *slot = next->id;
-    next->first = true;
   } else {
     index_.Erase(slot);
   }
