@@ -73,6 +73,7 @@ AnsiString CpLowerCase(std::string_view s) { return Map(s, CpLowerChar); }
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // names met again are mostly spelt alike
   const auto& up = Tables().upper;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;

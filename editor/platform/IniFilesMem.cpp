@@ -84,17 +84,6 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 // at either end would not be found again.
 bool Trimmed(std::string_view s) { return s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back())); }
 
-// What CheckWritable asks of a key name and a value, the section's part
-// aside: one look at each byte of the (short) name.
-bool KeyAndValueWritable(std::string_view key, std::string_view value) {
-  if (HasLineBreak(value)) return false;
-  if (key.empty()) return true;
-  if (IsBlank(key.front()) || IsBlank(key.back()) || key.front() == ';' || key.front() == '[') return false;
-  for (const char c : key)
-    if (c == '=' || c == '\r' || c == '\n') return false;
-  return true;
-}
-
 // A trimmed line that TIniFile reads as a header where loading here does not,
 // or under another name: "[" with a "]" before the last character.
 bool HeaderReadOtherwise(std::string_view s) {
@@ -268,10 +257,11 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
 
 void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames,
                             bool newSection) {
-  // CheckWritable for each key, the section's part of it once.
   if (!entryNames) CheckWritable(section, "", "");
   for (const TKeyValue& k : keys) {
-    if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
+    if (!entryNames)
+      CheckWritable(section, k.Key, k.Value);
+    else if (HasLineBreak(k.Value))
       throw EIniFileException("Unable to write to " + fileName_);
     if (k.Key.size() + 1 + k.Value.size() >= Line::kNoKey) throw std::length_error("ini line too long");
   }
@@ -291,18 +281,8 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
       distinct = keys[i].Key.size() != keys[j].Key.size() || !SameText(keys[i].Key, keys[j].Key);
   size_t i = 0;
   if (distinct && s.lines.empty()) {
-    size_t bytes = 0;
-    for (const TKeyValue& k : keys) bytes += k.Key.size() + 1 + k.Value.size();
-    char* p = static_cast<char*>(arena_->allocate(bytes == 0 ? 1 : bytes, 1));
     Line* line = Room(s, keys.size());
-    for (const TKeyValue& k : keys) {
-      const size_t size = k.Key.size() + 1 + k.Value.size();
-      if (!k.Key.empty()) std::memcpy(p, k.Key.data(), k.Key.size());
-      p[k.Key.size()] = '=';
-      if (!k.Value.empty()) std::memcpy(p + k.Key.size() + 1, k.Value.data(), k.Value.size());
-      *line++ = Line::Of(p, size, k.Key.size());
-      p += size;
-    }
+    for (const TKeyValue& k : keys) *line++ = MakeLine(k.Key, k.Value);
     s.lines.count += static_cast<uint32_t>(keys.size());
     return;
   }

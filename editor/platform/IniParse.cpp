@@ -16,7 +16,9 @@ ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
         sections_.push_back({static_cast<size_t>(name.data() - p), name.size(), line.begin, line.contentEnd, line.next,
                              bytes_.size(), keys_.size(), 0});
       },
-      [&](const IniLine& line, std::string_view name, size_t eq) {
+      [&](const IniLine& line) {
+        size_t eq;
+        const std::string_view name = line.KeyName(eq);
         const size_t textBegin = static_cast<size_t>(line.text.data() - p);
         IniKey& k = keys_.emplace_back();
         k.lineBegin = line.begin;

@@ -71,16 +71,22 @@ struct IniLine {
   size_t contentEnd;      // end of the line before its break
   size_t next;            // first byte of the following line
   std::string_view text;  // the line trimmed
+
+  // A key line's name: the trimmed text before its first "=", all of it
+  // without one; `eq` receives the place of the "=" in text, or npos.
+  std::string_view KeyName(size_t& eq) const {
+    eq = text.find('=');
+    return eq == npos ? text : TrimView(text.substr(0, eq));
+  }
 };
 
 // The line rules of the private-profile reader, in one place: a UTF-8 mark
 // before the first header is passed over (the bytes stay); a line starting
 // with "[" and holding "]" is a header named by the trimmed text between
 // them; a line starting with ";" is a comment; any other non-empty line inside
-// a section is a key, named by the trimmed text before its first "=" (all of
-// it when there is none). header(line, name) and key(line, name, eq) are
-// called in file order, eq being the "=" in line.text or npos. Gives the
-// offset after the mark; `firstBreak` receives the file's first line break.
+// a section is a key (IniLine::KeyName). header(line, name) and key(line)
+// are called in file order. Gives the offset after the mark; `firstBreak`
+// receives the file's first line break.
 template <typename Header, typename Key>
 size_t WalkIniLines(std::string_view bytes, std::string* firstBreak, Header&& header, Key&& key) {
   const size_t contentStart = bytes.starts_with(TMemIniFile::kUtf8Mark) ? TMemIniFile::kUtf8Mark.size() : 0;
@@ -94,8 +100,7 @@ size_t WalkIniLines(std::string_view bytes, std::string* firstBreak, Header&& he
       inSection = true;
       header(IniLine{begin, end, next, text}, TrimView(text.substr(1, close - 1)));
     } else if (text[0] != ';' && inSection) {
-      const size_t eq = text.find('=');
-      key(IniLine{begin, end, next, text}, eq == npos ? text : TrimView(text.substr(0, eq)), eq);
+      key(IniLine{begin, end, next, text});
     }
   });
   return contentStart;

@@ -59,8 +59,10 @@ void ScanValues(std::string_view bytes, std::span<const TIniValueRead* const> re
         wanted = s != nullptr && !seen[*s];
         if (wanted) seen[current = *s] = true;
       },
-      [&](const IniLine& line, std::string_view name, size_t eq) {
+      [&](const IniLine& line) {
         if (!wanted) return;
+        size_t eq;
+        const std::string_view name = line.KeyName(eq);
         const uint32_t* k = keyIndex.Find(NameHash(name, current), sameKey(current, name));
         if (k == nullptr || keys[*k].found) return;
         keys[*k].found = true;
