@@ -16,7 +16,9 @@ cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -Iunpacker -Iunpacker/fuzz -Iunpacker/tests/support)
 lzo=$(pkg-config --cflags --libs lzo2)
-walk=(unpacker/lzh.cpp unpacker/FileTable.cpp unpacker/Extract.cpp unpacker/CodePage.cpp)
+# The archive target starts its threads through the tests' hook.
+walk=(unpacker/lzh.cpp unpacker/FileTable.cpp unpacker/Extract.cpp unpacker/CodePage.cpp
+      unpacker/tests/support/ThreadStartHook.cpp)
 packer=(unpacker/tests/support/Packer.cpp unpacker/fuzz/ArchiveInputs.cpp)
 
 # shellcheck disable=SC2086

@@ -10,14 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
-#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "FileTable.h"
+#include "WorkerThreads.h"
 
 std::atomic<void*> ProgressDlgHandle{nullptr};
 std::atomic<std::uint8_t> CancelFlag{0};
@@ -133,64 +132,20 @@ std::int64_t SignedField(std::uint32_t value) {
   return value;
 }
 
-struct BlockDeleter {
-  std::size_t mapped = 0;  // the bytes of a block mapped on its own; 0 for one from malloc
-  void operator()(std::uint8_t* p) const {
-    if (mapped) {
-      ::munmap(p, mapped);
-    } else {
-      std::free(p);
-    }
-  }
+// A heap block freed with std::free: the file table and its chunk's payload.
+struct FreeDeleter {
+  void operator()(std::uint8_t* p) const { std::free(p); }
 };
-using Block = std::unique_ptr<std::uint8_t[], BlockDeleter>;
+using HeapBlock = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 
-// Blocks this large are mapped on their own, so that freeing one gives its
-// memory back at once: left to the allocator, the blocks that the decoding
-// threads take turns with would hold on to more than they use.
-constexpr std::int64_t kMappedBlock = 1 << 20;
-
-Block AllocBlock(std::int64_t size) {
-  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(size, 1));
-  if (size >= kMappedBlock) {
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return Block(static_cast<std::uint8_t*>(p), BlockDeleter{bytes});
-  }
-  auto* p = static_cast<std::uint8_t*>(std::malloc(bytes));
+HeapBlock AllocHeapBlock(std::int64_t size) {
+  auto* p = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))));
   if (!p) throw std::bad_alloc();
-  return Block(p);
+  return HeapBlock(p);
 }
 
-// A block kept from entry to entry, so that a run of similar entries touches
-// its pages once; one that holds far more than the entry needs is given back.
-class Buffer {
- public:
-  std::uint8_t* Reserve(std::int64_t size) {
-    if (CapacityFor(size) != capacity_) {
-      // The old block goes first, so that the two never live at once.
-      block_.reset();
-      capacity_ = 0;
-      block_ = AllocBlock(size);
-      capacity_ = size;
-    }
-    return block_.get();
-  }
-  std::uint8_t* Data() const { return block_.get(); }
-  std::int64_t Capacity() const { return capacity_; }
-  // What the capacity will be once size bytes are reserved.
-  std::int64_t CapacityFor(std::int64_t size) const {
-    return size > capacity_ || capacity_ - size > kKeptSlack ? size : capacity_;
-  }
-
- private:
-  static constexpr std::int64_t kKeptSlack = 1 << 20;
-  Block block_;
-  std::int64_t capacity_ = 0;
-};
-
 struct Table {
-  Block block;
+  HeapBlock block;
   std::int64_t length = 0;
 };
 
@@ -211,7 +166,7 @@ bool ReadFileTable(const ArchiveFile& archive, Table& table) {
     }
     // Checked before allocating, so that a damaged size asks for no memory.
     if (size > archive.Size() - pos) ThrowUnsupported();
-    Block payload = AllocBlock(size + 1);
+    HeapBlock payload = AllocHeapBlock(size + 1);
     archive.ReadAt(pos, payload.get(), static_cast<std::size_t>(size));
     if (!(id & kFlaggedBit)) {
       table.block = std::move(payload);
@@ -223,7 +178,7 @@ bool ReadFileTable(const ArchiveFile& archive, Table& table) {
     const auto unpacked = static_cast<std::int32_t>(U32(payload.get()));
     if (unpacked < 0 || unpacked > kMaxTableLength) ThrowUnsupported();
     TLZHBlock decoded = LZHUnpackBlock(payload.get() + 4, static_cast<std::int32_t>(size - 4), unpacked);
-    table.block = Block(decoded.Table);
+    table.block = HeapBlock(decoded.Table);
     table.length = decoded.TableLength;
     return true;
   }
@@ -234,28 +189,16 @@ void EnsureLzo() {
   if (!ready) ThrowUnsupported();
 }
 
-// One entry of the table, read and, when packed, decoded: what the writing
-// side needs to finish it.
+// One entry of the table as the walk needs it.
 struct Step {
-  enum class Kind { Skip, Stored, Packed, Failure };
+  enum class Kind { Skip, Stored, Packed };
   Kind kind = Kind::Skip;
   std::string_view name;
   std::int64_t cursor = 0;  // table offset just past the entry
   std::int64_t unpackedSize = 0;
   std::int64_t packedSize = 0;
   std::int64_t dataOffset = 0;
-  Buffer* block = nullptr;           // Packed: the decoded bytes
-  std::unique_ptr<Buffer> ownBlock;  // that block, when it goes with the entry
-  std::int64_t length = 0;           // Stored and Packed: the bytes to write
-  std::exception_ptr error;          // Failure: what went wrong
 };
-
-Step FailureStep(std::exception_ptr error) {
-  Step step;
-  step.kind = Step::Kind::Failure;
-  step.error = std::move(error);
-  return step;
-}
 
 // Reads the table's entries in order.
 class EntryReader {
@@ -264,6 +207,7 @@ class EntryReader {
       : archive_(archive), start_(table.block.get()), end_(table.length) {}
 
   bool AtEnd() const { return cursor_ == end_; }
+  std::int64_t Length() const { return end_; }
 
   // The next entry, its fields checked; a malformed one raises.
   Step Next() {
@@ -287,7 +231,6 @@ class EntryReader {
     // An entry with no bytes to read has none past the end.
     if (step.packedSize > 0 && step.packedSize > archive_.Size() - step.dataOffset) ThrowUnsupported();
     step.kind = step.unpackedSize == step.packedSize ? Step::Kind::Stored : Step::Kind::Packed;
-    step.length = step.unpackedSize;
     return step;
   }
 
@@ -298,34 +241,100 @@ class EntryReader {
   std::int64_t cursor_ = 0;
 };
 
-// The output block that a packed entry needs.
+// The output part of a packed entry's block.
 std::int64_t OutputBytes(const Step& step) {
   return std::min(step.unpackedSize, step.packedSize * kLzoMaxExpansion) + kOutputSlack;
 }
 
-// Reads a packed entry's data and decodes it; one per decoding thread,
-// keeping its input block from entry to entry.
-class Decoder {
- public:
-  explicit Decoder(const ArchiveFile& archive) : archive_(archive) {}
+// A packed entry's whole block: the output, then the data read from the archive.
+std::int64_t BlockBytes(const Step& step) { return OutputBytes(step) + step.packedSize + 1; }
 
-  // Decodes into out; a stream that does not decode raises.
-  void Decode(Step& step, Buffer& out) {
-    EnsureLzo();
-    std::uint8_t* input = input_.Reserve(step.packedSize + 1);
-    archive_.ReadAt(step.dataOffset, input, static_cast<std::size_t>(step.packedSize));
-    std::uint8_t* output = out.Reserve(OutputBytes(step));
-    lzo_uint produced = static_cast<lzo_uint>(OutputBytes(step) - kOutputSlack);
-    const int rc = lzo1x_decompress_safe(input, static_cast<lzo_uint>(step.packedSize), output, &produced, nullptr);
-    if (rc != LZO_E_OK) ThrowUnsupported();
-    step.block = &out;
-    step.length = static_cast<std::int64_t>(produced);
+struct MappedBlock {
+  std::uint8_t* data = nullptr;
+  std::int64_t capacity = 0;
+  bool overBudget = false;  // taken beyond the budget; there is at most one such
+};
+
+// Blocks for the entries being decoded and written, kept from entry to entry
+// so that their pages are touched once per run rather than once per entry.
+// All blocks, in use and kept, stay within the budget, but for one: the
+// entry that all before it have finished with may take its block beyond it,
+// so that the walk always moves on and an entry larger than the budget is
+// decoded and written while no other one can take a block.
+class BlockPool {
+ public:
+  explicit BlockPool(std::int64_t budget) : budget_(budget) {}
+  ~BlockPool() {
+    for (const MappedBlock& block : idle_) Unmap(block);
+  }
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  // A block of at least size bytes; nothing while the budget has no room for
+  // it, unless mayExceed.
+  std::optional<MappedBlock> Take(std::int64_t size, bool mayExceed) {
+    size = (size + kGrain - 1) / kGrain * kGrain;
+    auto best = idle_.end();
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+      const bool serves = it->capacity >= size && (mayExceed || !it->overBudget);
+      if (serves && (best == idle_.end() || it->capacity < best->capacity)) best = it;
+    }
+    if (best != idle_.end()) {
+      const MappedBlock block = *best;
+      idle_.erase(best);
+      return block;
+    }
+    // Kept blocks give way to one that is needed.
+    while (inBudget_ + size > budget_ && !idle_.empty()) {
+      const auto largest = std::max_element(idle_.begin(), idle_.end(),
+                                            [](const auto& a, const auto& b) { return a.capacity < b.capacity; });
+      if (!largest->overBudget) inBudget_ -= largest->capacity;
+      Unmap(*largest);
+      idle_.erase(largest);
+    }
+    const bool fits = inBudget_ + size <= budget_;
+    if (!fits && !mayExceed) return std::nullopt;
+    // Reserved before mapping, so that a failure can give back what it holds.
+    idle_.reserve(idle_.size() + 1);
+    MappedBlock block = Map(size);
+    block.overBudget = !fits;
+    if (fits) inBudget_ += size;
+    return block;
   }
 
+  void Give(const MappedBlock& block) { idle_.push_back(block); }
+
  private:
-  const ArchiveFile& archive_;
-  Buffer input_;
+  // Block sizes are rounded up to this, so that entries of similar sizes
+  // find a block that serves them.
+  static constexpr std::int64_t kGrain = 256 << 10;
+
+  static MappedBlock Map(std::int64_t size) {
+    void* p =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return MappedBlock{static_cast<std::uint8_t*>(p), size, false};
+  }
+  static void Unmap(const MappedBlock& block) { ::munmap(block.data, static_cast<std::size_t>(block.capacity)); }
+
+  const std::int64_t budget_;
+  std::int64_t inBudget_ = 0;  // blocks taken within the budget, in use or kept
+  std::vector<MappedBlock> idle_;
 };
+
+// Reads a packed entry's data into the block after its output part and
+// decodes it; the number of bytes produced, or a raise when the stream does
+// not decode.
+std::int64_t Decode(const ArchiveFile& archive, const Step& step, const MappedBlock& block) {
+  EnsureLzo();
+  std::uint8_t* output = block.data;
+  std::uint8_t* input = block.data + OutputBytes(step);
+  archive.ReadAt(step.dataOffset, input, static_cast<std::size_t>(step.packedSize));
+  lzo_uint produced = static_cast<lzo_uint>(OutputBytes(step) - kOutputSlack);
+  const int rc = lzo1x_decompress_safe(input, static_cast<lzo_uint>(step.packedSize), output, &produced, nullptr);
+  if (rc != LZO_E_OK) ThrowUnsupported();
+  return static_cast<std::int64_t>(produced);
+}
 
 // Folders known to exist in this run: each is looked up or made once.
 class OutputFolders {
@@ -365,7 +374,7 @@ std::string OutputPath(const std::string& outputFolder, std::string_view entryNa
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) ThrowErrno("create " + path, errno);
   }
   ~OutputFile() {
@@ -399,326 +408,334 @@ class OutputFile {
   int fd_ = -1;
 };
 
-// The writing side: makes each entry's folders and file, in table order.
-class EntryWriter {
- public:
-  EntryWriter(const ArchiveFile& archive, const std::string& outputFolder)
-      : archive_(archive), outputFolder_(outputFolder) {}
+int Percent(std::int64_t done, std::int64_t total) {
+  const long double quotient = static_cast<long double>(done) / static_cast<long double>(total);
+  // Halves go to the even neighbour, as the default rounding mode does.
+  return static_cast<int>(std::nearbyintl(quotient * 100.0L));
+}
 
-  void Write(const Step& step) {
-    OutputFile file(OutputPath(outputFolder_, step.name, folders_));
-    if (step.kind == Step::Kind::Packed) {
-      file.Write(step.block->Data(), step.length);
-    } else {
-      CopyStored(file, step.dataOffset, step.length);
+// Stored bytes go from the archive into the file inside the kernel where it
+// can copy them, else through a small block of the worker's, kept from entry
+// to entry.
+void CopyStored(const ArchiveFile& archive, OutputFile& file, std::int64_t offset, std::int64_t length,
+                std::atomic<bool>& kernelCopy, std::vector<std::uint8_t>& block) {
+  constexpr std::int64_t kMaxCopy = 1 << 30;
+  while (length > 0 && kernelCopy.load(std::memory_order_relaxed)) {
+    loff_t from = offset;
+    const ssize_t n = ::copy_file_range(archive.Fd(), &from, file.Fd(), nullptr,
+                                        static_cast<std::size_t>(std::min<std::int64_t>(length, kMaxCopy)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM ||
+                  errno == EBADF)) {
+      kernelCopy = false;
+      break;
     }
-    // The disk starts on the file while the next ones are decoded, instead of
-    // all of them waiting in memory; a hint only, so its result is not looked at.
-    if (step.length > 0) ::sync_file_range(file.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    file.Close();
+    if (n < 0) ThrowErrno("write " + file.Path(), errno);
+    // The archive ended before the data did.
+    if (n == 0) ThrowUnsupported();
+    offset += n;
+    length -= n;
+  }
+  if (length == 0) return;
+  constexpr std::size_t kCopyBlock = 256 << 10;
+  block.resize(kCopyBlock);
+  while (length > 0) {
+    const std::int64_t piece = std::min<std::int64_t>(length, static_cast<std::int64_t>(block.size()));
+    archive.ReadAt(offset, block.data(), static_cast<std::size_t>(piece));
+    file.Write(block.data(), piece);
+    offset += piece;
+    length -= piece;
+  }
+}
+
+// The entry walk on several threads. Each worker takes the next entry of the
+// table, decodes it when packed into a block of the pool, and writes it once
+// every entry before it has started, which it has only after decoding without
+// failure; so a folder is made, and a file created or cut to nothing, in table
+// order, and nothing after a damaged entry is touched. The writing of the
+// files themselves overlaps. One lock guards all that the workers share; the
+// folders are made by the entry whose turn it is, alone.
+//
+// Ends: a failure (a damaged entry, or an entry that could not be written)
+// and Cancel both let no entry start after them, and the entries being
+// written finish. Progress is sent for the entries finished, in table order.
+class EntryWalk {
+ public:
+  EntryWalk(const ArchiveFile& archive, const std::string& outputFolder, const Table& table)
+      : archive_(archive), outputFolder_(outputFolder), reader_(archive, table), pool_(kBudget) {}
+
+  // Runs workers threads, this one among them; true when the walk ended in a
+  // failure to report.
+  bool Run(unsigned workers) {
+    // Each worker waits for at most one turn and writes at most one file, so
+    // these never need more room and waiting never fails.
+    turnWaiters_.reserve(workers);
+    writing_.reserve(workers);
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i) {
+      std::optional<std::thread> thread = StartWorkerThread([this] { Work(); });
+      if (!thread) break;
+      threads.push_back(std::move(*thread));
+    }
+    Work();
+    for (std::thread& thread : threads) thread.join();
+    return failedAt_ < cancelledAt_;
   }
 
  private:
-  // Stored bytes go from the archive into the file inside the kernel where it
-  // can copy them, else through a small block of ours.
-  void CopyStored(OutputFile& file, std::int64_t offset, std::int64_t length) {
-    while (length > 0 && kernelCopy_) {
-      loff_t from = offset;
-      const ssize_t n = ::copy_file_range(archive_.Fd(), &from, file.Fd(), nullptr,
-                                          static_cast<std::size_t>(std::min<std::int64_t>(length, kMaxCopy)), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM ||
-                    errno == EBADF)) {
-        kernelCopy_ = false;
-        break;
-      }
-      if (n < 0) ThrowErrno("write " + file.Path(), errno);
-      // The archive ended before the data did.
-      if (n == 0) ThrowUnsupported();
-      offset += n;
-      length -= n;
-    }
-    while (length > 0) {
-      const std::int64_t piece = std::min<std::int64_t>(length, kCopyBlock);
-      std::uint8_t* data = copyBlock_.Reserve(kCopyBlock);
-      archive_.ReadAt(offset, data, static_cast<std::size_t>(piece));
-      file.Write(data, piece);
-      offset += piece;
-      length -= piece;
-    }
-  }
+  // What decoded data may hold at once; see BlockPool.
+  static constexpr std::int64_t kBudget = 64 << 20;
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
-  static constexpr std::int64_t kMaxCopy = 1 << 30;
-  static constexpr std::int64_t kCopyBlock = 1 << 20;
-  const ArchiveFile& archive_;
-  const std::string& outputFolder_;
-  OutputFolders folders_;
-  bool kernelCopy_ = true;
-  Buffer copyBlock_;
-};
+  using Lock = std::unique_lock<std::mutex>;
+  using FileId = std::pair<dev_t, ino_t>;
 
-// Decodes entries on several threads while the walk writes them. A thread
-// takes the next entries of the table in order, under the lock, up to the
-// first that is packed, which it decodes into an output block; each entry
-// goes into its place among those taken and not yet written, and the writer
-// gets them in table order. A failure takes the place of its entry, and no
-// entry after it is taken.
-// Memory is bounded by construction: all output blocks (decoded into, waiting,
-// being written, or kept for reuse so that their pages are touched once) take
-// at most kOutputBytes and (threads - 1) times the largest block taken so far;
-// only the entry that the writer needs next may go beyond that, which with the
-// one being written makes at most two blocks more. With each thread's input
-// block that is at most (threads + 1) entries' blocks and kOutputBytes.
-class ParallelDecode {
- public:
-  ParallelDecode(EntryReader& reader, const ArchiveFile& archive) : reader_(reader), archive_(archive) {}
-  ~ParallelDecode() { Stop(); }
-  ParallelDecode(const ParallelDecode&) = delete;
-  ParallelDecode& operator=(const ParallelDecode&) = delete;
-
-  // Starts count threads, of which only the first startable may start; false
-  // when none did.
-  bool Start(unsigned count, unsigned startable) {
-    slots_.resize(kMaxAhead);
-    for (unsigned i = 0; i < count; ++i) sleepers_.emplace_back();
-    // A block is made only while none is kept, so there are never more than
-    // the entries taken, the threads' and the writer's; keeping one never
-    // needs memory.
-    kept_.reserve(kMaxAhead + count + 1);
-    threads_.reserve(count);
-    try {
-      for (unsigned i = 0; i < count; ++i) {
-        if (i >= startable) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        threads_.emplace_back([this, i] { Run(sleepers_[i]); });
-      }
-    } catch (const std::system_error&) {
-      // Those that started do all the work.
-    }
-    return !threads_.empty();
-  }
-
-  // Takes back the block of the entry written last and gives the next entry
-  // in table order, or nothing once the table is done.
-  std::optional<Step> Next(Step& written) {
-    std::unique_lock lock(mutex_);
-    if (written.ownBlock) Keep(std::move(written.ownBlock));
-    while (!Ready()) {
-      WakeDecoders(false);
-      Sleep(writer_, lock);
-    }
-    if (taken_ == 0) return std::nullopt;
-    Step step = std::move(*Slot(base_));
-    Slot(base_).reset();
-    const bool wasFull = taken_ == kMaxAhead;
-    ++base_;
-    --taken_;
-    WakeDecoders(wasFull);
-    return step;
-  }
-
- private:
-  static constexpr std::int64_t kOutputBytes = 8 << 20;
-  // Threads waiting for memory are woken once this much can be had, not for
-  // every block given back.
-  static constexpr std::int64_t kWakeRoom = 1 << 20;
-  // Entries taken and not yet written; those not packed take no memory of
-  // their own.
-  static constexpr std::size_t kMaxAhead = 1024;
-  static constexpr std::uint64_t kNobody = ~std::uint64_t{0};
-
-  // A thread asleep until another wakes it. Waking it never waits for it, as
-  // signalling a condition variable may until earlier sleepers have left,
-  // which would hold the writer up behind the decoders. The fields are kept
-  // under the lock.
-  struct Sleeper {
-    std::binary_semaphore wake{0};
-    bool asleep = false;
-    std::uint64_t index = kNobody;  // the entry it waits to have a block for; kNobody: room to take one
-    std::int64_t bytes = 0;         // what that block takes
+  // An entry's start: its file opened, found free of earlier writers, and the
+  // turn passed on; done by its own worker, or by the one that passed the
+  // turn to it while it slept. The fields are kept under the lock.
+  struct Start {
+    std::uint64_t index;
+    const Step* step;
+    std::condition_variable wake;
+    std::optional<OutputFile> file;
+    struct stat st {};
+    bool claimed = false;  // another worker is opening its file
+    bool opened = false;   // file and st are set
+    bool started = false;  // the turn has passed it: the file is to be written
+    bool waited = false;   // for an earlier entry writing the same file
   };
 
-  // With the lock held; it is let go while asleep.
-  static void Sleep(Sleeper& sleeper, std::unique_lock<std::mutex>& lock) {
-    sleeper.asleep = true;
-    lock.unlock();
-    sleeper.wake.acquire();
-    lock.lock();
-  }
-
-  static void Wake(Sleeper& sleeper) {
-    if (!sleeper.asleep) return;
-    sleeper.asleep = false;
-    sleeper.wake.release();
-  }
-
-  // Wakes the threads that can go on: those waiting for room among the
-  // entries taken when there is some, and those waiting for a block while
-  // there is room for it or when the writer needs their entry next.
-  void WakeDecoders(bool entryRoom) {
-    std::int64_t room = keptBytes_ + OutputLimit() - outputBytes_;
-    const bool blockRoom = room >= kWakeRoom;
-    for (Sleeper& sleeper : sleepers_) {
-      if (!sleeper.asleep) continue;
-      if (sleeper.index == kNobody) {
-        if (entryRoom) Wake(sleeper);
-      } else if (sleeper.index == base_ || (blockRoom && sleeper.bytes <= room)) {
-        room -= sleeper.bytes;
-        Wake(sleeper);
-      }
+  void Work() {
+    std::vector<std::uint8_t> copyBlock;
+    Lock lock(mutex_);
+    while (TakeAndFinish(lock, copyBlock)) {
     }
   }
 
-  std::optional<Step>& Slot(std::uint64_t index) { return slots_[index % kMaxAhead]; }
-  bool Ready() { return taken_ > 0 ? Slot(base_).has_value() : takingDone_; }
-
-  // Large entries too are decoded ahead, each thread but one holding one.
-  std::int64_t OutputLimit() const { return kOutputBytes + std::max<std::int64_t>(running_ - 1, 0) * largestBlock_; }
-
-  void Keep(std::unique_ptr<Buffer> block) {
-    keptBytes_ += block->Capacity();
-    kept_.push_back(std::move(block));
-  }
-
-  std::unique_ptr<Buffer> Unkeep(std::size_t i) {
-    std::unique_ptr<Buffer> block = std::move(kept_[i]);
-    kept_[i] = std::move(kept_.back());
-    kept_.pop_back();
-    keptBytes_ -= block->Capacity();
-    return block;
-  }
-
-  // An output block for the entry at index that needs size bytes, reserved in
-  // outputBytes_; waits while there is no room unless the writer needs that
-  // entry next. Null once stopped.
-  std::unique_ptr<Buffer> AcquireBlock(std::uint64_t index, std::int64_t size, Sleeper& me,
-                                       std::unique_lock<std::mutex>& lock) {
-    largestBlock_ = std::max(largestBlock_, size);
-    for (;;) {
-      if (stop_) return nullptr;
-      // The kept block that changes least: one that serves as it is, else the largest.
-      std::size_t pick = kept_.size();
-      for (std::size_t i = 0; i < kept_.size(); ++i) {
-        if (kept_[i]->CapacityFor(size) == kept_[i]->Capacity()) {
-          pick = i;
-          break;
-        }
-        if (pick == kept_.size() || kept_[i]->Capacity() > kept_[pick]->Capacity()) pick = i;
-      }
-      std::unique_ptr<Buffer> block = pick < kept_.size() ? Unkeep(pick) : nullptr;
-      const std::int64_t growth = block ? block->CapacityFor(size) - block->Capacity() : size;
-      // Kept blocks give way to one that is needed.
-      while (outputBytes_ + growth > OutputLimit() && !kept_.empty()) {
-        outputBytes_ -= kept_.back()->Capacity();
-        Unkeep(kept_.size() - 1);
-      }
-      if (outputBytes_ + growth <= OutputLimit() || index == base_) {
-        if (!block) block = std::make_unique<Buffer>();
-        outputBytes_ += growth;
-        return block;
-      }
-      if (block) Keep(std::move(block));
-      me.index = index;
-      me.bytes = growth;
-      Sleep(me, lock);
+  // Takes the next entry and sees it to its end; false when this worker has
+  // no more to do.
+  bool TakeAndFinish(Lock& lock, std::vector<std::uint8_t>& copyBlock) {
+    // Cancel is taken at an entry's turn alone, so that a failure found in
+    // the entries being read when it came is still reported.
+    if (taken_ >= startLimit_ || reader_.AtEnd()) return false;
+    const std::uint64_t index = taken_++;
+    Step step;
+    try {
+      step = reader_.Next();
+      cursors_.push_back(step.cursor);
+      finished_.push_back(false);
+    } catch (...) {
+      Fail(index);
+      return false;
     }
-  }
-
-  void Run(Sleeper& me) {
-    Decoder decoder(archive_);
-    std::unique_lock lock(mutex_);
-    ++running_;
-    for (;;) {
-      while (!(stop_ || takingDone_ || taken_ < kMaxAhead)) {
-        me.index = kNobody;
-        Sleep(me, lock);
-      }
-      if (stop_ || takingDone_) return;
-      Step step;
-      std::uint64_t index = 0;
-      for (;;) {
-        index = base_ + taken_;
-        ++taken_;
-        try {
-          step = reader_.Next();
-        } catch (...) {
-          step = FailureStep(std::current_exception());
+    std::optional<MappedBlock> block;
+    std::int64_t length = step.unpackedSize;
+    if (step.kind == Step::Kind::Packed) {
+      try {
+        while (!(block = pool_.Take(BlockBytes(step), index == done_))) {
+          if (index >= startLimit_) return false;
+          changed_.wait(lock);
         }
-        if (step.kind == Step::Kind::Failure || reader_.AtEnd()) takingDone_ = true;
-        if (step.kind == Step::Kind::Packed || takingDone_ || taken_ == kMaxAhead) break;
-        Place(index, std::move(step));
-      }
-      if (step.kind == Step::Kind::Packed) {
-        std::exception_ptr error;
-        std::unique_ptr<Buffer> block;
-        std::int64_t reserved = 0;
-        try {
-          block = AcquireBlock(index, OutputBytes(step), me, lock);
-          if (!block) return;
-          reserved = block->CapacityFor(OutputBytes(step));
-          lock.unlock();
-          decoder.Decode(step, *block);
-        } catch (...) {
-          error = std::current_exception();
-        }
+        lock.unlock();
+        length = Decode(archive_, step, *block);
+        lock.lock();
+      } catch (...) {
         if (!lock.owns_lock()) lock.lock();
-        if (block) {
-          // A block that failed to grow holds nothing any more.
-          outputBytes_ += block->Capacity() - reserved;
-          if (error) {
-            Keep(std::move(block));
-          } else {
-            step.ownBlock = std::move(block);
-          }
-        }
-        if (error) {
-          step = FailureStep(error);
-          // Nothing after a damaged entry is written, so nothing after it is needed.
-          takingDone_ = true;
-        }
-        if (stop_) return;
+        if (block) pool_.Give(*block);
+        Fail(index);
+        return false;
       }
-      Place(index, std::move(step));
+    }
+    const bool written = Write(index, step, block ? block->data : nullptr, length, copyBlock, lock);
+    if (block) pool_.Give(*block);
+    changed_.notify_all();
+    if (written) Finished(index, lock);
+    return written;
+  }
+
+  // Waits for the entry's turn and writes it; false when it must not start
+  // or its writing failed.
+  bool Write(std::uint64_t index, const Step& step, const std::uint8_t* data, std::int64_t length,
+             std::vector<std::uint8_t>& copyBlock, Lock& lock) {
+    Start start{index, &step};
+    WaitForTurn(start, lock);
+    if (!start.started) {
+      if (!start.opened && !(MayStart(index) && Open(start, lock))) return false;
+      if (!Begin(start, lock)) return false;
+    }
+    if (step.kind == Step::Kind::Skip) return true;
+    OutputFile& file = *start.file;
+    const FileId id = Id(start);
+    lock.unlock();
+    try {
+      if (S_ISREG(start.st.st_mode) && (start.st.st_size > 0 || start.waited) && ::ftruncate(file.Fd(), 0) != 0) {
+        ThrowErrno("truncate " + file.Path(), errno);
+      }
+      if (data) {
+        file.Write(data, length);
+      } else {
+        CopyStored(archive_, file, step.dataOffset, length, kernelCopy_, copyBlock);
+      }
+      // The disk starts on the file at once, so that the last sync finds
+      // little left; a hint only, so its result is not looked at.
+      if (length > 0) ::sync_file_range(file.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+      file.Close();
+    } catch (...) {
+      lock.lock();
+      std::erase(writing_, id);
+      Fail(start.index);
+      return false;
+    }
+    lock.lock();
+    std::erase(writing_, id);
+    return true;
+  }
+
+  // With the turn: makes the entry's folders and opens its file. Opened
+  // without cutting it, so that a file still being written by an earlier
+  // entry (the same name again, or another spelling of it) is left alone
+  // until that entry is done.
+  bool Open(Start& start, Lock& lock) {
+    if (start.step->kind != Step::Kind::Skip) {
+      try {
+        lock.unlock();
+        start.file.emplace(OutputPath(outputFolder_, start.step->name, folders_));
+        if (::fstat(start.file->Fd(), &start.st) != 0) ThrowErrno("stat " + start.file->Path(), errno);
+        lock.lock();
+      } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        Fail(start.index);
+        return false;
+      }
+    }
+    start.opened = true;
+    return true;
+  }
+
+  static FileId Id(const Start& start) { return {start.st.st_dev, start.st.st_ino}; }
+  bool Busy(const Start& start) const {
+    return start.step->kind != Step::Kind::Skip &&
+           std::find(writing_.begin(), writing_.end(), Id(start)) != writing_.end();
+  }
+
+  // With the turn and the file open: waits until no earlier entry writes the
+  // same file, then starts the entry and passes the turn on.
+  bool Begin(Start& start, Lock& lock) {
+    while (Busy(start) && start.index < startLimit_) {
+      start.waited = true;
+      changed_.wait(lock);
+    }
+    // An entry that waited starts only now.
+    if (start.waited && !MayStart(start.index)) return false;
+    if (start.step->kind != Step::Kind::Skip) writing_.push_back(Id(start));
+    start.started = true;
+    PassTurn(lock);
+    return true;
+  }
+
+  // Sleeps until the entry's turn comes, or until the worker that passed it
+  // has opened the entry's file or started it.
+  void WaitForTurn(Start& start, Lock& lock) {
+    if (turn_ == start.index || start.index >= startLimit_) return;
+    turnWaiters_.push_back(&start);
+    while (start.claimed || (!start.opened && !start.started && turn_ != start.index && start.index < startLimit_)) {
+      start.wake.wait(lock);
+    }
+    std::erase(turnWaiters_, &start);
+  }
+
+  // Passes the turn on, and goes on starting the entries after it whose
+  // workers sleep waiting for it, as far as that needs no waiting: so the
+  // turn goes down a run of entries ready to start without waiting for each
+  // one's worker to wake. Each worker wakes to write its own file.
+  void PassTurn(Lock& lock) {
+    for (;;) {
+      ++turn_;
+      const auto next =
+          std::find_if(turnWaiters_.begin(), turnWaiters_.end(), [&](const Start* w) { return w->index == turn_; });
+      if (next == turnWaiters_.end()) return;
+      Start& start = **next;
+      // Stopping wakes it.
+      if (!MayStart(start.index)) return;
+      start.claimed = true;
+      const bool opened = Open(start, lock);
+      start.claimed = false;
+      if (!opened || Busy(start)) {
+        // It sees the failure, or waits for the file, itself.
+        start.wake.notify_one();
+        return;
+      }
+      if (start.step->kind != Step::Kind::Skip) writing_.push_back(Id(start));
+      start.started = true;
+      start.wake.notify_one();
     }
   }
 
-  // Puts an entry into its place; the writer may be waiting for it.
-  void Place(std::uint64_t index, Step&& step) {
-    Slot(index) = std::move(step);
-    if (index == base_) Wake(writer_);
+  // With the turn: whether the entry may start; Cancel is taken here.
+  bool MayStart(std::uint64_t index) {
+    if (index >= startLimit_) return false;
+    if (!CancelFlag.load()) return true;
+    cancelledAt_ = std::min(cancelledAt_, index);
+    startLimit_ = std::min(startLimit_, index);
+    Stopping();
+    return false;
   }
 
-  // Decoded work still waiting is dropped with the object.
-  void Stop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-      for (Sleeper& sleeper : sleepers_) Wake(sleeper);
+  // Wakes every waiting worker: the entries from startLimit_ on end.
+  void Stopping() {
+    for (Start* w : turnWaiters_) w->wake.notify_one();
+    changed_.notify_all();
+  }
+
+  // No entry starts after a failure: not the damaged entry nor any after it,
+  // and, when a file could not be written, none that had not started.
+  void Fail(std::uint64_t index) {
+    failedAt_ = std::min(failedAt_, index);
+    startLimit_ = std::min(startLimit_, std::max(index, turn_));
+    Stopping();
+  }
+
+  // Sends the progress of the entries finished in table order; one worker at
+  // a time sends, so that the positions go out in order.
+  void Finished(std::uint64_t index, Lock& lock) {
+    finished_[index] = true;
+    if (reporting_) return;
+    reporting_ = true;
+    while (done_ < finished_.size() && finished_[done_]) {
+      const std::int64_t cursor = cursors_[done_];
+      ++done_;
+      // The next entry may now take a block beyond the budget.
+      changed_.notify_all();
+      lock.unlock();
+      if (ProgressDlgHandle.load()) g_Ui->SetProgressPos(Percent(cursor, reader_.Length()));
+      lock.lock();
     }
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    reporting_ = false;
   }
 
-  EntryReader& reader_;
   const ArchiveFile& archive_;
+  const std::string& outputFolder_;
   std::mutex mutex_;
-  std::vector<std::optional<Step>> slots_;  // a ring of the entries taken, from base_ on
-  std::uint64_t base_ = 0;                  // the entry that the writer needs next
-  std::size_t taken_ = 0;                   // entries taken and not yet given to the writer
-  bool takingDone_ = false;                 // the table's end or a failure reached
-  bool stop_ = false;
-  std::int64_t outputBytes_ = 0;               // all output blocks, kept ones included
-  std::vector<std::unique_ptr<Buffer>> kept_;  // blocks given back, for reuse
-  std::int64_t keptBytes_ = 0;
-  std::int64_t largestBlock_ = 0;
-  std::int64_t running_ = 0;      // threads that have started
-  std::deque<Sleeper> sleepers_;  // one per thread
-  Sleeper writer_;
-  std::vector<std::thread> threads_;
+  std::condition_variable changed_;  // a block given back, a file done, the walk stopping
+  std::vector<Start*> turnWaiters_;  // the entries whose workers sleep until their turn
+  EntryReader reader_;
+  std::uint64_t taken_ = 0;            // entries taken by the workers
+  std::uint64_t turn_ = 0;             // the entry that may start next
+  std::uint64_t done_ = 0;             // entries finished in table order
+  std::uint64_t startLimit_ = kNever;  // no entry from here on starts
+  std::uint64_t failedAt_ = kNever;
+  std::uint64_t cancelledAt_ = kNever;
+  std::vector<std::int64_t> cursors_;  // per entry taken: the table offset past it
+  std::vector<bool> finished_;         // per entry taken
+  bool reporting_ = false;             // a worker is sending progress
+  std::vector<FileId> writing_;        // the files being written
+  BlockPool pool_;
+  OutputFolders folders_;  // used by the entry whose turn it is
+  std::atomic<bool> kernelCopy_{true};
 };
 
 constexpr unsigned kMaxDecoders = 8;
 std::atomic<unsigned> g_DecoderThreads{0};
-std::atomic<unsigned> g_StartableDecoders{~0u};
 
 // The cores that this process may run on.
 unsigned UsableCores() {
@@ -732,46 +749,9 @@ unsigned UsableCores() {
   return cores;
 }
 
-int Percent(std::int64_t done, std::int64_t total) {
-  const long double quotient = static_cast<long double>(done) / static_cast<long double>(total);
-  // Halves go to the even neighbour, as the default rounding mode does.
-  return static_cast<int>(std::nearbyintl(quotient * 100.0L));
-}
-
-void WalkEntries(const ArchiveFile& archive, const std::string& outputFolder, const Table& table) {
-  EntryReader reader(archive, table);
-  if (reader.AtEnd()) return;
-  EntryWriter writer(archive, outputFolder);
-  // Declared after the reader, so that its threads are gone before it is.
-  ParallelDecode parallel(reader, archive);
-  const bool threaded = parallel.Start(DecoderThreads(), g_StartableDecoders.load());
-  // Without a thread each entry is decoded here and then written.
-  Decoder decoder(archive);
-  Buffer block;
-  Step step;
-  for (;;) {
-    if (threaded) {
-      std::optional<Step> next = parallel.Next(step);
-      if (!next) return;
-      step = std::move(*next);
-      if (step.kind == Step::Kind::Failure) std::rethrow_exception(step.error);
-    } else {
-      if (reader.AtEnd()) return;
-      step = reader.Next();
-      if (step.kind == Step::Kind::Packed) decoder.Decode(step, block);
-    }
-    if (step.kind != Step::Kind::Skip) writer.Write(step);
-    if (ProgressDlgHandle.load()) g_Ui->SetProgressPos(Percent(step.cursor, table.length));
-    if (CancelFlag.load()) return;
-  }
-}
-
 }  // namespace
 
-void SetDecoderThreads(unsigned Count, unsigned Startable) {
-  g_DecoderThreads = Count;
-  g_StartableDecoders = Startable;
-}
+void SetDecoderThreads(unsigned Count) { g_DecoderThreads = Count; }
 
 unsigned DecoderThreads() {
   const unsigned chosen = g_DecoderThreads.load();
@@ -782,7 +762,7 @@ void SetExtractionUi(IExtractionUi* Ui) { g_Ui = Ui ? Ui : &g_PlainUi; }
 
 IExtractionUi& ExtractionUi() { return *g_Ui; }
 
-std::string AddTrailingBackslash(const std::string& Path) {
+std::string AddTrailingSlash(const std::string& Path) {
   if (Path.empty() || Path.back() == '/') return Path;
   return Path + '/';
 }
@@ -807,13 +787,15 @@ std::string PrepareOutputPath(const std::string& OutputFolder, std::string_view 
 }
 
 void ExtractArchive(const std::string& ArchivePath, const std::string& OutputFolder) {
-  const std::string outputFolder = AddTrailingBackslash(OutputFolder);
+  const std::string outputFolder = AddTrailingSlash(OutputFolder);
   const ArchiveFile archive(ArchivePath);
   try {
     Table table;
     if (!ReadFileTable(archive, table)) return;
     g_Ui->StartProgressDialog();
-    WalkEntries(archive, outputFolder, table);
+    if (table.length == 0) return;
+    EntryWalk walk(archive, outputFolder, table);
+    if (walk.Run(DecoderThreads())) g_Ui->ShowUnsupportedFile();
   } catch (...) {
     g_Ui->ShowUnsupportedFile();
   }

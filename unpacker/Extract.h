@@ -29,13 +29,12 @@ class IExtractionUi {
 void SetExtractionUi(IExtractionUi* Ui);
 IExtractionUi& ExtractionUi();
 
-// How many threads decode entries in the extractions that follow: Count, at
-// most 8; 0 (the default) takes one per core that the process may run on. Of
-// them only the first Startable start; the others fail as a thread that cannot
-// be made does, so that tests reach the fallback: with none started the walk
-// decodes each entry itself before writing it.
-void SetDecoderThreads(unsigned Count, unsigned Startable = ~0u);
-// The number of decoder threads that an extraction asks for.
+// How many threads decode and write entries in the extractions that follow,
+// the extraction's own thread among them: Count, at most 8; 0 (the default)
+// takes one per core that the process may run on. Threads that cannot be
+// started leave the work to those that did, or to the extraction's own.
+void SetDecoderThreads(unsigned Count);
+// The number of threads that an extraction asks for.
 unsigned DecoderThreads();
 
 // Extracts every file of the archive below OutputFolder (empty: the current
@@ -44,9 +43,9 @@ unsigned DecoderThreads();
 // EInOutError.
 void ExtractArchive(const std::string& ArchivePath, const std::string& OutputFolder);
 
-// An empty path, or one already ending in the folder separator, comes back
-// unchanged; any other gets the separator appended.
-std::string AddTrailingBackslash(const std::string& Path);
+// An empty path, or one already ending in '/', comes back unchanged; any other
+// gets '/' appended.
+std::string AddTrailingSlash(const std::string& Path);
 
 // The native path of an entry: OutputFolder (ending in a separator, or empty)
 // joined with EntryName, whose '\' and '/' both separate folders and whose

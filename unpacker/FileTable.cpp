@@ -25,13 +25,6 @@ struct Generator {
 
 constexpr std::int32_t kOutputGrowth = 32768;
 
-const std::uint8_t* ReadPtr = nullptr;
-std::int32_t ReadRemaining = 0;
-std::uint8_t* OutBuffer = nullptr;
-std::uint8_t* OutPtr = nullptr;
-std::int32_t OutUsed = 0;
-std::int32_t OutCapacity = 0;
-
 }  // namespace
 
 void DescrambleTable(std::uint8_t* Buffer, std::int32_t Count) {
@@ -51,45 +44,38 @@ void DescrambleTable(std::uint8_t* Buffer, std::int32_t Count) {
   for (std::int32_t i = 0; i < Count; ++i) Buffer[i] = q[Buffer[i] ^ second.Draw()];
 }
 
-void ReadFromMemory(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done) {
-  Done = static_cast<std::uint16_t>(std::min<std::int32_t>(Count, ReadRemaining));
+void ReadFromMemory(void* Context, std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done) {
+  auto& streams = *static_cast<TMemoryStreams*>(Context);
+  Done = static_cast<std::uint16_t>(std::min<std::int32_t>(Count, streams.ReadRemaining));
   if (Done == 0) return;  // the stream may be empty and its address null
-  std::memcpy(Buffer, ReadPtr, Done);
-  ReadPtr += Done;
-  ReadRemaining -= Done;
+  std::memcpy(Buffer, streams.ReadPtr, Done);
+  streams.ReadPtr += Done;
+  streams.ReadRemaining -= Done;
 }
 
-void WriteToMemory(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done) {
-  if (OutUsed + Count > OutCapacity) {
-    void* grown = std::realloc(OutBuffer, static_cast<std::size_t>(OutCapacity) + kOutputGrowth);
+void WriteToMemory(void* Context, std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done) {
+  auto& streams = *static_cast<TMemoryStreams*>(Context);
+  if (streams.OutUsed + Count > streams.OutCapacity) {
+    void* grown = std::realloc(streams.OutBuffer, static_cast<std::size_t>(streams.OutCapacity) + kOutputGrowth);
     if (!grown) throw std::bad_alloc();
-    OutBuffer = static_cast<std::uint8_t*>(grown);
-    OutCapacity += kOutputGrowth;
-    OutPtr = OutBuffer + OutUsed;
+    streams.OutBuffer = static_cast<std::uint8_t*>(grown);
+    streams.OutCapacity += kOutputGrowth;
   }
-  std::memcpy(OutPtr, Buffer, Count);
-  OutPtr += Count;
-  OutUsed += Count;
+  std::memcpy(streams.OutBuffer + streams.OutUsed, Buffer, Count);
+  streams.OutUsed += Count;
   Done = Count;
 }
 
 TLZHBlock LZHUnpackBlock(const std::uint8_t* Stream, std::int32_t StreamLength, std::int32_t UnpackedLength) {
   TLZH lzh;
-  ReadPtr = Stream;
-  ReadRemaining = std::max<std::int32_t>(StreamLength, 0);
-  OutBuffer = nullptr;
-  OutPtr = nullptr;
-  OutUsed = 0;
-  OutCapacity = 0;
+  TMemoryStreams streams;
+  streams.ReadPtr = Stream;
+  streams.ReadRemaining = std::max<std::int32_t>(StreamLength, 0);
   try {
-    lzh.Unpack(UnpackedLength, ReadFromMemory, WriteToMemory);
+    lzh.Unpack(UnpackedLength, ReadFromMemory, WriteToMemory, &streams);
   } catch (...) {
-    std::free(OutBuffer);
-    OutBuffer = nullptr;
+    std::free(streams.OutBuffer);
     throw;
   }
-  TLZHBlock result{OutBuffer, OutUsed};
-  OutBuffer = nullptr;
-  OutPtr = nullptr;
-  return result;
+  return TLZHBlock{streams.OutBuffer, streams.OutUsed};
 }

@@ -17,7 +17,16 @@ struct TLZHBlock {
 // not detected: missing bits read as zeros. Failures pass on as exceptions.
 TLZHBlock LZHUnpackBlock(const std::uint8_t* Stream, std::int32_t StreamLength, std::int32_t UnpackedLength);
 
-// The decoder's input and output callbacks over the memory blocks of
-// LZHUnpackBlock (one decode at a time).
-void ReadFromMemory(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done);
-void WriteToMemory(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done);
+// The memory blocks of one LZHUnpackBlock call, which the decoder's callbacks
+// read from and write to.
+struct TMemoryStreams {
+  const std::uint8_t* ReadPtr = nullptr;
+  std::int32_t ReadRemaining = 0;
+  std::uint8_t* OutBuffer = nullptr;  // std::malloc'ed, grown as bytes come
+  std::int32_t OutUsed = 0;
+  std::int32_t OutCapacity = 0;
+};
+
+// The decoder's input and output callbacks; Context is a TMemoryStreams.
+void ReadFromMemory(void* Context, std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done);
+void WriteToMemory(void* Context, std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done);

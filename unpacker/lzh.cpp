@@ -42,8 +42,6 @@ static_assert(kDist.bits[31] == 3 && kDist.bits[32] == 4 && kDist.bits[80] == 5 
               kDist.bits[192] == 7 && kDist.bits[255] == 8);
 
 constexpr int kWindowBlock = 4155;
-constexpr int kEncTreeABEntries = 4097;
-constexpr int kEncTreeCEntries = 4353;
 constexpr int kFreqEntries = 628;
 constexpr int kParentEntries = 941;
 constexpr int kChildEntries = 627;
@@ -70,17 +68,7 @@ TLZH::~TLZH() { FreeTables(); }
 void TLZH::AllocTables() {
   FBitBuffer = 0;
   FBitCount = 0;
-  FOutBitCount = 0;
-  FOutBitBuffer = 0;
-  FTextSize = 0;
-  FCodeSize = 0;
-  FPrintCount = 0;
-  FMatchPosition = 0;
-  FMatchLength = 0;
   try {
-    FEncTreeA = AllocBlock<std::uint16_t>(kEncTreeABEntries);
-    FEncTreeB = AllocBlock<std::uint16_t>(kEncTreeABEntries);
-    FEncTreeC = AllocBlock<std::uint16_t>(kEncTreeCEntries);
     FWindow = AllocBlock<std::uint8_t>(kWindowBlock);
     FNodeFreq = AllocBlock<std::uint16_t>(kFreqEntries);
     FNodeParent = AllocBlock<std::int16_t>(kParentEntries);
@@ -98,16 +86,13 @@ void TLZH::FreeTables() {
   FreeBlock(FNodeParent);
   FreeBlock(FNodeFreq);
   FreeBlock(FWindow);
-  FreeBlock(FEncTreeC);
-  FreeBlock(FEncTreeB);
-  FreeBlock(FEncTreeA);
 }
 
 void TLZH::Refill() {
   while (FBitCount <= 8) {
     std::uint8_t byte = 0;
     std::uint16_t done = 0;
-    FInput(&byte, 1, done);
+    FInput(FContext, &byte, 1, done);
     if (done != 1) byte = 0;
     FBitBuffer = static_cast<std::uint16_t>(FBitBuffer | (byte << (8 - FBitCount)));
     FBitCount = static_cast<std::uint8_t>(FBitCount + 8);
@@ -215,8 +200,9 @@ int TLZH::DecodeDistance() {
   return high * 64 + (i & 63);
 }
 
-void TLZH::Unpack(std::int32_t TextSize, TLZHCallback Input, TLZHCallback Output) {
+void TLZH::Unpack(std::int32_t TextSize, TLZHCallback Input, TLZHCallback Output, void* Context) {
   FInput = Input;
+  FContext = Context;
   AllocTables();
   try {
     InitTree();
@@ -232,7 +218,7 @@ void TLZH::Unpack(std::int32_t TextSize, TLZHCallback Input, TLZHCallback Output
       const int c = DecodeSymbol();
       if (c < 256) {
         std::uint8_t byte = static_cast<std::uint8_t>(c);
-        Output(&byte, 1, done);
+        Output(Context, &byte, 1, done);
         FWindow[r] = byte;
         r = (r + 1) & (WindowSize - 1);
         ++count;
@@ -241,7 +227,7 @@ void TLZH::Unpack(std::int32_t TextSize, TLZHCallback Input, TLZHCallback Output
         const int length = c - 255 + Threshold;
         for (int k = 0; k < length; ++k) {
           std::uint8_t byte = FWindow[(start + k) & (WindowSize - 1)];
-          Output(&byte, 1, done);
+          Output(Context, &byte, 1, done);
           FWindow[r] = byte;
           r = (r + 1) & (WindowSize - 1);
           ++count;

@@ -15,7 +15,9 @@ class ElzhException : public Exception {
 
 // Input: fill Buffer with up to Count bytes and set Done to the number given.
 // Output: take Count bytes from Buffer. The decoder always passes Count = 1.
-using TLZHCallback = void (*)(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done);
+// Context is what the caller gave Unpack, so that the callbacks keep their
+// state there rather than in globals.
+using TLZHCallback = void (*)(void* Context, std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Done);
 
 class TLZH {
  public:
@@ -26,7 +28,7 @@ class TLZH {
 
   // Decodes until at least TextSize bytes have gone to Output; the last match
   // is always copied whole, so up to 59 bytes more may follow.
-  void Unpack(std::int32_t TextSize, TLZHCallback Input, TLZHCallback Output);
+  void Unpack(std::int32_t TextSize, TLZHCallback Input, TLZHCallback Output, void* Context);
 
   static constexpr int WindowSize = 4096;
   static constexpr int LookAhead = 60;
@@ -49,21 +51,11 @@ class TLZH {
   void FreeTables();
 
   TLZHCallback FInput = nullptr;
+  void* FContext = nullptr;
 
-  std::int32_t FReserved = 0;
   std::uint16_t FBitBuffer = 0;
   std::uint8_t FBitCount = 0;
-  std::uint8_t FOutBitCount = 0;
-  std::uint16_t FOutBitBuffer = 0;
-  std::int32_t FTextSize = 0;
-  std::int32_t FCodeSize = 0;
-  std::int32_t FPrintCount = 0;
-  std::int16_t FMatchPosition = 0;
-  std::int16_t FMatchLength = 0;
   std::uint8_t* FWindow = nullptr;      // 4,155 bytes
-  std::uint16_t* FEncTreeA = nullptr;   // 4,097 entries, encoder only
-  std::uint16_t* FEncTreeB = nullptr;   // 4,097 entries, encoder only
-  std::uint16_t* FEncTreeC = nullptr;   // 4,353 entries, encoder only
   std::uint16_t* FNodeFreq = nullptr;   // 628: nodes and the sentinel
   std::int16_t* FNodeParent = nullptr;  // 941: nodes, then the leaf of each symbol
   std::int16_t* FNodeChild = nullptr;   // 627

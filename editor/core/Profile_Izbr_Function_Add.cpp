@@ -68,7 +68,7 @@ void AddKeys(TEntryBatch* Outer, const TStringList& Params, typename Kind::Recor
   for (const AnsiString& key : Params.Strings()) {
     Ui().ProcessMessages();
     Copy.QuelmorParam.Param = key;
-    ReadWholeParamFromGameFile(Copy.QuelmorParam);
+    ReadWholeParamFromGameFile(Copy.QuelmorParam, &targets.Batch().Files());
     Copy.Index = 0;
     Kind::Append(targets.Batch(), Copy);
     AdvanceGauge(step);
@@ -85,7 +85,7 @@ void AddSections(TEntryBatch* Outer, const TStringList& Sections, typename Kind:
   TTargets targets(Outer);
   const int step = Sections.Empty() ? 0 : (To - From) / Sections.Count();
   const bool reachable = GameFileReachable(Copy.QuelmorParam);
-  const TIniFile game(Copy.QuelmorParam.FullPath);
+  const TIniFile game(Copy.QuelmorParam.FullPath, &targets.Batch().Files());
   TStringList keys;
   for (int j = 0; j < Sections.Count(); ++j) {
     Ui().ProcessMessages();
@@ -112,7 +112,8 @@ void AddFiles(const TStringList& Files, typename Kind::Record Copy, bool Backup)
     Copy.QuelmorParam.FileName = Files[i];
     Copy.QuelmorParam.FullPath = GamePath + Files[i];
     sections.Clear();
-    if (GameFileReachable(Copy.QuelmorParam)) TIniFile(Copy.QuelmorParam.FullPath).ReadSectionNames(sections);
+    if (GameFileReachable(Copy.QuelmorParam))
+      TIniFile(Copy.QuelmorParam.FullPath, &targets.Batch().Files()).ReadSectionNames(sections);
     AddSections<Kind>(&targets.Batch(), sections, Copy, i * step, i * step + step, false);
     if (Backup) BackupGameFile(Files[i], kFirstAddBackupSet);
     if (!ContinueWork) break;

@@ -12,6 +12,27 @@
 
 using namespace store_detail;
 
+namespace {
+
+// A value that loading the written file would trim (blanks as TrimView's).
+bool HasEndBlanks(std::string_view v) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  return !v.empty() && (blank(v.front()) || blank(v.back()));
+}
+
+// The key lines of a profile entry exactly as a write leaves them: the
+// names in their order and spelling, each once, and the flags as Flag gives
+// them. Writing the fields read from such lines changes none of them.
+bool InProfParLayout(const std::vector<TMemIniFile::TKeyValue>& Keys) {
+  if (Keys.size() != kProfParNames.size()) return false;
+  for (std::size_t i = 0; i < Keys.size(); ++i)
+    if (!SameBytes(Keys[i].Key, kProfParNames[i])) return false;
+  const auto flag = [](std::string_view v) { return v == "0" || v == "1"; };
+  return flag(Keys[2].Value) && flag(Keys[3].Value);
+}
+
+}  // namespace
+
 struct TEntryBatch::Target {
   Target(AnsiString FileName, TFileSession& Files) : Path(std::move(FileName)), Session(&Files) { Load(); }
 
@@ -88,11 +109,14 @@ struct TEntryBatch::Target {
   // everything as it was, the section written before it included; once the
   // write is made, the section written before it, if another one, is as the
   // load before this write would have left it.
+  // A section whose values all came without blanks at their ends is as a
+  // load leaves it already.
   void Put(TMemIniFile& file, const AnsiString& Section, bool AddGeneral, const TEntryKeys& Keys, bool NewSection) {
     PutEntry(file, Section, AddGeneral, Keys, NewSection);
     if (Last != Section) {
       Settle();
-      Last = Section;
+      for (const TMemIniFile::TKeyValue& k : Keys.Keys())
+        if (HasEndBlanks(k.Value)) Last = Section;
     }
     Changed = Exists = true;
   }
@@ -162,15 +186,7 @@ TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
 }
 
 TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString& Name) {
-  // A command goes back and forth between a few files (a source and a
-  // target): their names are kept for the calls after.
-  for (const Recent& r : recent_)
-    if (r.File != nullptr && !r.File->Stale && r.Favourites == Favourites && r.Name == Name) return Current(*r.File);
-  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
-  Recent& slot = recent_[nextRecent_];
-  nextRecent_ = (nextRecent_ + 1) % recent_.size();
-  slot = {&t, Favourites, Name};
-  return t;
+  return TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
 }
 
 TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
@@ -186,27 +202,20 @@ TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
   return Current(*t);
 }
 
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) { return AppendIzbr(Izbr, nullptr, File); }
-
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, const THeldHelp& Help, int* File) { return AppendIzbr(Izbr, &Help, File); }
-
-int TEntryBatch::AppendIzbr(TIzbr& Izbr, const THeldHelp* Help, int* File) {
+int TEntryBatch::AppendIzbr(TIzbr& Izbr, int* File) {
   if (!IzbrIsComplete(Izbr)) return 0;
   // Without a template the file is the group's own.
   Target& t =
       Izbr.Group.find('%') == AnsiString::npos ? StoreTarget(true, Izbr.Group) : TargetFor(IzbrTargetFileName(Izbr));
   if (File != nullptr) *File = t.Number;
   if (t.Direct) {
-    Izbr.Index = WithHelpLines(Izbr, Help, [](TIzbr written) {
-      written.Index = 0;
-      WriteIzbr(written);
-      return written.Index;
-    });
+    Izbr.Index = 0;
+    WriteIzbr(Izbr);
     return Izbr.Index;
   }
   const int index = t.NextIzbrNumber();
   TEntryKeys keys;
-  TemplatedIzbrKeys(Izbr, Help, keys);
+  TemplatedIzbrKeys(Izbr, keys);
   t.Append(index, false, keys);
   Izbr.Index = index;
   return index;
@@ -246,18 +255,13 @@ int TEntryBatch::CountEntries(const AnsiString& Name, bool Favourites) {
   return ProfileEntriesOf(named);
 }
 
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr) { return ReadIzbr(Izbr, nullptr); }
-
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp& Help) { return ReadIzbr(Izbr, &Help); }
-
-bool TEntryBatch::ReadIzbr(TIzbr& Izbr, THeldHelp* Help) {
-  if (Help != nullptr) Help->Held = false;
+bool TEntryBatch::ReadIzbr(TIzbr& Izbr) {
   if (Izbr.Group.empty() && Izbr.Index < 1) return false;
   Target& t = StoreTarget(true, Izbr.Group);
   if (t.Direct) return ::ReadIzbr(Izbr);
   // The private-profile reader reads a file it cannot read as an empty one.
   if (t.LoadError) return false;
-  return ReadHeldIzbr(t.Loaded(), t.Keys, Izbr, Help);
+  return ReadHeldIzbr(t.Loaded(), t.Keys, Izbr);
 }
 
 bool TEntryBatch::ReadProfPar(TProfPar& ProfPar) {
@@ -282,15 +286,11 @@ bool TEntryBatch::ReadProfParIfThere(TProfPar& ProfPar) {
   return true;
 }
 
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) { return RewriteIzbr(Izbr, nullptr); }
-
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr, const THeldHelp& Help) { return RewriteIzbr(Izbr, &Help); }
-
-bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr, const THeldHelp* Help) {
+bool TEntryBatch::RewriteIzbr(const TIzbr& Izbr) {
   Target& t = StoreTarget(true, Izbr.Group);
-  if (t.Direct) return WithHelpLines(Izbr, Help, [](const TIzbr& written) { return ::RewriteIzbr(written); });
+  if (t.Direct) return ::RewriteIzbr(Izbr);
   TEntryKeys keys;
-  PlainIzbrKeys(Izbr, Help, keys);
+  PlainIzbrKeys(Izbr, keys);
   return t.Rewrite(Izbr.Index, keys);
 }
 
@@ -314,10 +314,22 @@ bool TEntryBatch::SetProfParValue(const AnsiString& Profile, int Index, const An
     ::RewriteProfPar(entry);
     return true;
   }
+  const AnsiString sec = EntrySectionName(Index);
+  // An entry as the editor writes it, in a section that holds its values as
+  // loaded (not the one written last), gets back every other field as it
+  // stands: only its value line is written (SetProfValues at 20,000 entries
+  // 1.3 times faster).
+  if (sec != t.Last && t.Loaded().SectionKeys(sec, t.Keys) && InProfParLayout(t.Keys)) {
+    TEntryKeys keys;
+    keys.Slots[0] = {kProfParNames[7], Value};
+    keys.Count = 1;
+    t.Rewrite(Index, keys);
+    return true;
+  }
   // The other fields go back as read, straight from the file's lines: a
   // line replaced keeps its bytes where they were.
   std::array<std::string_view, 8> f;
-  HeldProfParFields(t.Loaded(), t.Keys, EntrySectionName(Index), f);
+  HeldProfParFields(t.Loaded(), t.Keys, sec, f);
   f[2] = Flag(StrToBoolDef(f[2], false));
   f[3] = Flag(StrToBoolDef(f[3], false));
   f[7] = Value;

@@ -62,14 +62,6 @@ int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File) { return Batch.AppendIzbr
 
 int Append(TEntryBatch& Batch, TProfPar& ProfPar, int& File) { return Batch.AppendProfPar(ProfPar, &File); }
 
-// Within a kind the help goes as the source read it.
-int Append(TEntryBatch& Batch, TIzbr& Izbr, int& File, const TStoredIzbr& Source) {
-  return Batch.AppendIzbr(Izbr, Source.HeldHelp, &File);
-}
-int Append(TEntryBatch& Batch, TProfPar& ProfPar, int& File, const TProfPar& /*Source*/) {
-  return Append(Batch, ProfPar, File);
-}
-
 // Within a kind: the entry as read, only its group or profile changed.
 template <typename Record, AnsiString Record::*Owner>
 class TSameKind {
@@ -81,7 +73,7 @@ class TSameKind {
   int Write(const Entry& Source, int& File) const {
     Record copy = Source;
     copy.*Owner = target_;
-    return Append(batch_, copy, File, Source);
+    return Append(batch_, copy, File);
   }
 
  private:

@@ -152,19 +152,11 @@ void ProfParKeys(const TProfPar& ProfPar, std::string_view ProfName, TEntryKeys&
                 Out);
 }
 
-void PlainIzbrKeys(const TIzbr& Izbr, const THeldHelp* Help, TEntryKeys& Out) {
-  if (const AnsiString* held = HeldStream(Help))
-    IzbrKeysOf(Izbr, Izbr.Name, *held, Out);
-  else
-    IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), Out);
-}
+void PlainIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) { IzbrKeys(Izbr, Izbr.Name, HelpHexOf(Izbr.Help), Out); }
 
-void TemplatedIzbrKeys(const TIzbr& Izbr, const THeldHelp* Help, TEntryKeys& Out) {
+void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out) {
   Out.Name = ApplyParamTemplate(Izbr.Name, Izbr.QuelmorParam);
-  if (const AnsiString* held = HeldStream(Help))
-    IzbrKeysOf(Izbr, Out.Name, *held, Out);
-  else
-    IzbrKeys(Izbr, Out.Name, Izbr.Help ? HexStreamOf(*Izbr.Help, &Izbr.QuelmorParam) : AnsiString(), Out);
+  IzbrKeys(Izbr, Out.Name, Izbr.Help ? HexStreamOf(*Izbr.Help, &Izbr.QuelmorParam) : AnsiString(), Out);
 }
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out) {
@@ -180,7 +172,7 @@ void PutEntry(TMemIniFile& File, const AnsiString& Section, bool AddGeneral, con
   File.WriteKeys(Section, Keys.Keys(), true, NewSection);
 }
 
-bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr, THeldHelp* Help) {
+bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr) {
   const AnsiString sec = EntrySectionName(Izbr.Index);
   File.IniFileSection(sec, Keys);
   // A section counts with a key of a name, as TIniFile::SectionExists.
@@ -199,15 +191,7 @@ bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& 
     to.assign(whole(value).substr(0, platform_detail::kIniReadLimit));
   };
   read(Izbr.Name, v[0]);
-  if (Izbr.Help) {
-    const std::string_view help = whole(v[1]);
-    if (Help != nullptr && HelpStreamWritesBack(help)) {
-      Help->Hex.assign(help);
-      Help->Held = true;
-    } else {
-      HexStreamToLines(help, *Izbr.Help);
-    }
-  }
+  if (Izbr.Help) HexStreamToLines(whole(v[1]), *Izbr.Help);
   read(Izbr.Icon, v[2]);
   read(Izbr.QuelmorParam.FileName, v[3]);
   Izbr.QuelmorParam.FullPath.assign(GamePath).append(Izbr.QuelmorParam.FileName);

@@ -82,40 +82,12 @@ AnsiString HexStreamOf(const TStringList& Lines, const TQuelmorParam* Template);
 
 AnsiString HelpHexOf(const TStringList* Help);
 
-// True when the lines HexStreamToLines makes of Hex, written back by
-// HexStreamOf (templated or not), give Hex again: pairs of upper-case
-// digits, as AppendHex writes them; no "%" that a template would replace;
-// and bytes that are whole lines, each ended by CR LF (the split also
-// breaks at a lone CR or LF, and a last line without its break gets one).
-// Looked at as digits, a pair at a time: only pairs whose first digit is
-// "0" or "2" can be a CR, a LF or a "%".
-bool HelpStreamWritesBack(std::string_view Hex);
+// The favourite's keys as a rewrite in place writes them, the help lines
+// encoded.
+void PlainIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out);
 
-inline const AnsiString* HeldStream(const THeldHelp* Help) {
-  return Help != nullptr && Help->Held ? &Help->Hex : nullptr;
-}
-
-// The favourite's keys as a rewrite in place writes them: the help held as
-// its stream, or the lines encoded.
-void PlainIzbrKeys(const TIzbr& Izbr, const THeldHelp* Help, TEntryKeys& Out);
-
-// The favourite's keys with the template applied to its name and help lines
-// (a held stream has no template field).
-void TemplatedIzbrKeys(const TIzbr& Izbr, const THeldHelp* Help, TEntryKeys& Out);
-
-// What a single function is handed for a favourite whose help is held as
-// its stream: a copy with the lines made of it. Write gets the record to
-// write and gives its result.
-template <typename Write>
-auto WithHelpLines(const TIzbr& Izbr, const THeldHelp* Help, Write write) {
-  const AnsiString* held = HeldStream(Help);
-  if (held == nullptr) return write(Izbr);
-  TStringList lines;
-  HexStreamToLines(*held, lines);
-  TIzbr copy = Izbr;
-  copy.Help = &lines;
-  return write(copy);
-}
+// The favourite's keys with the template applied to its name and help lines.
+void TemplatedIzbrKeys(const TIzbr& Izbr, TEntryKeys& Out);
 
 void TemplatedProfParKeys(const TProfPar& ProfPar, TEntryKeys& Out);
 
@@ -163,9 +135,7 @@ bool ReadIzbrFrom(const File& file, TIzbr& Izbr) {
 // ReadIzbrFrom through the private-profile reader's view of a group file
 // held in memory (IniFileSection), the section's keys taken once into a list
 // that the caller keeps from entry to entry.
-// A help that would be written back as it is stored goes into Help, when
-// given, instead of the lines.
-bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr, THeldHelp* Help);
+bool ReadHeldIzbr(const TMemIniFile& File, std::vector<TMemIniFile::TKeyValue>& Keys, TIzbr& Izbr);
 
 // ReadProfParFrom of a profile file held in memory over many writes, read as
 // loading it after its last write reads it: values trimmed (the section

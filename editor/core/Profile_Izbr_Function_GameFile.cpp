@@ -71,9 +71,9 @@ void ReadParamFromGameFile(TQuelmorParam& Param) {
   Param.Value = ini.ReadString(Param.Section, Param.Param, "");
 }
 
-void ReadWholeParamFromGameFile(TQuelmorParam& Param) {
+void ReadWholeParamFromGameFile(TQuelmorParam& Param, TFileSession* Session) {
   if (!ParamIsComplete(Param)) return;
-  TIniFile ini(Param.FullPath);
+  TIniFile ini(Param.FullPath, Session);
   Param.Value = ini.ReadValueAsWritten(Param.Section, Param.Param, "");
 }
 

@@ -21,8 +21,9 @@ enum TDeleteKind : int {
 void ReadParamFromGameFile(TQuelmorParam& Param);
 // The same, but the value whole and as written (trimmed, quotes kept, no
 // length cut): for a value shown for editing or stored in an entry, which
-// may be written back later and must then change nothing.
-void ReadWholeParamFromGameFile(TQuelmorParam& Param);
+// may be written back later and must then change nothing. With a session,
+// the file is reached through it.
+void ReadWholeParamFromGameFile(TQuelmorParam& Param, TFileSession* Session = nullptr);
 // ReadWholeParamFromGameFile of many locations (game files named as in an
 // entry, relative to the gamedata folder), each game file read once for all
 // of them: Value receives the value, or is emptied for an incomplete

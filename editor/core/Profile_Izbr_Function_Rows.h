@@ -9,17 +9,11 @@
 #include "core/StdFunct.h"
 #include "platform/StringList.h"
 
-// A favourite as read: a help that goes back, or to a target, as it is
-// stored is held as its stream, the lines left unfilled.
-struct TStoredIzbr : TIzbr {
-  THeldHelp HeldHelp;
-};
-
 // The help list is created before the first read and lives with the
 // record; a run that writes no help (WithHelp false) reads none.
 class TFavouriteRows {
  public:
-  using Record = TStoredIzbr;
+  using Record = TIzbr;
   static constexpr bool kFavourites = true;
 
   TFavouriteRows(TEntryBatch& Batch, const AnsiString& Group, bool WithHelp = true) : batch_(Batch) {
@@ -33,14 +27,14 @@ class TFavouriteRows {
   // the record still holds the row before, which must not be acted on again.
   bool Read(int Row) {
     izbr_.Index = Row + 1;
-    return batch_.ReadIzbr(izbr_, izbr_.HeldHelp);
+    return batch_.ReadIzbr(izbr_);
   }
   bool ReadIfThere(int Row) { return Read(Row); }
   // The favourites writer refuses a favourite without name, file name,
   // section or key; the in-place rewrite keeps that rule. Rows made without
   // the help are never written back (it would be lost).
   void Rewrite() const {
-    if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_, izbr_.HeldHelp);
+    if (IzbrIsComplete(izbr_)) batch_.RewriteIzbr(izbr_);
   }
   // As the favourites writer does, the typed name is tested before the
   // template: a favourite keeps no value, so "%V%" alone gives an empty name.
@@ -49,16 +43,16 @@ class TFavouriteRows {
     if (!IzbrIsComplete(izbr_)) return;
     izbr_.QuelmorParam.Value.clear();
     izbr_.Name = ApplyParamTemplate(Typed, izbr_.QuelmorParam);
-    batch_.RewriteIzbr(izbr_, izbr_.HeldHelp);
+    batch_.RewriteIzbr(izbr_);
   }
-  const TStoredIzbr& Entry() const { return izbr_; }
+  const TIzbr& Entry() const { return izbr_; }
   TQuelmorParam& Param() { return izbr_.QuelmorParam; }
   static AnsiString FileOf(const AnsiString& Group) { return IzbrFileName(Group); }
 
  private:
   TEntryBatch& batch_;
   TStringList help_;
-  TStoredIzbr izbr_;
+  TIzbr izbr_;
 };
 
 // The same over a profile (whose entries have no help).

@@ -58,7 +58,7 @@ void WriteIzbr(TIzbr& Izbr) {
   TMemIniFile file(IzbrTargetFileName(Izbr));
   const int index = IzbrNumber(file, Izbr.Index);
   TEntryKeys keys;
-  TemplatedIzbrKeys(Izbr, nullptr, keys);
+  TemplatedIzbrKeys(Izbr, keys);
   PutEntry(file, EntrySectionName(index), false, keys);
   UpdateStoreFile(file);
   Izbr.Index = index;
@@ -66,7 +66,7 @@ void WriteIzbr(TIzbr& Izbr) {
 
 bool RewriteIzbr(const TIzbr& Izbr) {
   TEntryKeys keys;
-  PlainIzbrKeys(Izbr, nullptr, keys);
+  PlainIzbrKeys(Izbr, keys);
   return RewriteEntry(IzbrFileName(Izbr.Group), Izbr.Index, keys);
 }
 

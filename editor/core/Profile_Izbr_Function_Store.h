@@ -6,7 +6,6 @@
 // Whole-file writers load the file, change it in memory and write it anew
 // once at the end, so a failed write leaves the old file as it was.
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,17 +25,6 @@ AnsiString LinesToHexStream(const TStringList& Lines);
 // start; an odd last digit is ignored, and decoding stops at the first pair
 // that is not two hex digits: the bytes from there on are dropped.
 void HexStreamToLines(std::string_view Hex, TStringList& Lines);
-
-// A favourite's help kept as its stored stream, for a read whose entry is
-// written straight back: where writing the lines back would give exactly
-// the stream read (upper-case digit pairs, no "%", lines each ended by CR
-// LF), the read holds the stream (Held) and leaves the record's help lines
-// unfilled, and the write takes the stream instead of the lines. Every read
-// given one sets Held anew, false where it filled the lines.
-struct THeldHelp {
-  bool Held = false;
-  AnsiString Hex;
-};
 
 // How a profile entry is treated when its profile is applied; kept in the
 // profile file as the keys "Enabled" and "Remove".
@@ -143,15 +131,11 @@ class TEntryBatch {
   // (the one IzbrTargetFileName / ProfTargetFileName names), for SameFile
   // and WriteFailed.
   int AppendIzbr(TIzbr& Izbr, int* File = nullptr);
-  // The same with the help as Help holds it after the read of the record.
-  int AppendIzbr(TIzbr& Izbr, const THeldHelp& Help, int* File = nullptr);
   int AppendProfPar(TProfPar& ProfPar, int* File = nullptr);
   // CountEntries of the group (Favourites) or profile as the batch holds it.
   int CountEntries(const AnsiString& Name, bool Favourites);
 
   bool ReadIzbr(TIzbr& Izbr);
-  // The same, the help held as its stream where it can be (THeldHelp).
-  bool ReadIzbr(TIzbr& Izbr, THeldHelp& Help);
   bool ReadProfPar(TProfPar& ProfPar);
   // Reads the profile entry only when its section is in the file (has a
   // line): false, the record unchanged, for a stale row.
@@ -159,7 +143,6 @@ class TEntryBatch {
 
   // True when the entry was rewritten (its file and section are there).
   bool RewriteIzbr(const TIzbr& Izbr);
-  bool RewriteIzbr(const TIzbr& Izbr, const THeldHelp& Help);
   bool RewriteProfPar(const TProfPar& ProfPar);
 
   // ReadProfPar of the entry, its value set, RewriteProfPar (nothing for an
@@ -195,23 +178,12 @@ class TEntryBatch {
   // the session changed it.
   Target& Current(Target& T);
   Target* Known(const AnsiString& FileName) const;
-  int AppendIzbr(TIzbr& Izbr, const THeldHelp* Help, int* File);
-  bool ReadIzbr(TIzbr& Izbr, THeldHelp* Help);
-  bool RewriteIzbr(const TIzbr& Izbr, const THeldHelp* Help);
   void Key(Target& T);
   void FlushTargets(const Target* Keep);
   std::vector<std::unique_ptr<Target>> targets_;
   // Each target by the names it was reached by, and by its file's key.
   std::unordered_map<AnsiString, Target*> byName_;
   std::unordered_map<std::string, Target*> byKey_;
-  // The files StoreTarget gave last, and for which names.
-  struct Recent {
-    Target* File = nullptr;
-    bool Favourites = false;
-    AnsiString Name;
-  };
-  std::array<Recent, 4> recent_;
-  std::size_t nextRecent_ = 0;
   TFileSession files_;
   TRunBackups backups_{&files_};
 };

@@ -11,8 +11,8 @@
 
 struct FuzzArchive {
   std::string Bytes;
-  unsigned Decoders = 1;     // decoder threads asked for, 1 to 8
-  bool ThreadsStart = true;  // false: none can start, so the walk decodes each entry itself
+  unsigned Decoders = 1;     // threads asked for, 1 to 8, the walk's own among them
+  bool ThreadsStart = true;  // false: none can start, so the walk's own thread does all
 };
 
 // Bits 0 and 1 of an input's first byte choose how the rest becomes an archive:

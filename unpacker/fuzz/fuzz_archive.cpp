@@ -14,6 +14,7 @@
 
 #include "ArchiveInputs.h"
 #include "Extract.h"
+#include "ThreadStartHook.h"
 
 namespace fs = std::filesystem;
 
@@ -60,9 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetExtractionUi(&ui);
   ProgressDlgHandle = nullptr;
   CancelFlag = 0;
-  SetDecoderThreads(made->Decoders, made->ThreadsStart ? ~0u : 0);
+  SetDecoderThreads(made->Decoders);
+  SetStartableWorkerThreads(made->ThreadsStart ? ~0u : 0);
   ExtractArchive(file.string(), (inner / "out").string());
   SetDecoderThreads(0);
+  SetStartableWorkerThreads(~0u);
   SetExtractionUi(nullptr);
   ProgressDlgHandle = nullptr;
 

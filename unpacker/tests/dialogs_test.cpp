@@ -61,6 +61,7 @@ class Dialogs : public ::testing::Test {
   }
   void TearDown() override {
     DestroyProgressDialog();
+    SetDecoderThreads(0);
     CancelFlag = 0;
     SetExtractionUi(nullptr);
   }
@@ -162,6 +163,8 @@ TEST_F(Dialogs, UnsupportedFileBoxIsOwnedByTheOpenDialogOnly) {
 }
 
 TEST_F(Dialogs, CancelDuringARunStopsAfterTheCurrentEntryAndLeavesTheDialogOpen) {
+  // On one thread, so that no later entry has started when the action runs.
+  SetDecoderThreads(1);
   WatchedUi ui;
   bool openAfterCancel = false;
   ui.actAfterEntry = 2;
@@ -176,6 +179,7 @@ TEST_F(Dialogs, CancelDuringARunStopsAfterTheCurrentEntryAndLeavesTheDialogOpen)
 }
 
 TEST_F(Dialogs, CloseBoxDuringARunClosesTheDialogAtOnceAndStopsTheWalk) {
+  SetDecoderThreads(1);
   WatchedUi ui;
   bool closedAtOnce = false;
   ui.actAfterEntry = 3;

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +19,7 @@
 #include "Extract.h"
 #include "Packer.h"
 #include "TestFiles.h"
+#include "ThreadStartHook.h"
 
 namespace fs = std::filesystem;
 using namespace packer;
@@ -57,9 +62,11 @@ class Extraction : public ::testing::Test {
     CancelFlag = 0;
     SetExtractionUi(&ui);
     SetDecoderThreads(0);
+    SetStartableWorkerThreads(~0u);
   }
   void TearDown() override {
     SetDecoderThreads(0);
+    SetStartableWorkerThreads(~0u);
     SetExtractionUi(nullptr);
     ProgressDlgHandle = nullptr;
     CancelFlag = 0;
@@ -78,21 +85,25 @@ class Extraction : public ::testing::Test {
   RecordingUi ui;
 };
 
-// The ways of decoding the entries: by the walk itself when no thread can
-// start, on one thread, on those two of four that start, on eight.
+// The ways of decoding and writing the entries: by the walk's own thread
+// alone when no other can start, or when it is the one asked for; by two of
+// four, since only one more starts; by eight.
 struct Decoders {
   const char* name;
-  unsigned count;
-  unsigned startable;
+  unsigned count;      // threads asked for, the walk's own among them
+  unsigned startable;  // how many more may start
 };
 void PrintTo(const Decoders& d, std::ostream* os) { *os << d.name; }
 const Decoders kWalkAlone{"NoThreadStarts", 4, 0};
 const Decoders kOneThread{"OneThread", 1, ~0u};
-const Decoders kTwoOfFour{"TwoOfFourStart", 4, 2};
+const Decoders kTwoOfFour{"TwoOfFourStart", 4, 1};
 const Decoders kEight{"EightThreads", 8, ~0u};
 const auto kEveryDecoding = ::testing::Values(kWalkAlone, kOneThread, kTwoOfFour, kEight);
 
-void Use(const Decoders& d) { SetDecoderThreads(d.count, d.startable); }
+void Use(const Decoders& d) {
+  SetDecoderThreads(d.count);
+  SetStartableWorkerThreads(d.startable);
+}
 
 }  // namespace
 
@@ -261,6 +272,9 @@ TEST_F(Extraction, NoProgressIsSentWhileTheDialogIsNotOpen) {
 }
 
 TEST_F(Extraction, CancelStopsAfterTheCurrentEntryWithoutMessage) {
+  // One thread, so that no entry has started by the time the second one's
+  // progress comes; with several, see CancelDuringALongEntry.
+  Use(kOneThread);
   ui.onProgress = [this] {
     if (ui.percents.size() == 2) CancelFlag = 1;
   };
@@ -375,10 +389,10 @@ TEST_P(UnsafeNames, AreNotWrittenWhileDotPartsAre) {
 INSTANTIATE_TEST_SUITE_P(Folder, UnsafeNames, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithOutputFolder" : "InCurrentFolder"; });
 
-TEST(OutputPaths, AddTrailingBackslashAppendsTheSeparatorOnlyWhereMissing) {
+TEST(OutputPaths, AddTrailingSlashAppendsTheSeparatorOnlyWhereMissing) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""}, {"out", "out/"}, {"out/", "out/"}, {"/", "/"}, {"a\\", "a\\/"}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(AddTrailingBackslash(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(AddTrailingSlash(in), out) << in;
 }
 
 TEST(OutputPaths, ArchiveThatCannotBeOpenedRaisesItsKind) {
@@ -503,42 +517,95 @@ INSTANTIATE_TEST_SUITE_P(
                        kEveryDecoding),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
+namespace {
+
+// A FIFO where an entry's file must go: the test sees the entry being written
+// and lets it finish when it has read the bytes. Opened for reading at once
+// and without waiting, so that the walk's open never waits for a reader.
+class FifoReader {
+ public:
+  explicit FifoReader(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+  }
+  ~FifoReader() { close(fd_); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  // Reads count bytes, for at most 20 s; onFirst runs as the first come.
+  std::string Read(std::size_t count, const std::function<void()>& onFirst) {
+    std::string got;
+    std::vector<char> buffer(1 << 16);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 10);
+      const ssize_t n = read(fd_, buffer.data(), std::min(buffer.size(), count - got.size()));
+      if (n <= 0) continue;
+      if (got.empty()) onFirst();
+      got.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  // What has been written since, without waiting.
+  std::string Rest() {
+    std::string rest;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<std::size_t>(n));
+    return rest;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// How many of the entries from `from` on, entry i being "e<i>\file<i>" with
+// files[i] in it, were written, each whole: those that exist come first.
+std::size_t WrittenFrom(const fs::path& out, const std::vector<PipelineFile>& files, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  for (; i < to && fs::exists(out / ("e" + std::to_string(i))); ++i) {
+    EXPECT_TRUE(ReadFile(out / ("e" + std::to_string(i)) / ("file" + std::to_string(i))) == files[i].data) << i;
+  }
+  for (std::size_t j = i; j < files.size(); ++j) EXPECT_FALSE(fs::exists(out / ("e" + std::to_string(j)))) << j;
+  return i;
+}
+
+}  // namespace
+
 class CancelDuringALongEntry : public Extraction, public ::testing::WithParamInterface<std::tuple<bool, Decoders>> {};
 
-TEST_P(CancelDuringALongEntry, FinishesItAndDropsTheEntriesDecodedAfter) {
+TEST_P(CancelDuringALongEntry, FinishesItAndTheEntriesStartedBesideItAndStartsNoneAfter) {
   const auto& [longPacked, decoders] = GetParam();
   Use(decoders);
   std::string big = longPacked ? Compressible(8 << 20, 5) : std::string(8 << 20, 'b');
   big[12345] = 'x';
   big.back() = 'z';
-  // While the long entry is written, the packed ones after it are decoded.
+  // While the long entry is written, the packed ones after it are decoded and
+  // may start. The one after them bears the long entry's name again, so it
+  // waits until that is written, after Cancel, and so do all after it.
   std::vector<PipelineFile> files = {{"first", false}, {big, longPacked}};
   for (unsigned i = 0; i < 6; ++i) files.push_back({Compressible(1 << 20, 10 + i), true});
+  files.push_back({"again", false});
   files.push_back({"last", false});
-  const auto [data, entries] = PipelineArchive(files);
-  // Cancel as soon as the long file shows; the progress after it waits for
-  // that, so the walk sees Cancel at its first look after the long entry.
-  std::atomic<bool> cancelled{false};
-  std::thread watcher([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(Out() / "e1" / "file1") && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    CancelFlag = 1;
-    cancelled = true;
-  });
-  ui.onProgress = [&] {
-    if (ui.percents.size() != 2) return;
-    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
+  auto [data, entries] = PipelineArchive(files);
+  entries[8].Name = PipelineName(1);
+  // Cancel as soon as the long entry's first bytes come.
+  FifoReader fifo(Out() / "e1" / "file1");
+  std::string got;
+  std::thread reader([&] { got = fifo.Read(big.size(), [] { CancelFlag = 1; }); });
   Extract(Chunk(2, data) + Chunk(1, EncodeTable(entries)));
-  watcher.join();
+  reader.join();
 
   EXPECT_EQ(ui.failures, 0);
-  EXPECT_EQ(ui.percents.size(), 2u);
+  EXPECT_TRUE(got == big);
+  EXPECT_EQ(fifo.Rest(), "");
   EXPECT_EQ(ReadFile(Out() / "e0" / "file0"), "first");
-  EXPECT_TRUE(ReadFile(Out() / "e1" / "file1") == big);
-  for (std::size_t i = 2; i < files.size(); ++i) EXPECT_FALSE(fs::exists(Out() / ("e" + std::to_string(i)))) << i;
+  const std::size_t written = WrittenFrom(Out(), files, 2, 8);
+  // One progress step per file finished.
+  EXPECT_EQ(ui.percents.size(), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CancelDuringALongEntry, ::testing::Combine(::testing::Bool(), kEveryDecoding),
@@ -546,6 +613,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelDuringALongEntry, ::testing::Combine(::tes
                            return std::string(std::get<0>(info.param) ? "Packed_" : "Stored_") +
                                   std::get<1>(info.param).name;
                          });
+
+class FullDisk : public Extraction, public ::testing::WithParamInterface<Decoders> {};
+
+TEST_P(FullDisk, EndsWithTheMessageAndNoEntryStartsAfterTheFailingWrite) {
+  Use(GetParam());
+  // Entry 1's file is the full-disk device, so its first write fails with
+  // ENOSPC; the entries after it may be started meanwhile, up to the one that
+  // bears its name again and so waits for it to end.
+  std::vector<PipelineFile> files = {{"first", false}, {Compressible(2 << 20, 1), true}};
+  for (unsigned i = 0; i < 4; ++i) {
+    const bool packed = i % 2 == 0;
+    files.push_back({packed ? Compressible(1 << 20, 20 + i) : Noise(1 << 20, 20 + i), packed});
+  }
+  files.push_back({"again", false});
+  files.push_back({"last", false});
+  auto [data, entries] = PipelineArchive(files);
+  entries[6].Name = PipelineName(1);
+  fs::create_directories(Out() / "e1");
+  fs::create_symlink("/dev/full", Out() / "e1" / "file1");
+  Extract(Chunk(2, data) + Chunk(1, EncodeTable(entries)));
+
+  EXPECT_EQ(ui.failures, 1);
+  // Eight entries of one length: progress for the first alone.
+  EXPECT_EQ(ui.percents, std::vector<int>{12});
+  EXPECT_EQ(ReadFile(Out() / "e0" / "file0"), "first");
+  EXPECT_TRUE(fs::is_symlink(Out() / "e1" / "file1"));
+  WrittenFrom(Out(), files, 2, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoding, FullDisk, kEveryDecoding,
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Extraction, WriteFailureWhileTheNextEntryDecodesReportsOnceAndWritesNothingAfter) {
   struct Case {

@@ -20,6 +20,7 @@ namespace {
 struct Result {
   int exitCode = -1;
   std::string err;
+  long peakKb = 0;  // the peak resident memory, where known
 };
 
 std::string Quote(const std::string& s) {
@@ -135,10 +136,12 @@ TEST(UnpackerProgram, PackedEntryClaimingGigabytesNeedsNoMoreMemoryThanItsDataCa
 
 namespace {
 
-// Runs the unpacker in cwd under an address-space cap set in the child alone.
+// Runs the unpacker in cwd under an address-space cap set in the child alone
+// (none when cap is 0), through the program that measures its peak memory.
 Result RunCapped(const fs::path& cwd, const std::vector<std::string>& args, rlim_t cap) {
   const fs::path err = cwd / ".stderr";
-  std::vector<std::string> argv = {UNPACKER_EXE};
+  const fs::path report = cwd / ".peak";
+  std::vector<std::string> argv = {PEAK_MEMORY_EXE, std::to_string(cap), report.string(), UNPACKER_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
@@ -151,8 +154,6 @@ Result RunCapped(const fs::path& cwd, const std::vector<std::string>& args, rlim
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const struct rlimit limit { cap, cap };
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     execv(raw[0], raw.data());
     _exit(127);
   }
@@ -161,7 +162,10 @@ Result RunCapped(const fs::path& cwd, const std::vector<std::string>& args, rlim
   Result r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   r.err = ReadFile(err);
+  const std::string peak = fs::exists(report) ? ReadFile(report) : "";
+  r.peakKb = peak.empty() ? 0 : std::stol(peak);
   fs::remove(err);
+  fs::remove(report);
   return r;
 }
 
@@ -210,4 +214,44 @@ TEST(UnpackerProgram, EntriesClaimingTwoGigabytesUnderA256MbCapEndWithTheFileOrT
       EXPECT_FALSE(fs::exists(dir.Path() / "out" / c.entry.Name));
     }
   }
+}
+
+TEST(UnpackerProgram, ThreeEntriesOf400MbOfZerosAreDecodedOneAtATimeWithinTheMemoryBound) {
+  // An archive of under 2 MB whose three entries decode to 400 MB each: one
+  // such entry is held at a time, beside the 64 MB budget of the others.
+  constexpr std::uint32_t kSize = 400u << 20;
+  const std::string lzo = LzoCompress(std::string(kSize, '\0'));
+  const auto lzoSize = static_cast<std::uint32_t>(lzo.size());
+  TempDir dir;
+  WriteFile(dir.Path() / "game.db0",
+            Chunk(2, lzo) + Chunk(1, EncodeTable({Entry{"a", kSize, lzoSize, 8}, Entry{"b", kSize, lzoSize, 8},
+                                                  Entry{"c", kSize, lzoSize, 8}})));
+  WriteFile(dir.Path() / "empty.db0", "");
+  // The files go to /dev/null, so that the test need not write 1.2 GB.
+  fs::create_directories(dir.Path() / "out");
+  for (const char* name : {"a", "b", "c"}) fs::create_symlink("/dev/null", dir.Path() / "out" / name);
+  constexpr long kMb = 1024;
+  // The bound that the README states beyond the program's own footprint: the
+  // one entry's blocks (rounded up to 256 KB) and the 64 MB budget.
+  const long boundKb = (kSize + lzoSize + 4096) / 1024 + 256 + 64 * kMb;
+#if UNPACKER_TEST_ASAN
+  // AddressSanitizer reserves far more address space than any cap would
+  // leave, so only the peak resident memory tells.
+  const rlim_t cap = 0;
+#else
+  // Well below the 1.2 GB that holding the three entries at once would take;
+  // the rest is the address space that the libraries and the threads' stacks
+  // reserve without using it.
+  const rlim_t cap = 1024u << 20;
+#endif
+  const Result footprint = RunCapped(dir.Path(), {"empty.db0", "none"}, cap);
+  ASSERT_EQ(footprint.exitCode, 0) << footprint.err;
+  const Result r = RunCapped(dir.Path(), {"game.db0", "out"}, cap);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_LE(r.peakKb - footprint.peakKb, boundKb)
+      << r.peakKb << " KB at the peak, " << footprint.peakKb << " KB without a table";
+  // It did hold a whole entry (less what the footprint's own run held that
+  // this one reused).
+  EXPECT_GE(r.peakKb - footprint.peakKb, static_cast<long>(kSize / 1024) * 9 / 10);
 }

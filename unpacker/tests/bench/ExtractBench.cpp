@@ -8,11 +8,14 @@
 //     the archive file, nothing written; on one thread, and spread over as
 //     many threads as the unpacker decodes on;
 //   - `cp -r` of the extracted tree (on disk followed by `sync -f`);
-// and prints the unpacker's time as ratios to them, its peak memory (from
+//   - the floor program (unpacker_floor), which decodes and writes the same
+//     entries on every core in no order (on disk followed by `sync -f`);
+// and prints the unpacker's time as ratios to them, whether its tree, the
+// floor's and the copy are the same (`diff -r`), its peak memory (from
 // /usr/bin/time -v where installed) beyond its footprint without a table
-// next to its bound, (decoder threads + 1) times the largest entry's blocks
-// plus 16 MB, and the load average before and after, since other work on the
-// machine moves every figure.
+// next to its bound, the largest entry's blocks plus the 64 MB budget, and
+// the load average before and after, since other work on the machine moves
+// every figure.
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <sys/resource.h>
@@ -257,7 +260,7 @@ int main(int argc, char** argv) {
   std::size_t largest = 0;
   for (const auto& e : entries) largest = std::max(largest, std::size_t{e.UnpackedSize} + 4096 + e.PackedSize + 1);
   const unsigned threads = DecoderThreads();
-  const double boundMb = (threads + 1) * (largest / 1048576.0) + 16;
+  const double boundMb = largest / 1048576.0 + 64;
   const std::string archive = packer::BuildArchive(spec);
   std::printf("archive: %zu files, %.1f MB unpacked, %.1f MB on disk; largest entry's blocks %.1f MB\n",
               spec.Files.size(), total / 1048576.0, archive.size() / 1048576.0, largest / 1048576.0);
@@ -275,6 +278,15 @@ int main(int argc, char** argv) {
     std::ofstream(emptyPath, std::ios::binary).write("", 0);
     const std::string out = (place.work / "out-unpacker").string();
     const std::string copy = (place.work / "out-copy").string();
+    const std::string floorOut = (place.work / "out-floor").string();
+    const std::string listPath = (place.work / "list.txt").string();
+    {
+      std::ofstream list(listPath);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        list << entries[i].DataOffset << ' ' << entries[i].PackedSize << ' ' << entries[i].UnpackedSize << ' '
+             << Native(spec.Files[i].Name) << '\n';
+      }
+    }
     const std::string report = (place.work / "time.txt").string();
     const std::vector<std::string> sync = {"/usr/bin/sync", "-f", place.work.string()};
     auto unpacker = [&](const std::string& archiveFile, const std::string& into) {
@@ -298,6 +310,7 @@ int main(int argc, char** argv) {
     double decodeOne = 1e9;
     double decodeAll = 1e9;
     double cp = 1e9;
+    double floorTime = 1e9;
     bool ok = true;
     for (int round = 0; round < kRounds; ++round) {
       clean(out);
@@ -316,21 +329,34 @@ int main(int argc, char** argv) {
       const Run c = launcher.Launch(commands);
       ok = ok && Succeeded(c);
       cp = std::min(cp, c.seconds);
+
+      clean(floorOut);
+      commands = {{FLOOR_EXE, archivePath, listPath, floorOut}};
+      if (place.sync) commands.push_back(sync);
+      const Run f = launcher.Launch(commands);
+      ok = ok && Succeeded(f);
+      floorTime = std::min(floorTime, f.seconds);
     }
+    const bool same = Succeeded(launcher.Launch({{"/usr/bin/diff", "-r", out, floorOut}})) &&
+                      Succeeded(launcher.Launch({{"/usr/bin/diff", "-r", out, copy}}));
+    ok = ok && same;
     const std::string loadAfter = LoadAverage();
     std::printf("\n%s (%s), best of %d; load average %s before, %s after:\n", place.what, place.work.c_str(), kRounds,
                 loadBefore.c_str(), loadAfter.c_str());
     const std::string unpackerLabel = place.sync ? "unpacker + sync -f" : "unpacker";
     const std::string cpLabel = place.sync ? "cp -r + sync -f" : "cp -r";
     const std::string allLabel = "decoding, " + std::to_string(threads) + " threads";
-    std::printf("  %-20s %.3f s (%s)\n", unpackerLabel.c_str(), best.seconds, ok ? "output identical" : "FAILED");
+    const std::string floorLabel = place.sync ? "floor + sync -f" : "floor";
+    std::printf("  %-20s %.3f s (%s)\n", unpackerLabel.c_str(), best.seconds,
+                ok ? "output identical, diff -r to the floor's and the copy" : "FAILED");
     std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", "decoding, 1 thread", decodeOne, best.seconds / decodeOne);
     std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", allLabel.c_str(), decodeAll, best.seconds / decodeAll);
     std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", cpLabel.c_str(), cp, best.seconds / cp);
+    std::printf("  %-20s %.3f s   unpacker / it = %.2f\n", floorLabel.c_str(), floorTime, best.seconds / floorTime);
     const double extraMb = (best.peakKb - baseline.peakKb) / 1024.0;
     std::printf("  peak memory%s: unpacker %.1f MB, without a table %.1f MB, so %.1f MB for the extraction;\n",
                 timeTool ? " (/usr/bin/time -v)" : " (wait4)", best.peakKb / 1024.0, baseline.peakKb / 1024.0, extraMb);
-    std::printf("  bound (%u + 1) x largest + 16 MB = %.1f MB: %s\n", threads, boundMb,
+    std::printf("  bound: largest entry's blocks + 64 MB = %.1f MB: %s\n", boundMb,
                 extraMb <= boundMb ? "within" : "EXCEEDED");
     allOk = allOk && ok;
     fs::remove_all(place.work);
