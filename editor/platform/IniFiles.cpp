@@ -57,7 +57,11 @@ std::string_view CutAtZero(std::string_view s) { return s.substr(0, std::min(s.s
 
 namespace platform_detail {
 
-bool HasLineBreak(std::string_view s) { return s.find('\r') != npos || s.find('\n') != npos; }
+bool HasLineBreak(std::string_view s) {
+  for (const char c : s)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
 
 std::string_view IniUnquoted(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
