@@ -58,9 +58,15 @@ std::string_view CutAtZero(std::string_view s) { return s.substr(0, std::min(s.s
 namespace platform_detail {
 
 bool HasLineBreak(std::string_view s) {
-  for (const char c : s)
-    if (c == '\r' || c == '\n') return true;
-  return false;
+  // Names and short values are looked at byte by byte; over longer texts
+  // (the hex streams of help lines) two plain searches are much faster than
+  // one for either byte.
+  if (s.size() < 16) {
+    for (const char c : s)
+      if (c == '\r' || c == '\n') return true;
+    return false;
+  }
+  return s.find('\r') != npos || s.find('\n') != npos;
 }
 
 std::string_view IniUnquoted(std::string_view v) {
