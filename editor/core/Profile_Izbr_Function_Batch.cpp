@@ -186,7 +186,11 @@ TEntryBatch::Target* TEntryBatch::Known(const AnsiString& FileName) const {
 }
 
 TEntryBatch::Target& TEntryBatch::StoreTarget(bool Favourites, const AnsiString& Name) {
-  return TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  auto& named = byStoreName_[Favourites ? 1 : 0];
+  if (const auto it = named.find(Name); it != named.end()) return Current(*it->second);
+  Target& t = TargetFor(Favourites ? IzbrFileName(Name) : ProfFileName(Name));
+  named.emplace(Name, &t);
+  return t;
 }
 
 TEntryBatch::Target& TEntryBatch::TargetFor(const AnsiString& FileName) {
