@@ -72,13 +72,11 @@ AnsiString CpUpperCase(std::string_view s) { return Map(s, CpUpperChar); }
 AnsiString CpLowerCase(std::string_view s) { return Map(s, CpLowerChar); }
 
 bool SameText(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;  // names met again are mostly spelt alike
   const auto& up = Tables().upper;
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != q[i] && up[static_cast<unsigned char>(p[i])] != up[static_cast<unsigned char>(q[i])]) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;
   return true;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "platform/AnsiString.h"
@@ -27,15 +25,6 @@ int CompareText(std::string_view a, std::string_view b);  // <0, 0, >0
 
 // Byte equality.
 inline bool SameBytes(std::string_view a, std::string_view b) { return a == b; }
-
-// Eight bytes as one word, for the ini layer's line-break test.
-namespace case_detail {
-inline std::uint64_t Word8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-}  // namespace case_detail
 
 // 3. The order "by the user's locale without regard to case": Russian
 // alphabetical order (Ё right after Е), Latin letters in their order, the rest

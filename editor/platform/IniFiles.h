@@ -12,11 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/AnsiString.h"
+#include "platform/IniText.h"
 
 class TStringList;
 
@@ -154,8 +151,7 @@ struct TIniValueRead {
 
 // Many values read at once, file by file: each file is read once and all its
 // values are looked up in one pass over its lines, without keeping a parse of
-// it (so memory stays that of one file). Gives exactly what the single reads
-// give.
+// it. Gives exactly what the single reads give.
 void ReadValuesAsWritten(std::span<const TIniValueRead> reads);
 
 // An ini file held in memory: loaded whole (lines trimmed; blank lines, lines
@@ -261,16 +257,12 @@ class TMemIniFile {
   struct Section;
   Section* Find(std::string_view name);
   const Section* Find(std::string_view name) const;
-  // The section found last or one beside it, where it is the one of that
-  // name; null when the index has to tell.
-  Section* FindNear(std::string_view name);
+  // The section found last, where it has that name; null when the index has to tell.
+  Section* FindLast(std::string_view name) const;
   Section& FindOrAdd(const AnsiString& name);
   // A section of that name (a view that lives as long as the file) and its
-  // hash at the end, to be indexed (IndexAdd, or BuildIndex with all the
-  // others); made at `place` when given (room for it in the arena).
-  Section& Append(std::string_view name, uint32_t hash, void* place = nullptr);
-  void BuildIndex();
-  void Index(Section& s);
+  // hash at the end, to be indexed.
+  Section& Append(std::string_view name, uint32_t hash);
   // The section's end, with room for `more` lines after it.
   Line* Room(Section& s, size_t more);
   void Add(Section& s, Line line);
@@ -284,30 +276,18 @@ class TMemIniFile {
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   // The bytes loaded; a line or name kept as it stands there points into them.
   std::string bytes_;
+  std::vector<Line> loaded_;  // the lines loaded, section after section
   bool utf8Mark_ = false;
   bool sectionsAsIniFile_ = true;
   // In file order; an erased section leaves an empty place until the next
   // compaction, so that erasing many sections costs no shifting each.
   std::vector<Section*> sections_;
   size_t erased_ = 0;
-  // Name -> the first section of that name; the others follow it in file
-  // order, each linked to the next. Open addressing by a 32-bit hash of the
-  // name without regard to case, one flat table of 8-byte slots: a file of
-  // many sections costs few cache misses to index and to look up.
-  struct IndexSlot {
-    uint32_t hash = 0;
-    uint32_t id = 0;  // 0: free; kErased: passed over by lookups; else made_[id - 1]
-  };
-  static constexpr uint32_t kErased = ~uint32_t{0};
-  IndexSlot* FindSlot(std::string_view name, uint32_t hash);
-  void IndexAdd(Section& s);
-  // A slot more may be taken: the table grows (or drops its erased slots) first.
-  void RoomForOne();
-  // The table made anew for `count` names, the slots held taken over.
-  void Regrow(size_t count);
-  std::vector<IndexSlot> index_;
-  size_t indexUsed_ = 0;        // slots not free
-  std::vector<Section*> made_;  // every section made, by id - 1
+  // Name -> the first section of that name (its id); the others follow it
+  // in file order, each linked to the next.
+  ini_detail::NameTable index_;
+  uint32_t* FindSlot(std::string_view name, uint32_t hash);
+  std::vector<Section*> made_;  // every section made, by id
   // made_[0, indexed_) are in the index; the rest were added as new ones.
   size_t indexed_ = 0;
   void IndexPending();
@@ -366,45 +346,6 @@ std::string_view IniUnquoted(std::string_view value);
 inline constexpr std::size_t kIniReadLimit = 2047;
 // True when the text holds a CR or an LF.
 bool HasLineBreak(std::string_view s);
-// The place of the first CR or LF at or after `from`, or the text's size: one
-// look for either byte where the readers of whole files would make a search
-// of each per line, sixteen bytes at a time.
-inline std::size_t NextLineBreak(std::string_view s, std::size_t from) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  for (; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n') return i;
-  return n;
-}
-// How many times the byte stands in the text.
-inline std::size_t CountOfByte(std::string_view s, char c) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  std::size_t i = 0, count = 0;
-#if defined(__SSE2__)
-  const __m128i b = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    count +=
-        static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b)))));
-  }
-#endif
-  for (; i < n; ++i) count += p[i] == c;
-  return count;
-}
-// A hash of the name folded by the code-page rule: names equal without regard
-// to case hash alike.
-uint64_t FoldedNameHash(uint64_t seed, std::string_view name);
 // True when a write of these names can be found again by the reader: no
 // line break, no "]" in the section name, no key name starting with ";" or
 // "[" or holding "=" (names as trimmed).

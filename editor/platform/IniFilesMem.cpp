@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <memory_resource>
@@ -12,6 +11,7 @@
 #include "platform/FileStream.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/IniText.h"
 #include "platform/Paths.h"
 #include "platform/StrUtils.h"
 #include "platform/StringList.h"
@@ -61,9 +61,8 @@ struct TMemIniFile::Section {
   LineList lines;
   Section* nextOfName = nullptr;  // the next section of the same name, in file order
   uint32_t pos = 0;               // its place in sections_
-  uint32_t id = 0;                // made_[id - 1]
+  uint32_t id = 0;                // made_[id]
   uint32_t hash = 0;              // of the name, without regard to case
-  bool first = false;             // the first of its name: the one a lookup finds
 };
 namespace {
 
@@ -77,42 +76,13 @@ auto FindLine(Lines& lines, std::string_view key) {
   return lines.end();
 }
 
-// The texts searched here are mostly names and short values: a word at a
-// time, without a library call, below a length.
-
-// True when one of the eight bytes is a CR or an LF.
-inline bool WordHasLineBreak(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  const uint64_t cr = w ^ (kOnes * '\r'), lf = w ^ (kOnes * '\n');
-  return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
-}
-
-bool HasLineBreak(std::string_view s) {
-  const size_t n = s.size();
-  if (n >= 16) return platform_detail::HasLineBreak(s);
-  if (n >= 8)
-    return WordHasLineBreak(case_detail::Word8(s.data())) || WordHasLineBreak(case_detail::Word8(s.data() + n - 8));
-  for (const char c : s)
-    if (c == '\r' || c == '\n') return true;
-  return false;
-}
+using platform_detail::HasLineBreak;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Loading trims every line and the blanks around its "=": a name with blanks
 // at either end would not be found again.
 bool Trimmed(std::string_view s) { return s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back())); }
-
-// What CheckWritable asks of a key name and a value, the section's part
-// aside: one look at each byte of the (short) name.
-bool KeyAndValueWritable(std::string_view key, std::string_view value) {
-  if (HasLineBreak(value)) return false;
-  if (key.empty()) return true;
-  if (IsBlank(key.front()) || IsBlank(key.back()) || key.front() == ';' || key.front() == '[') return false;
-  for (const char c : key)
-    if (c == '=' || c == '\r' || c == '\n') return false;
-  return true;
-}
 
 // A trimmed line that TIniFile reads as a header where loading here does not,
 // or under another name: "[" with a "]" before the last character.
@@ -122,81 +92,7 @@ bool HeaderReadOtherwise(std::string_view s) {
   return close != std::string_view::npos && close + 1 != s.size();
 }
 
-// The end of the line from `from` (its first CR or LF, or the end of the
-// text) and, in `eq`, the place of its first "=" before that end (npos
-// without one): one pass over the line for both, sixteen bytes at a time.
-size_t LineEnd(std::string_view s, size_t from, size_t& eq) {
-  const char* p = s.data();
-  const size_t n = s.size();
-  size_t i = from;
-  eq = std::string_view::npos;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), is = _mm_set1_epi8('=');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned breaks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
-    if (breaks != 0) {
-      const unsigned at = static_cast<unsigned>(__builtin_ctz(breaks));
-      eqs &= (1u << at) - 1;
-      if (eq == std::string_view::npos && eqs != 0) eq = i + static_cast<size_t>(__builtin_ctz(eqs));
-      return i + at;
-    }
-    if (eq == std::string_view::npos && eqs != 0) eq = i + static_cast<size_t>(__builtin_ctz(eqs));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') return i;
-    if (p[i] == '=' && eq == std::string_view::npos) eq = i;
-  }
-  return n;
-}
-
-// What loading the text makes at most: lines (each ends at a line break, CR
-// LF being one, or at the end of the text) and headers (each starts with
-// "["). Known first, the lists are made in their size and never grow.
-void LoadBounds(std::string_view s, size_t& lines, size_t& headers) {
-  const char* p = s.data();
-  const size_t n = s.size();
-  size_t i = 0, breaks = 0, opens = 0;
-#if defined(__SSE2__)
-  // Counted per byte lane (a match is -1) and summed before a lane can
-  // overflow: no bit count per block, which this target has no instruction for.
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), open = _mm_set1_epi8('['),
-                zero = _mm_setzero_si128();
-  const auto sum = [&zero](__m128i lanes) {
-    const __m128i halves = _mm_sad_epu8(lanes, zero);
-    return static_cast<size_t>(_mm_cvtsi128_si64(halves)) +
-           static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
-  };
-  while (i + 17 <= n) {
-    __m128i breakLanes = zero, openLanes = zero;
-    for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      // An LF, or a CR that no LF follows.
-      const __m128i ends =
-          _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr)));
-      breakLanes = _mm_sub_epi8(breakLanes, ends);
-      openLanes = _mm_sub_epi8(openLanes, _mm_cmpeq_epi8(v, open));
-    }
-    breaks += sum(breakLanes);
-    opens += sum(openLanes);
-  }
-#endif
-  for (; i < n; ++i) {
-    breaks += p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'));
-    opens += p[i] == '[';
-  }
-  lines = breaks + 1;
-  headers = opens;
-}
-
-uint32_t NameHash(std::string_view name) {
-  const uint64_t h = platform_detail::FoldedNameHash(0, name);
-  return static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32);
-}
+using ini_detail::NameHash;
 
 }  // namespace
 
@@ -215,81 +111,40 @@ TMemIniFile::TMemIniFile(AnsiString fileName, TFileSession* session)
   // The mark is no part of the first line (so the first header stays one); it is written again.
   utf8Mark_ = std::string_view(bytes_).substr(0, kUtf8Mark.size()) == kUtf8Mark;
   const std::string_view text = std::string_view(bytes_).substr(utf8Mark_ ? kUtf8Mark.size() : 0);
-  if (text.empty()) return;
-  size_t lineBound = 0, headerBound = 0;
-  LoadBounds(text, lineBound, headerBound);
-  sections_.reserve(headerBound);
-  made_.reserve(headerBound);
-  // Every loaded line in one array, each section's after the one before;
-  // the sections in another.
-  Line* next = static_cast<Line*>(arena_->allocate(lineBound * sizeof(Line), alignof(Line)));
-  [[maybe_unused]] const Line* const linesEnd = next + lineBound;
-  Section* place = headerBound == 0
-                       ? nullptr
-                       : static_cast<Section*>(arena_->allocate(headerBound * sizeof(Section), alignof(Section)));
-  Section* current = nullptr;
-  const auto close = [&] {
-    if (current == nullptr) return;
-    current->lines.count = current->lines.room = static_cast<uint32_t>(next - current->lines.data);
-  };
-  const char* const p = text.data();
-  // Lines end at CR LF, LF or CR, as TStringList splits them.
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t eq = 0;
-    const size_t end = LineEnd(text, start, eq);
-    size_t b = start, e = end;
-    start = end;
-    if (start < text.size()) start += text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n' ? 2 : 1;
-    if (b == e) continue;
-    // Most lines have nothing to trim.
-    if (IsBlank(p[b]) || IsBlank(p[e - 1])) {
-      while (b < e && IsBlank(p[b])) ++b;
-      while (e > b && IsBlank(p[e - 1])) --e;
-      if (b == e) continue;
-    }
-    const std::string_view s(p + b, e - b);
-    if (s[0] == ';') continue;
+  // Each section's loaded lines stand after those of the section before it
+  // in loaded_, until its first added line moves them to room of their own.
+  std::vector<size_t> firstLine;
+  ini_detail::ForEachLine(text, 0, [&](size_t begin, size_t end, size_t) {
+    const std::string_view s = TrimView(text.substr(begin, end - begin));
+    if (s.empty() || s[0] == ';') return;
     if (s[0] == '[') {
       if (HeaderReadOtherwise(s)) sectionsAsIniFile_ = false;
       if (s.size() >= 2 && s.back() == ']') {
-        close();
         const std::string_view name = TrimView(s.substr(1, s.size() - 2));
-        assert(sections_.size() < headerBound);
-        current = &Append(name, NameHash(name), place++);
-        current->lines.data = next;
-        continue;
+        Append(name, NameHash(name));
+        firstLine.push_back(loaded_.size());
+        return;
       }
     }
-    if (current == nullptr) continue;
-    assert(next < linesEnd);
-    // A "=" is never a blank: when there is one, it stands inside the trimmed line.
-    if (eq == std::string_view::npos) {
-      *next++ = Line::Of(s.data(), s.size(), std::string_view::npos);
-    } else if ((eq == b || !IsBlank(p[eq - 1])) && (eq + 1 == e || !IsBlank(p[eq + 1]))) {
-      *next++ = Line::Of(s.data(), s.size(), eq - b);
-    } else {
-      // Only blanks around the "=" make a line differ from its bytes.
-      *next++ = MakeLine(TrimRightView(s.substr(0, eq - b)), TrimLeftView(s.substr(eq - b + 1)));
-    }
+    if (sections_.empty()) return;
+    const size_t eq = s.find('=');
+    // Only blanks around the "=" make a line differ from its bytes.
+    if (eq != std::string_view::npos && ((eq > 0 && IsBlank(s[eq - 1])) || (eq + 1 < s.size() && IsBlank(s[eq + 1]))))
+      loaded_.push_back(MakeLine(TrimRightView(s.substr(0, eq)), TrimLeftView(s.substr(eq + 1))));
+    else
+      loaded_.push_back(Line::Of(s.data(), s.size(), eq));
+  });
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    Section::LineList& lines = sections_[i]->lines;
+    lines.data = loaded_.data() + firstLine[i];
+    lines.count = lines.room =
+        static_cast<uint32_t>((i + 1 < sections_.size() ? firstLine[i + 1] : loaded_.size()) - firstLine[i]);
   }
-  close();
-  // Indexed once all are known: the table made in its size at once.
-  BuildIndex();
+  index_.Reset(sections_.size());
+  IndexPending();
 }
 
 TMemIniFile::~TMemIniFile() = default;
-
-namespace {
-
-// A table of at most half its slots taken once `count` more are in.
-size_t IndexSize(size_t count) {
-  size_t size = 16;
-  while ((count + 1) * 2 > size) size *= 2;
-  return size;
-}
-
-}  // namespace
 
 std::string_view TMemIniFile::Keep(std::string_view text) {
   if (text.empty()) return {};
@@ -307,150 +162,68 @@ TMemIniFile::Line TMemIniFile::MakeLine(std::string_view key, std::string_view v
   return Line::Of(p, size, key.size());
 }
 
-TMemIniFile::IndexSlot* TMemIniFile::FindSlot(std::string_view name, uint32_t hash) {
-  if (index_.empty()) return nullptr;
-  const size_t mask = index_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    IndexSlot& slot = index_[i];
-    if (slot.id == 0) return nullptr;
-    if (slot.id != kErased && slot.hash == hash && SameText(made_[slot.id - 1]->name, name)) return &slot;
-  }
-}
-
-void TMemIniFile::Regrow(size_t count) {
-  std::vector<IndexSlot> old = std::move(index_);
-  index_.assign(IndexSize(count), IndexSlot{});
-  indexUsed_ = 0;
-  const size_t mask = index_.size() - 1;
-  for (const IndexSlot& slot : old) {
-    if (slot.id == 0 || slot.id == kErased) continue;
-    size_t i = slot.hash & mask;
-    while (index_[i].id != 0) i = (i + 1) & mask;
-    index_[i] = slot;
-    ++indexUsed_;
-  }
-}
-
-void TMemIniFile::RoomForOne() {
-  if ((indexUsed_ + 1) * 2 <= index_.size()) return;
-  // Made anew without the erased slots, a quarter full at most.
-  size_t live = 0;
-  for (const IndexSlot& slot : index_) live += slot.id != 0 && slot.id != kErased;
-  Regrow(2 * live + 1);
-}
-
-void TMemIniFile::IndexAdd(Section& s) {
-  RoomForOne();
-  const size_t mask = index_.size() - 1;
-  size_t i = s.hash & mask;
-  while (index_[i].id != 0) i = (i + 1) & mask;
-  index_[i] = {s.hash, s.id};
-  ++indexUsed_;
+uint32_t* TMemIniFile::FindSlot(std::string_view name, uint32_t hash) {
+  return index_.Find(hash, [&](uint32_t id) { return SameText(made_[id]->name, name); });
 }
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view name) {
-  if (Section* near = FindNear(name)) return near;
+  if (Section* last = FindLast(name)) return last;
   IndexPending();
-  IndexSlot* slot = FindSlot(name, NameHash(name));
+  const uint32_t* slot = FindSlot(name, NameHash(name));
   if (slot == nullptr) return nullptr;
-  last_ = made_[slot->id - 1];
-  return made_[slot->id - 1];
+  last_ = made_[*slot];
+  return made_[*slot];
 }
 
-TMemIniFile::Section* TMemIniFile::FindNear(std::string_view name) {
-  // Byte-equal to the last name found is the same section.
-  if (last_ != nullptr && SameBytes(last_->name, name)) return const_cast<Section*>(last_);
-  // A command over many entries mostly goes on with the section after the
-  // one it found last, or settles the one before it: found so, without a
-  // look into the index.
-  if (last_ != nullptr) {
-    for (const size_t at : {last_->pos + 1, last_->pos - 1}) {
-      if (at >= sections_.size()) continue;  // past the end, or before the first
-      Section* near = sections_[at];
-      if (near != nullptr && near->first && SameText(near->name, name)) {
-        last_ = near;
-        return near;
-      }
-    }
-  }
-  return nullptr;
+TMemIniFile::Section* TMemIniFile::FindLast(std::string_view name) const {
+  // Byte-equal to the last name found is the same section: an entry's keys
+  // are read and written one after another.
+  return last_ != nullptr && SameBytes(last_->name, name) ? const_cast<Section*>(last_) : nullptr;
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view name) const {
   return const_cast<TMemIniFile*>(this)->Find(name);
 }
 
-TMemIniFile::Section& TMemIniFile::Append(std::string_view name, uint32_t hash, void* place) {
-  // Ids and places are 32 bits, kErased aside.
-  if (made_.size() + 1 >= kErased) throw std::length_error("too many ini sections");
-  Section* s = new (place != nullptr ? place : arena_->allocate(sizeof(Section), alignof(Section))) Section;
+TMemIniFile::Section& TMemIniFile::Append(std::string_view name, uint32_t hash) {
+  // Ids and places are 32 bits.
+  if (made_.size() >= ~uint32_t{0} / 2) throw std::length_error("too many ini sections");
+  Section* s = new (arena_->allocate(sizeof(Section), alignof(Section))) Section;
   s->name = name;
   s->hash = hash;
   s->pos = static_cast<uint32_t>(sections_.size());
+  s->id = static_cast<uint32_t>(made_.size());
   sections_.push_back(s);
   made_.push_back(s);
-  s->id = static_cast<uint32_t>(made_.size());
   return *s;
-}
-
-void TMemIniFile::BuildIndex() {
-  index_.assign(IndexSize(sections_.size()), IndexSlot{});
-  indexUsed_ = 0;
-  // Each slot fetched ahead of its turn.
-  const size_t mask = index_.size() - 1;
-  constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < sections_.size(); ++k) {
-    if (k + kAhead < sections_.size()) __builtin_prefetch(&index_[sections_[k + kAhead]->hash & mask], 1);
-    Index(*sections_[k]);
-  }
-  indexed_ = made_.size();
-  last_ = nullptr;
 }
 
 void TMemIniFile::IndexPending() {
   for (; indexed_ < made_.size(); ++indexed_) {
     Section& s = *made_[indexed_];
-    // Added as new, it is the first of its name, as Index then finds.
-    s.first = false;
-    Index(s);
-  }
-}
-
-void TMemIniFile::Index(Section& s) {
-  RoomForOne();
-  // One walk along the slots: it ends at the first of the name, or at the
-  // free slot the name then takes.
-  const size_t mask = index_.size() - 1;
-  for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
-    IndexSlot& slot = index_[i];
-    if (slot.id == 0) {
-      slot = {s.hash, s.id};
-      ++indexUsed_;
-      s.first = true;
-      return;
+    // After the first of its name, if the index holds one.
+    if (const auto first =
+            index_.FindOrAdd(s.hash, s.id, [&](uint32_t id) { return SameText(made_[id]->name, s.name); })) {
+      Section* before = made_[*first];
+      while (before->nextOfName != nullptr) before = before->nextOfName;
+      before->nextOfName = &s;
     }
-    if (slot.id == kErased || slot.hash != s.hash || !SameText(made_[slot.id - 1]->name, s.name)) continue;
-    Section* before = made_[slot.id - 1];
-    while (before->nextOfName != nullptr) before = before->nextOfName;
-    before->nextOfName = &s;
-    return;
   }
 }
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(const AnsiString& name) {
-  if (Section* near = FindNear(name)) return *near;
+  if (Section* last = FindLast(name)) return *last;
   IndexPending();
   // One hash and one look into the index, for a new entry's section too.
   const uint32_t hash = NameHash(name);
-  if (IndexSlot* slot = FindSlot(name, hash)) {
-    last_ = made_[slot->id - 1];
-    return *made_[slot->id - 1];
+  if (const uint32_t* slot = FindSlot(name, hash)) {
+    last_ = made_[*slot];
+    return *made_[*slot];
   }
   // A new entry's keys are written one after another.
   Section& s = Append(Keep(name), hash);
-  IndexAdd(s);
+  index_.Add(hash, s.id);
   ++indexed_;
-  s.first = true;
   last_ = &s;
   return s;
 }
@@ -484,17 +257,17 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& key, 
 
 void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue> keys, bool entryNames,
                             bool newSection) {
-  // CheckWritable for each key, the section's part of it once.
   if (!entryNames) CheckWritable(section, "", "");
   for (const TKeyValue& k : keys) {
-    if (entryNames ? HasLineBreak(k.Value) : !KeyAndValueWritable(k.Key, k.Value))
+    if (!entryNames)
+      CheckWritable(section, k.Key, k.Value);
+    else if (HasLineBreak(k.Value))
       throw EIniFileException("Unable to write to " + fileName_);
     if (k.Key.size() + 1 + k.Value.size() >= Line::kNoKey) throw std::length_error("ini line too long");
   }
   Section* added = nullptr;
   if (newSection) {
     added = &Append(Keep(section), NameHash(section));
-    added->first = true;
     last_ = added;
   }
   Section& s = added != nullptr ? *added : FindOrAdd(section);
@@ -508,18 +281,8 @@ void TMemIniFile::WriteKeys(const AnsiString& section, std::span<const TKeyValue
       distinct = keys[i].Key.size() != keys[j].Key.size() || !SameText(keys[i].Key, keys[j].Key);
   size_t i = 0;
   if (distinct && s.lines.empty()) {
-    size_t bytes = 0;
-    for (const TKeyValue& k : keys) bytes += k.Key.size() + 1 + k.Value.size();
-    char* p = static_cast<char*>(arena_->allocate(bytes == 0 ? 1 : bytes, 1));
     Line* line = Room(s, keys.size());
-    for (const TKeyValue& k : keys) {
-      const size_t size = k.Key.size() + 1 + k.Value.size();
-      if (!k.Key.empty()) std::memcpy(p, k.Key.data(), k.Key.size());
-      p[k.Key.size()] = '=';
-      if (!k.Value.empty()) std::memcpy(p + k.Key.size() + 1, k.Value.data(), k.Value.size());
-      *line++ = Line::Of(p, size, k.Key.size());
-      p += size;
-    }
+    for (const TKeyValue& k : keys) *line++ = MakeLine(k.Key, k.Value);
     s.lines.count += static_cast<uint32_t>(keys.size());
     return;
   }
@@ -611,15 +374,14 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& key) 
 void TMemIniFile::EraseSection(const AnsiString& section) {
   last_ = nullptr;
   IndexPending();
-  IndexSlot* slot = FindSlot(section, NameHash(section));
+  uint32_t* slot = FindSlot(section, NameHash(section));
   if (slot == nullptr) return;
-  Section* first = made_[slot->id - 1];
+  Section* first = made_[*slot];
   // The next of the name is found by the same hash.
   if (Section* next = first->nextOfName) {
-    slot->id = next->id;
-    next->first = true;
+    *slot = next->id;
   } else {
-    slot->id = kErased;
+    index_.Erase(slot);
   }
   sections_[first->pos] = nullptr;
   // Compacted once half the places are empty: erasing many sections stays
