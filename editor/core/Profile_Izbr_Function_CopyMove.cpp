@@ -136,7 +136,7 @@ class TProfToIzbr {
 // memory); a copy across kinds writes no game file, so the values are those
 // the loop would read. Read gives the entry of the row, or null for one that
 // cannot be read.
-// Copying a profile of 20,000 entries into a new group: 0.05 s so, 0.10 s entry by entry.
+// A copy across kinds of 20,000 entries: 0.07 s so, 0.10-0.13 s entry by entry.
 template <typename Source, bool GameValues>
 class TReadAhead {
  public:
