@@ -449,18 +449,18 @@ void CopyStored(const ArchiveFile& archive, OutputFile& file, std::int64_t offse
   }
 }
 
-// The entry walk on several threads. A free worker, by turns: starts the
-// entries whose turn it is as far as they are decoded (makes their folders,
-// opens their files, passes the turn on), one worker at a time and in table
-// order; else writes a started entry's file; else takes the next entry of the
-// table and, when packed, decodes it into a block of the pool. So no worker
-// waits for another's decoding or writing while there is work left, and the
-// turn runs down the decoded entries without waiting for a worker to wake for
-// each. An entry starts only once every entry before it has started, which
-// it has only after decoding without failure; so a folder is made, and a file
-// created or cut to nothing, in table order, and nothing after a damaged
-// entry is touched. The writing of the files overlaps. One lock guards all
-// that the workers share.
+// The entry walk on several threads. A free worker does the first it can
+// of: starting the entries whose turn it is as far as they are decoded
+// (making their folders, opening their files, passing the turn on), one
+// worker at a time and in table order; writing a started entry's file;
+// taking the next entry of the table and, when packed, decoding it into a
+// block of the pool. So no worker waits for another's decoding or writing
+// while there is work left, and the turn runs down the decoded entries
+// without waiting for a worker to wake for each. An entry starts only once
+// every entry before it has started, which it has only after decoding
+// without failure; so a folder is made, and a file created or cut to
+// nothing, in table order, and nothing after a damaged entry is touched. The
+// writing of the files overlaps. One lock guards all that the workers share.
 // 1.85x faster than each worker writing its own entry at its turn (0.107 s against 0.198 s, 2,000 files of 300 MB).
 //
 // Ends: a failure (a damaged entry, or an entry that could not be written)
