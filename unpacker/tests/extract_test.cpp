@@ -645,6 +645,30 @@ TEST_P(FullDisk, EndsWithTheMessageAndNoEntryStartsAfterTheFailingWrite) {
 INSTANTIATE_TEST_SUITE_P(Decoding, FullDisk, kEveryDecoding,
                          [](const auto& info) { return std::string(info.param.name); });
 
+class OneNameInARow : public Extraction, public ::testing::WithParamInterface<Decoders> {};
+
+TEST_P(OneNameInARow, LeavesTheLastEntrysDataAndWritesTheOthersBesideIt) {
+  Use(GetParam());
+  // Every even entry writes the same file, each shorter than the one before,
+  // so that each must wait for the earlier one and then cut what it left;
+  // the odd ones, files of their own, are started meanwhile.
+  std::vector<PipelineFile> files;
+  for (unsigned i = 0; i < 20; ++i) files.push_back({Compressible((20 - i) * 40000, 40 + i), i % 4 < 2});
+  auto [data, entries] = PipelineArchive(files);
+  for (std::size_t i = 0; i < entries.size(); i += 2) entries[i].Name = PipelineName(0);
+  Extract(Chunk(2, data) + Chunk(1, EncodeTable(entries)));
+
+  EXPECT_EQ(ui.failures, 0);
+  EXPECT_EQ(ui.percents.size(), files.size());
+  EXPECT_TRUE(ReadFile(Out() / "e0" / "file0") == files[18].data);
+  for (std::size_t i = 1; i < files.size(); i += 2) {
+    EXPECT_TRUE(ReadFile(Out() / ("e" + std::to_string(i)) / ("file" + std::to_string(i))) == files[i].data) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoding, OneNameInARow, kEveryDecoding,
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Extraction, WriteFailureWhileTheNextEntryDecodesReportsOnceAndWritesNothingAfter) {
   struct Case {
     const char* what;
